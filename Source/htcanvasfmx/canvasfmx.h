@@ -93,6 +93,9 @@ class THtCanvasFMX : public THtCanvas {
   // R.Right; vertical writing modes are drawn rotated about R's corner.
   void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
                   int AFirstChar, int ALength) override;
+  // The spacing added to each character of a text Width wide drawn in R:
+  // the room paged layout leaves after it, on a target that keeps text.
+  double TextRoom(const TRectF& R, double Width, int Count, const THtTextStyle& TextStyle) const;
   void MatrixTransform(const THtMatrixData& M, bool Add) override;
   void BlurRect(const TRectF& R, const THtPath* BorderPath, float BlurRadius) override;
   void DrawImage(THtImage* Image, const TRectF& R, float Opacity) override;

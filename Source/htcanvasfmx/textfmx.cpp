@@ -1,5 +1,7 @@
 // Text on the screen canvas: the font class functions, measuring and
 // drawing through the framework text engine.
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -184,6 +186,20 @@ void THtCanvasFMXClass::MeasureRuns(const String& s, THtFont* AFont, const THtTe
   }
 }
 
+// Paged text is laid out with a little room after the text of each
+// element (printed text runs a little wider than the screen's). A target
+// that keeps the text (PDF) would hand that room on as a gap, which a PDF
+// reader takes for a blank between words shown joined; there the room is
+// spread over the characters instead, so the text ends where the next
+// piece begins. Anything more than that room is no such gap: left as it is.
+double THtCanvasFMX::TextRoom(const TRectF& R, double Width, int Count, const THtTextStyle& TextStyle) const {
+  cairo_t* cr = Canvas->Context();
+  if (TextStyle.RTL || Count <= 0 || !cr || !cairo_surface_has_show_text_glyphs(cairo_get_target(cr))) return 0;
+  const double spaced = Count > 1 ? TextStyle.LetterSpacing * (Count - 1) : 0;
+  const double room = R.Right - R.Left - Width - spaced;
+  return room > 0 && room <= Count * 0.15 + 1 ? room / Count : 0;
+}
+
 void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font,
                               const THtTextStyle& TextStyle, int AFirstChar, int ALength) {
   auto* font = ObjectAs<THtFontFMX>(Font);
@@ -229,7 +245,7 @@ void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font,
   const double x = TextStyle.RTL ? R.Right - width : R.Left - 0.5;
   if (!blank) {
     text.Draw(*Canvas, t, runs, x, y, TextStyle.Color, TextStyle.Opacity,
-              TextStyle.LetterSpacing);
+              TextStyle.LetterSpacing + TextRoom(R, width, count, TextStyle));
   }
   if (strike) {
     TStrokeBrush pen(bkSolid, TextStyle.Color);

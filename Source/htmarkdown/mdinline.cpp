@@ -103,6 +103,28 @@ bool IsRawTagText(std::string_view Inner) {
   return IsRawTag(WideText(Inner.substr(0, n + 1)));
 }
 
+// The bracketed text of a link, inline or by reference: escaped, but for
+// the tags of known elements, which stay markup as they do outside links.
+// One search for each ">" keeps a text of many "<" linear.
+template <class T>
+void EscapeLinkText(TText<T> S, TFastString& Out) {
+  size_t from = 0, gt = 0;
+  bool gtFound = false;
+  for (size_t lt = S.find(T('<')); lt != TText<T>::npos; lt = S.find(T('<'), lt + 1)) {
+    if (!gtFound || gt <= lt) {
+      gt = S.find(T('>'), lt + 1);
+      gtFound = true;
+    }
+    if (gt == TText<T>::npos) break;
+    if (!IsRawTagText(S.substr(lt + 1, gt - lt - 1))) continue;
+    EscapeText(S.substr(from, lt - from), Out);
+    AddText(Out, S.substr(lt, gt + 1 - lt));
+    from = gt + 1;
+    lt = gt;
+  }
+  EscapeText(S.substr(from), Out);
+}
+
 // Past the pairs of a run of at least four backticks at P that each have
 // another two behind them: the place of the last two, or three.
 template <class T>
@@ -636,7 +658,7 @@ void TInline<T>::Bracket(bool Image) {
         if (FTopLevel && text.size() >= 2 && text[0] == '!' && text[1] == '[')
           TInline(P, text, false, out).Run();
         else
-          EscapeText(text, out);
+          EscapeLinkText(text, out);
         out.Add(u"</a>");
       }
       p = b + paren + 1;
@@ -849,12 +871,12 @@ bool WriteRefLink(TMDParser& Parser, StringView Text, StringView Label, bool Ima
     }
     Out.Add(u"/>");
   } else {
-    // The text as it is, or the image it holds converted.
+    // The text escaped as an inline link's, or the image it holds converted.
     Out.AddChar(u'>');
     if (Nested && Text.substr(0, 2) == u"![")
       TInline<Char>(Parser, Text, false, Out).Run();
     else
-      Out.Add(Text);
+      EscapeLinkText(Text, Out);
     Out.Add(u"</a>");
   }
   return true;

@@ -333,13 +333,17 @@ inline void WriteEndTag(StringView Tag, TFastString& FS) {
 bool HasAttrs(const THtNode* N) { return N->FAttributes && N->FAttributes->Count > 0; }
 
 // A script body is read back trimmed and without a leading "<!--" and the
-// "-->" at its end. A body that reading would change so is written between
-// those markers, which the reading removes again.
+// "-->" at its end. A body that reading would change so gets back the
+// markers reading took from it, and only those: one read from a page had
+// blanks or a marker at its start only behind a "<!--", and at its end a
+// blank or "-->" only before a final "-->". So nothing is added that the
+// page did not hold, and the text written reads back as the same body.
 void WriteScriptBody(const String& Body, TFastString& FS) {
-  if (!Body.empty() && (Body.front() <= u' ' || Body.back() <= u' ' || Body.starts_with(u"<!--")))
-    FS.Add(u"<!--").Add(Body).Add(u"-->");
-  else
-    FS.Add(Body);
+  const bool blankEnd = !Body.empty() && Body.back() <= u' ';
+  const bool open = !Body.empty() && (Body.front() <= u' ' || Body.starts_with(u"<!--") || blankEnd);
+  if (open) FS.Add(u"<!--");
+  FS.Add(Body);
+  if (open && (blankEnd || Body.ends_with(u"-->"))) FS.Add(u"-->");
 }
 
 void WriteAttributes(const THtNode* N, TFastString& FS) {

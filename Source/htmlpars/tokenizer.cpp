@@ -154,11 +154,11 @@ String StripStyleComments(const String& S) {
 
 }  // namespace
 
-// A code point of a character reference. Surrogates and values beyond
-// U+10FFFF are not characters and read as U+FFFD. Zero stays U+0000: the
-// writers put that character out as "&#0;", which must read back as itself.
+// A code point of a character reference. Zero, surrogates and values
+// beyond U+10FFFF are not characters and read as U+FFFD, so no text of the
+// tree holds U+0000 (a NUL in the input reads so too).
 void AppendReferencedCodePoint(String& Out, int64_t V) {
-  if (V < 0 || V > 0x10FFFF || (V >= 0xD800 && V <= 0xDFFF)) {
+  if (V <= 0 || V > 0x10FFFF || (V >= 0xD800 && V <= 0xDFFF)) {
     Out += char16_t(0xFFFD);
   } else if (V > 0xFFFF) {
     V -= 0x10000;
@@ -169,14 +169,29 @@ void AppendReferencedCodePoint(String& Out, int64_t V) {
   }
 }
 
+namespace {
+
+// NUL characters read as U+FFFD; only a text holding one is copied.
+bool HoldsNul(StringView S) { return S.find(u'\0') != StringView::npos; }
+String NulsReplaced(StringView S) {
+  String r(S);
+  std::replace(r.begin(), r.end(), u'\0', u'\uFFFD');
+  return r;
+}
+
+}  // namespace
+
 THTMLTokenizer::THTMLTokenizer(const String& S, bool ACaseSensitive)
-    : SP(new TStringParser(S)), FCaseSensitive(ACaseSensitive) {
+    : SP(new TStringParser()), FCaseSensitive(ACaseSensitive) {
+  Restart(S);
   SP->SkipBlanks();
 }
 
 THTMLTokenizer::THTMLTokenizer(StringView S, bool ACaseSensitive, bool ABorrowed)
     : SP(new TStringParser()), FCaseSensitive(ACaseSensitive) {
-  if (ABorrowed)
+  if (HoldsNul(S))
+    SP->Init(NulsReplaced(S));
+  else if (ABorrowed)
     SP->InitBorrowed(S);
   else
     SP->Init(String(S));
@@ -201,7 +216,12 @@ StringView THTMLTokenizer::RestView() const {
   return StringView(SP->PTail(), static_cast<size_t>(SP->PEnd() - SP->PTail()));
 }
 
-void THTMLTokenizer::Restart(const String& S) { SP->Init(S); }
+void THTMLTokenizer::Restart(const String& S) {
+  if (HoldsNul(S))
+    SP->Init(NulsReplaced(S));
+  else
+    SP->Init(S);
+}
 
 
 

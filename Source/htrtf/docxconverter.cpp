@@ -435,6 +435,14 @@ bool TDOCXConverter::WriteSpecial(TDocxNode* E) {
     fOut->Add(OMMLToMathML(E));
     return true;
   }
+  if (tag == u"m:oMath") {
+    // An equation within a line of text (outside any "m:oMathPara"): the
+    // same MathML, inline where it stands.
+    String math;
+    WriteMathNode(E, math);
+    fOut->Add(math);
+    return true;
+  }
   if (tag == u"w:footnoteReference" || tag == u"w:endnoteReference") {
     WriteNoteReference(E);
     return true;
@@ -480,6 +488,7 @@ bool TDOCXConverter::OpenElement(TDocxNode* E, TWalkFrame& F) {
     if (tag == u"w:tr") fRowIsHeader = false;
     if (T == u"td" && fRowIsHeader) T = u"th";
     TDocxNode* props = FirstChild(E);
+    if (tag == u"w:p" && !IsProperties(props)) fTextSize = ParagraphTextSize(String());
     if (IsProperties(props)) {
       TDocxNode* styleRef = nullptr;
       ForChildren(props, [&](TDocxNode* c) {
@@ -496,7 +505,11 @@ bool TDOCXConverter::OpenElement(TDocxNode* E, TWalkFrame& F) {
         }
       }
       if (tag == u"w:p") ApplyParaStyle(fTagClass);
+      if (tag == u"w:p") fTextSize = ParagraphTextSize(fTagClass);
       S = PropsToCSS(props);
+      // The size later raised or lowered runs are compared with.
+      if (tag == u"w:r" && IntegerOr(Val(Child(props, u"w:position")), 0) == 0)
+        if (const int64_t size = IntegerOr(Val(Child(props, u"w:sz")), 0); size > 0) fTextSize = size;
       if (tag == u"w:tbl") S += u"border-collapse: collapse";
       if (tag == u"w:tc") S = Trim(fCellBorder + fCellPaddings + S);
       if (!fColSpan.empty()) {

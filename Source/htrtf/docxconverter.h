@@ -168,6 +168,12 @@ class TDOCXConverter : public TObject {
 
   // --- properties ---
   String PropsToCSS(TDocxNode* E, bool AsState = false, bool IsDefault = false);
+  // The CSS of a "w:position" value among the properties Props (whose CSS
+  // so far is Css).
+  String ShiftToCSS(TDocxNode* Props, const String& Position, const String& Css) const;
+  // The text size (half points) of a paragraph of the style: the style's
+  // own or inherited size, else the document's default.
+  int64_t ParagraphTextSize(const String& StyleId);
   // The integer text divided by Divisor with at most one decimal.
   static String FormatScaled(StringView Value, double Divisor);
   // "black" for "auto", "#rrggbb", or empty for text that is no colour.
@@ -266,6 +272,10 @@ class TDOCXConverter : public TObject {
   String fDefaultParaStyle;
   TDocxNode* fDefTableStyle = nullptr;
   String fLastSpanStyle;
+  // The size (half points) of the paragraph's text before the run being
+  // written, not counting raised or lowered runs.
+  int64_t fTextSize = 20;
+  int64_t fDefaultTextSize = 0;  // found on first use
   // Output length just after the "</span>" of the span written with
   // fLastSpanStyle; -1 when there is none.
   int32_t fLastSpanEnd = -1;

@@ -136,6 +136,7 @@ void AddDecoration(String& Css, StringView Line) {
 
 String TDOCXConverter::PropsToCSS(TDocxNode* E, bool AsState, bool IsDefault) {
   String r;
+  TDocxNode* position = nullptr;
   ForChildren(E, [&](TDocxNode* c) {
     const StringView t = c->FTag;
     const String val = Val(c);
@@ -258,6 +259,8 @@ String TDOCXConverter::PropsToCSS(TDocxNode* E, bool AsState, bool IsDefault) {
     } else if (t == u"w:vertAlign") {
       if (val == u"subscript") r += u"vertical-align: sub;";
       else if (val == u"superscript") r += u"vertical-align: super;";
+    } else if (t == u"w:position") {
+      position = c;
     } else if (t == u"w:gridSpan") {
       fColSpan = val;
     } else if (t == u"w:vMerge") {
@@ -303,6 +306,7 @@ String TDOCXConverter::PropsToCSS(TDocxNode* E, bool AsState, bool IsDefault) {
       if (IsOn(val)) r += u"display: none;";
     }
   });
+  if (position) r += ShiftToCSS(E, Val(position), r);
   return r;
 }
 
@@ -420,6 +424,32 @@ void TDOCXConverter::WriteStyleRule(TDocxNode* E) {
     }
   });
   fOut->Add(kCRLF).Add(u"}").Add(extra);
+}
+
+// Text raised or lowered ("w:position", half points up) at a smaller size
+// than the text before it is a superscript or subscript; at its own size
+// it keeps the offset.
+String TDOCXConverter::ShiftToCSS(TDocxNode* Props, const String& Position, const String& Css) const {
+  const int64_t up = IntegerOr(Position, 0);
+  if (up == 0) return {};
+  const int64_t size = IntegerOr(Val(Child(Props, u"w:sz")), 0);
+  if (size > 0 && size < fTextSize) {
+    if (Css.find(u"vertical-align") != String::npos) return {};
+    return up > 0 ? u"vertical-align: super;" : u"vertical-align: sub;";
+  }
+  return u"position: relative; top: " + FormatScaled(IntToStr(-up), 2) + u"pt;";
+}
+
+int64_t TDOCXConverter::ParagraphTextSize(const String& StyleId) {
+  if (!StyleId.empty())
+    for (TDocxNode* style : StyleChain(FindStyle(StyleId)))
+      if (const int64_t size = IntegerOr(Val(ChildPath(style, u"w:rPr/w:sz")), 0); size > 0) return size;
+  if (fDefaultTextSize == 0) {
+    const int64_t size = IntegerOr(Val(ChildPath(fStyles->Root(), u"w:docDefaults/w:rPrDefault/w:rPr/w:sz")), 0);
+    // Without a size anywhere text is 10 points.
+    fDefaultTextSize = size > 0 ? size : 20;
+  }
+  return fDefaultTextSize;
 }
 
 TDocxNode* TDOCXConverter::FindStyle(const String& Id) {

@@ -872,6 +872,18 @@ size_t TDocxTree::TreeBytes() const {
 }
 
 void TDocxTree::Read() {
+  // A NUL reads as U+FFFD, as the general reader has it: the part is
+  // copied only when it holds one.
+  if (!fBytes.empty() && std::memchr(fBytes.data(), 0, fBytes.size())) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(fBytes.size() + 16);
+    for (const uint8_t b : fBytes)
+      if (b == 0)
+        bytes.insert(bytes.end(), {0xEF, 0xBF, 0xBD});
+      else
+        bytes.push_back(b);
+    fBytes = std::move(bytes);
+  }
   // Offsets into the part are 32-bit.
   if (fBytes.size() > 0x7FFFFFFF) throw EHtXML(u"XML part too large");
   const char* b = Base();

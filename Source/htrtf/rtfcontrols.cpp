@@ -186,10 +186,7 @@ bool TRTFParser::CharacterControl(StringView Name, int32_t N, TCSSStyleSet& Styl
       return true;
     case u'd':
       if (Name != u"dn") return false;
-      FlushText();
-      if (&Style == &State->Span) State->ShiftBaseSize = Style.GetValue(u"font-size");
-      Style.SetValue(u"position", u"relative");
-      Style.SetValue(u"top", HalfPoints(N));
+      Shift(Style, N);
       return true;
     case u'e':
       if (Name != u"embo") return false;
@@ -220,11 +217,11 @@ bool TRTFParser::CharacterControl(StringView Name, int32_t N, TCSSStyleSet& Styl
       return true;
     case u'l':
       if (Name != u"ltrch") return false;
-      Style.SetValue(u"direction", u"");
+      SetDirection(Style, false);
       return true;
     case u'r':
       if (Name != u"rtlch") return false;
-      Style.SetValue(u"direction", u"rtl");
+      SetDirection(Style, true);
       return true;
     case u's':
       if (Name == u"sub" || Name == u"super") {
@@ -248,10 +245,7 @@ bool TRTFParser::CharacterControl(StringView Name, int32_t N, TCSSStyleSet& Styl
         FlushText();
         SetDecoration(Style, u"underline", false);
       } else if (Name == u"up") {
-        FlushText();
-        if (&Style == &State->Span) State->ShiftBaseSize = Style.GetValue(u"font-size");
-        Style.SetValue(u"position", u"relative");
-        Style.SetValue(u"top", HalfPoints(-int64_t(N)));
+        Shift(Style, -int64_t(N));
       } else {
         return false;
       }
@@ -259,6 +253,28 @@ bool TRTFParser::CharacterControl(StringView Name, int32_t N, TCSSStyleSet& Styl
     default:
       return false;
   }
+}
+
+void TRTFParser::Shift(TCSSStyleSet& Style, int64_t Down) {
+  FlushText();
+  if (&Style == &State->Span) {
+    // The size the text is raised from: the text before it, whether the
+    // writer set the smaller size before the shift or after it.
+    const String now = Style.GetValue(u"font-size");
+    State->ShiftBaseSize = FontPoints(now) < FontPoints(TextSize) ? TextSize : now;
+  }
+  Style.SetValue(u"position", u"relative");
+  Style.SetValue(u"top", HalfPoints(Down));
+}
+
+void TRTFParser::SetDirection(TCSSStyleSet& Style, bool Rtl) {
+  const StringView value = Rtl ? u"rtl" : u"";
+  if (Style.GetValue(u"direction") == value) return;
+  // Text pending from before the word (an earlier group's included) keeps
+  // its own direction; flushing only on a change leaves runs of one
+  // direction whole.
+  if (&Style == &State->Span) FlushText();
+  Style.SetValue(u"direction", value);
 }
 
 void TRTFParser::UnicodeChar(int32_t N) {
@@ -480,6 +496,10 @@ bool TRTFParser::ControlWord() {
         FlushText();
         SetCodePage(FDocCodePage);
         State->Span.Clear();
+        // The complex-script emphasis and the size a shift started from are
+        // character formatting too.
+        State->CSBold = State->CSItalic = false;
+        State->ShiftBaseSize.clear();
       } else if (name == u"pntext") {
         SkipGroup();
       } else if (name == u"page") {

@@ -290,6 +290,11 @@ void TRTFParser::WriteWindow(bool AtEnd) {
 
 void TRTFParser::Release(std::unique_ptr<TRTFPara> Para) {
   if (Para.get() == Run.Last) Run.Last = nullptr;
+  // A row still being defined is written when the text ends without its
+  // "row" word; a one-shot conversion frees it here, so nothing may keep
+  // pointing at it (a later table paragraph asks whether its row is open).
+  if (Para.get() == RowPara) RowPara = nullptr;
+  if (Note && Para.get() == Note->RowPara) Note->RowPara = nullptr;
   if (!FOneShot) ParaList.Add(Para.release());
 }
 

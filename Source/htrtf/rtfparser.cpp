@@ -83,6 +83,19 @@ bool SameParagraphState(const TRTFState& A, const TRTFState& B) {
 
 // The code point named by decimal digits or "0x" and hexadecimal digits;
 // 0 when the text is no such number or names no character.
+// The address of a HYPERLINK instruction from the text after the word: a
+// quoted one ends at its closing quote (switches and blanks after it are no
+// part of it); other quotes are dropped, and blanks around it.
+String LinkTarget(String Target) {
+  Target = Trim(Target);
+  if (!Target.empty() && Target[0] == u'"') {
+    Target.erase(0, 1);
+    if (const size_t q = Target.find(u'"'); q != String::npos) Target.resize(q);
+  }
+  Target.erase(std::remove(Target.begin(), Target.end(), u'"'), Target.end());
+  return Trim(Target);
+}
+
 int32_t SymbolFieldCode(StringView S) {
   int64_t v = 0;
   bool hex = S.size() > 2 && S[0] == u'0' && (S[1] == u'x' || S[1] == u'X');
@@ -519,8 +532,8 @@ void TRTFParser::OpenGroup() {
   if (n == u"stylesheet") return ReadStyleSheet();
   if (n == u"shp" || n == u"shppict" || n == u"pict") return AddText(ReadPicture());
   if (n == u"background") return ReadBackground();
-  if (n == u"rtlch") return State->Span.SetValue(u"direction", u"rtl");
-  if (n == u"ltrch") return State->Span.SetValue(u"direction", u"");
+  if (n == u"rtlch") return SetDirection(State->Span, true);
+  if (n == u"ltrch") return SetDirection(State->Span, false);
   if (n == u"field" || n == u"fldrslt") return;
   if (n == u"fldinst") return FieldInstruction();
   if (n == u"nonshppict") return SkipGroup();
@@ -709,19 +722,15 @@ void TRTFParser::SkipGroup() {
       if (!StrStartsWith(text, u"HYPERLINK")) continue;
       String target = FastReplace(Copy(text, 11), u" \\\\l ", u"#");
       if (!target.empty() && target[0] == u'"') {
-        target.erase(0, 1);
-        while (target.find(u'"') == String::npos && FTokenizer.NextToken()) {
+        while (target.find(u'"', 1) == String::npos && FTokenizer.NextToken()) {
           if (t.CType == rtGroupStart || t.CType == rtGroupEnd) {
             reread = true;  // the braces still count
             break;
           }
           AppendInstruction(target);
         }
-        const size_t q = target.find(u'"');
-        if (q != String::npos) target.resize(q);
       }
-      target.erase(std::remove(target.begin(), target.end(), u'"'), target.end());
-      AddHyperlink(target);
+      AddHyperlink(LinkTarget(std::move(target)));
     }
   }
 }
@@ -764,9 +773,7 @@ void TRTFParser::FieldInstruction() {
       AppendInstruction(target);
     }
   }
-  target = FastReplace(target, u" \\\\l ", u"#");
-  target.erase(std::remove(target.begin(), target.end(), u'"'), target.end());
-  AddHyperlink(target);
+  AddHyperlink(LinkTarget(FastReplace(target, u" \\\\l ", u"#")));
   if (closed) CloseGroup();
 }
 
@@ -857,6 +864,7 @@ void TRTFParser::FlushText() {
     run.erase(0, 1);
     if (run.empty()) return;
   }
+  if (State->Span.GetValue(u"top").empty()) TextSize = State->Span.GetValue(u"font-size");
   TCSSStyleSet span = RunStyle();
   const String align = span.GetValue(u"vertical-align");
   String piece;
@@ -873,6 +881,10 @@ void TRTFParser::FlushText() {
   ParaText.push_back(std::move(piece));
 }
 
+int32_t TRTFParser::FontPoints(const String& Size) {
+  return Size.size() < 3 ? 12 : StrToIntDef(Size.substr(0, Size.size() - 2), 12);
+}
+
 // The run's CSS: complex-script emphasis on right-to-left text, and text
 // raised or lowered at a smaller size as a superscript or subscript.
 TCSSStyleSet TRTFParser::RunStyle() const {
@@ -882,10 +894,10 @@ TCSSStyleSet TRTFParser::RunStyle() const {
     if (State->CSItalic) span.SetValue(u"font-style", u"italic");
   }
   const String top = span.GetValue(u"top");
-  if (!top.empty() && span.GetValue(u"position") == u"relative" && !span.GetValue(u"font-size").empty()) {
-    // Sizes are written as whole points; an unset size is the default 12.
-    auto points = [](const String& Size) { return Size.empty() ? 12 : StrToIntDef(Size.substr(0, Size.size() - 2), 12); };
-    if (points(span.GetValue(u"font-size")) < points(State->ShiftBaseSize)) {
+  // A shift of nothing ("up" 0) is no superscript either.
+  if (!top.empty() && top != u"0pt;" && span.GetValue(u"position") == u"relative" &&
+      !span.GetValue(u"font-size").empty()) {
+    if (FontPoints(span.GetValue(u"font-size")) < FontPoints(State->ShiftBaseSize)) {
       span.SetValue(u"position", u"");
       span.SetValue(u"top", u"");
       span.SetValue(u"vertical-align", top[0] == u'-' ? u"super" : u"sub");
@@ -895,6 +907,16 @@ TCSSStyleSet TRTFParser::RunStyle() const {
 }
 
 void TRTFParser::EndParagraph() {
+  if (!Note) {
+    // Table text after a paragraph outside the table (a group that left
+    // it has ended) starts a row of its own: the row defined before that
+    // paragraph was written with the table it ended.
+    if (State->InTable && RowPara && BodyLeftTable) {
+      RowPara = nullptr;
+      NewRowPara();
+    }
+    BodyLeftTable = !State->InTable;
+  }
   auto para = std::make_unique<TRTFPara>();
   if (Note) {
     // A note's paragraphs are written after the body, outside its tables.
@@ -948,6 +970,7 @@ void TRTFParser::EndParagraph() {
   ParaText.clear();
   ParaHasText = false;
   HasPard = false;
+  TextSize.clear();
   if (FStream) StreamOut(false);
 }
 
@@ -979,10 +1002,12 @@ void TRTFParser::NewRowPara() {
   state.InTable = true;
   row->Style = SharedState(state);
   RowPara = row.get();
-  if (Note)
+  if (Note) {
     NoteParas.push_back(std::move(row));
-  else
+  } else {
+    BodyLeftTable = false;
     AddBodyParagraph(std::move(row));
+  }
 }
 
 TRTFCellProp* TRTFParser::CurrentCellProp() {

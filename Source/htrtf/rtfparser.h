@@ -329,6 +329,10 @@ class TRTFParser : public TObject {
   // Control words (also used on a style entry's own state).
   bool ParagraphControl(StringView Name, int32_t N, TCSSStyleSet& Style, TRTFBorder& Border);
   bool CharacterControl(StringView Name, int32_t N, TCSSStyleSet& Style);
+  // "up" and "dn": the text after the word moved down by Down half points.
+  void Shift(TCSSStyleSet& Style, int64_t Down);
+  // "rtlch" and "ltrch": the direction of the text after the word.
+  void SetDirection(TCSSStyleSet& Style, bool Rtl);
   // The tokenizer's current control word.
   bool ControlWord();
 
@@ -450,6 +454,12 @@ class TRTFParser : public TObject {
   String BodyBackground;
   int32_t FDocCodePage = 0;
   String BottomHTML;
+  // The font size of the last run of the paragraph written neither raised
+  // nor lowered.
+  String TextSize;
+  // A "font-size" value in whole points, as written; an unset size is the
+  // default 12.
+  static int32_t FontPoints(const String& Size);
   String FontSizeBeforeSubSuper;
   String FontAlignBeforeSubSuper;
   TRTFStack Stack;
@@ -459,6 +469,7 @@ class TRTFParser : public TObject {
   bool HasPard = false;
   bool InTRowd = false;
   TRTFPara* RowPara = nullptr;  // in ParaList
+  bool BodyLeftTable = false;   // the last body paragraph is outside any table
   TRTFListTable ListTable;
   TRTFListOverrideTable ListOverrideTable;
   // The paragraph state formatted as State is (with the paragraph-end flags

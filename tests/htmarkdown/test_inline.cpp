@@ -234,6 +234,21 @@ TEST(MdInline, LinksImagesAndNotes) {
   });
 }
 
+// The bracketed text of a link is escaped alike in both forms; only the
+// tags of known elements stay markup, as they do outside links.
+TEST(MdInline, LinkTextIsEscapedInBothForms) {
+  ExpectCases({
+      {u"[see <the docs> here][r]\n\n[r]: /w", u"\n<p><a href=\"/w\">see &lt;the docs&gt; here</a>\n\n</p>\n"},
+      {u"[see <the docs> here](/w)", u"\n<p><a href=\"/w\">see &lt;the docs&gt; here</a>\n</p>\n"},
+      {u"[a & b < c][r]\n\n[r]: /w", u"\n<p><a href=\"/w\">a &amp; b &lt; c</a>\n\n</p>\n"},
+      {u"[x <b>bold</b> y][r]\n\n[r]: /w", u"\n<p><a href=\"/w\">x <b>bold</b> y</a>\n\n</p>\n"},
+      {u"[x <b>bold</b> y](/w)", u"\n<p><a href=\"/w\">x <b>bold</b> y</a>\n</p>\n"},
+      {u"[<<x> <br/>][r]\n\n[r]: /w", u"\n<p><a href=\"/w\">&lt;&lt;x&gt; <br/></a>\n\n</p>\n"},
+  });
+  TMDParser p(u"[r]: /w");
+  EXPECT_EQ(p.MakeRefLink(u"<i>a</i> <x>", u"r", false), u"<a href=\"/w\"><i>a</i> &lt;x&gt;</a>");
+}
+
 TEST(MdInline, MakeRefLinkAnswersEmptyForUndefinedLabels) {
   TMDParser p(u"[Home]: /index.html 'Start'\n[^n]: the note");
   EXPECT_EQ(p.Count(), 0);

@@ -226,13 +226,14 @@ TEST(Serialize, CompactFormIsSettledAfterOneCycle) {
     String Out;  // the first compact form
   };
   const TCase cases[] = {
-      // U+0000 goes out as a reference that reads back as U+0000
-      {String(u"a\0b", 3), u"a&#0;b"},
+      // a NUL reads as U+FFFD
+      {String(u"a\0b", 3), u"a\uFFFDb"},
       {u"Use &# for refs", u"Use &amp;# for refs"},
-      // script bodies that reading would trim go out between comment marks
-      {u"<script><!-- foo-", u"<script><!-- foo---></script>"},
-      {u"<script>\n<!--\nf();\n//-->\n</script>", u"<script><!--\nf();\n//--></script>"},
-      {u"<script><!--<!--x--></script>", u"<script><!--<!--x--></script>"},
+      // script bodies that reading would trim get back the comment marks
+      // reading took from them, and no others
+      {u"<script><!-- foo-", u"<script><!-- foo-</script>"},
+      {u"<script>\n<!--\nf();\n//-->\n</script>", u"<script><!--\nf();\n//</script>"},
+      {u"<script><!--<!--x--></script>", u"<script><!--<!--x</script>"},
       {u"<script> </script>", u"<script></script>"},
       // elements reopened by the repairs stand where their start tags could
       {u"<a href=1>x<table><td><a href=2>y</td></table>z",
@@ -271,6 +272,38 @@ TEST(Serialize, CompactFormIsSettledAfterOneCycle) {
     THtmlNode second;
     second.Parse(out);
     EXPECT_EQ(second.InnerHTML(), out);
+  }
+}
+
+// A script body is written without text the page did not hold: the
+// markers reading removed come back only where the body needs them to read
+// back the same, and a second load and save changes nothing.
+TEST(Serialize, ScriptBodiesGainNoText) {
+  const struct {
+    const char16_t* In;
+    const char16_t* Out;
+  } cases[] = {
+      {u"<script><!-- a --> b</script>", u"<script><!-- a --> b</script>"},
+      {u"<script><!--f();</script>", u"<script>f();</script>"},
+      {u"<script><!--f();--></script>", u"<script>f();</script>"},
+      {u"<script><!-- f(); --></script>", u"<script><!-- f(); --></script>"},
+      {u"<script>\n<!--\nf();\n-->\n</script>", u"<script><!--\nf();\n--></script>"},
+      {u"<script>a --></script>", u"<script>a --></script>"},
+      {u"<script><!--x-->--></script>", u"<script>x--></script>"},
+      {u"<script><!-- x-->--></script>", u"<script><!-- x-->--></script>"},
+      {u"<script><!--<!--x</script>", u"<script><!--<!--x</script>"},
+      {u"<script>if (a<b) x();</script>", u"<script>if (a<b) x();</script>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.In));
+    THtmlNode first;
+    first.Parse(c.In);
+    const String out = first.InnerHTML();
+    EXPECT_EQ(out, c.Out);
+    THtmlNode second;
+    second.Parse(out);
+    EXPECT_EQ(second.InnerHTML(), out);
+    EXPECT_EQ(second.NodebyName(u"script")->FContent, first.NodebyName(u"script")->FContent);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 
 #include "helpers.h"
@@ -29,6 +30,28 @@ String NaiveStripStyle(String s) {
 }
 
 }  // namespace
+
+// A NUL of the input reads as U+FFFD wherever it stands, as a reference
+// to zero does in text and in attribute values.
+TEST(Tokenizer, NulReadsAsReplacementCharacter) {
+  // The literals' own length: their NULs are part of them.
+  auto lit = [](const auto& Literal) { return String(Literal, std::size(Literal) - 1); };
+  EXPECT_EQ(TextOf(lit(u"<p>a\0b</p>")), u"a\uFFFDb");
+  THtmlNode root;
+  root.Parse(lit(u"<p b='x\0&#0;' c=\"&#x0;\">"));
+  const THtNode* p = root.NodebyName(u"p");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->GetAttribute(u"b"), u"x\uFFFD\uFFFD");
+  EXPECT_EQ(p->GetAttribute(u"c"), u"\uFFFD");
+  // Borrowed text is read the same and left as it is.
+  const String held = lit(u"<p>\0</p>");
+  THTMLTokenizer borrowed(StringView(held), false, true);
+  String text;
+  while (borrowed.NextToken(true))
+    if (borrowed.Token.CType == htString) text += borrowed.Token.Name;
+  EXPECT_EQ(text, u"\uFFFD");
+  EXPECT_EQ(held[3], u'\0');
+}
 
 TEST(Tokenizer, TextStopsAtEveryLessThan) {
   std::vector<TTok> expected = {{htString, u"a "}, {htString, u"< b"}};
@@ -60,7 +83,12 @@ TEST(Tokenizer, CharacterReferencesInText) {
       {u"&#x41;", u"A"},
       {u"&#X43;", u"C"},                // capital X is hexadecimal too
       {u"&#x1F600;", u"\U0001F600"},
-      {u"&#0;", StringView(u"\0", 1)},  // what the writers make of U+0000
+      // a reference to zero is no character, in any spelling
+      {u"a&#0;b", u"a\uFFFDb"},
+      {u"&#x0000;", u"\uFFFD"},
+      {u"&#X0;", u"\uFFFD"},
+      {u"&#00;", u"\uFFFD"},
+      {u"&#1;&#x8;", u"\x01\x08"},  // other controls are kept
       // "&#" or "&#x" without a digit is no reference and stays as written.
       {u"&#;", u"&#;"},
       {u"&#-65;", u"&#-65;"},

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
+#include "base/stream.h"
 #include "cairopdfexporter.h"
 #include "framework/text.h"
 #include "htcanvas/startup.h"
@@ -184,6 +186,36 @@ TEST_F(CairoPdfExport, HtmlToPdfOnTheScreenClass) {
   EXPECT_TRUE(facts.Header);
   EXPECT_EQ(facts.MediaBoxes, std::vector<std::string>{"595.5 842.25"});
   EXPECT_EQ(facts.Fonts, std::vector<std::string>{"DejaVuSans"});
+}
+
+// Text of one line in several elements reads back (pdftotext) as it shows:
+// no blank where an element ends inside a word or before punctuation, one
+// where the text has one.
+TEST_F(CairoPdfExport, TextOfOneLineReadsBackJoined) {
+  HtUtilsStartup();
+  HtMarkupTablesStartup();
+  HtmlCssStartup();
+  HtCanvasStartup();
+  HtmlDrawStartup();
+  HtCanvasFMXStartup();
+  RegisterCairoPDFExporter();
+  const THtBytes pdf = THtDocument::HTMLtoPDF(
+      u"<p>The source of file <a href=\"#x\">json_value.cpp</a>. Then <b>bold</b>, <i>italic</i>"
+      u"<span>-joined</span> and <code>code</code>.</p>",
+      u"p {font-family: 'Liberation Serif'; font-size: 16px}");
+  const std::string file = std::string(HT_TEST_OUTPUT) + "/htrender-pdf-joined.pdf";
+  {
+    TFileStream f(UTF8ToString(file), fmCreate);
+    f.WriteBuffer(pdf.data(), static_cast<int64_t>(pdf.size()));
+  }
+  std::string text;
+  if (FILE* p = popen(("pdftotext '" + file + "' - 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    pclose(p);
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\f')) text.pop_back();
+  EXPECT_EQ(text, "The source of file json_value.cpp. Then bold, italic-joined and code.");
 }
 
 }  // namespace

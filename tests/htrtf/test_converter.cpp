@@ -141,6 +141,16 @@ TEST(RTFConverter, HeadersHyphensSpacesAndLinkTargets) {
        P("<a href=\"http://x.org/caf\u00e9\">caf\u00e9</a> next")},
       {u"{\\rtf1\\uc1{\\field{\\*\\fldinst HYPERLINK \"http://x.org/na\\u239?ve\\f2 /\"}{\\fldrslt na\\u239?ve}} next\\par}",
        P("<a href=\"http://x.org/na\u00efve/\">na&#239;ve</a> next")},
+      // the address ends at its closing quote: the blank and the switches
+      // after it are no part of it
+      {u"{\\rtf1\\uc1{\\field{\\*\\fldinst HYPERLINK \"https://www.example.com/\\u233?t\\u233?\" }{\\fldrslt x}}\\par}",
+       P("<a href=\"https://www.example.com/\u00e9t\u00e9\">x</a>")},
+      {u"{\\rtf1\\uc1{\\field{\\*\\fldinst {HYPERLINK \"https://x.org/\\u233?\" }}{\\fldrslt x}}\\par}",
+       P("<a href=\"https://x.org/\u00e9\">x</a>")},
+      {u"{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.org/\" \\\\o \"tip\"}{\\fldrslt x}}\\par}",
+       P("<a href=\"http://x.org/\">x</a>")},
+      {u"{\\rtf1{\\field{\\*\\fldinst HYPERLINK  http://x.org/a }{\\fldrslt x}}\\par}",
+       P("<a href=\"http://x.org/a\">x</a>")},
   });
 }
 
@@ -149,8 +159,41 @@ TEST(RTFConverter, RaisedTextAtASmallerSizeIsASuperscript) {
       {u"{\\rtf1 x{\\up6\\fs16 2} y{\\dn6\\fs16 i}\\par}", P("x<sup>2</sup> y<sub>i</sub>")},
       {u"{\\rtf1\\fs28 x{\\up6\\fs20 2}\\par}",
        P("<span style=\"font-size:14pt;\">x</span><sup>2</sup>", "")},
-      // at the same size the text is only shifted
+      // the smaller size set before the shift, in a group or not: smaller
+      // than the text before it all the same
+      {u"{\\rtf1\\fs22 mc{\\fs16\\up6 2}\\par}",
+       P("<span style=\"font-size:11pt;\">mc</span><sup>2</sup>")},
+      {u"{\\rtf1\\fs22 mc\\fs16\\up6 2\\par}", P("<span style=\"font-size:11pt;\">mc</span><sup>2</sup>")},
+      {u"{\\rtf1 mc\\up6\\fs16 2\\up0\\fs24  x\\par}",
+       P("mc<sup>2</sup><span style=\"font-size:12pt;position:relative;top:0pt;;\"> x</span>")},
+      // at the same size the text is only shifted, at its own size
       {u"{\\rtf1 x{\\up6 2}\\par}", P("x<span style=\"position:relative;top:-3pt;;\">2</span>")},
+      {u"{\\rtf1\\fs20 x{\\dn4 2}\\par}",
+       P("<span style=\"font-size:10pt;\">x</span><span style=\"font-size:10pt;position:relative;top:2pt;;\">2</span>")},
+      // a raised run after another is compared with the text before both
+      {u"{\\rtf1\\fs22 x{\\fs16\\up6 2}{\\fs16\\up6 3}\\par}",
+       P("<span style=\"font-size:11pt;\">x</span><sup>2</sup><sup>3</sup>")},
+      // no shift at a smaller size is no superscript either
+      {u"{\\rtf1 x{\\fs16\\up0 2}\\par}", P("x<span style=\"font-size:8pt;position:relative;top:0pt;;\">2</span>")},
+  });
+}
+
+// Word processors set the direction and the complex-script emphasis of
+// every run: they apply to the text after the word, and "plain" ends them.
+TEST(RTFConverter, DirectionAndComplexScriptEmphasisStayWithTheirText) {
+  Check({
+      {u"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\\pard\\plain\\rtlch\\ab \\ltrch\\b Title\\par"
+       u"\\pard\\plain {alpha beta }{\\rtlch\\ai \\ltrch\\i gamma}{ delta}\\par}",
+       P("<span style=\"font-weight:bold;\">Title</span>", "font-family:Times;") +
+           P("alpha beta <span style=\"font-style:italic;\">gamma</span> delta", "font-family:Times;")},
+      // the text before the word keeps its direction, in the group or before it
+      {u"{\\rtf1 a {\\rtlch b}\\par}", P("a <span style=\"direction:rtl;\">b</span>")},
+      {u"{\\rtf1\\rtlch a \\ltrch b\\par}", P("<span style=\"direction:rtl;\">a </span>b")},
+      // a word that changes nothing leaves the run whole
+      {u"{\\rtf1 a\\ltrch b\\par}", P("ab")},
+      // "plain" ends the complex-script emphasis with the rest
+      {u"{\\rtf1\\rtlch\\ab\\ai x\\plain\\rtlch y\\par}",
+       P("<span style=\"direction:rtl;font-style:italic;font-weight:bold;\">x</span><span style=\"direction:rtl;\">y</span>")},
   });
 }
 

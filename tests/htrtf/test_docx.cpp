@@ -124,6 +124,45 @@ TEST(DOCXWalker, Runs) {
         {{"word/_rels/document.xml.rels", Rels(Rel("rId1", "http://a/?q=&quot;x&quot;&amp;b"))}});
 }
 
+// "w:position" raises or lowers a run by half points: at a smaller size
+// than the text before it, it is a superscript or subscript; at its own
+// size it keeps the offset.
+TEST(DOCXWalker, RaisedAndLoweredRuns) {
+  auto run = [](const std::string& Props, const std::string& T) {
+    return "<w:r>" + (Props.empty() ? "" : "<w:rPr>" + Props + "</w:rPr>") + "<w:t>" + T + "</w:t></w:r>";
+  };
+  const std::string up6 = "<w:position w:val=\"6\"/>";
+  Check({
+      {"<w:p>" + run("", "mc") + run(up6 + "<w:sz w:val=\"16\"/>", "2") + "</w:p>",
+       "\r\n<p>mc<span style=\"font-size: 8pt;vertical-align: super;\">2</span></p>"},
+      {"<w:p>" + run("<w:sz w:val=\"28\"/>", "x") + run("<w:position w:val=\"-4\"/><w:sz w:val=\"20\"/>", "i") + "</w:p>",
+       "\r\n<p><span style=\"font-size: 14pt;\">x</span><span style=\"font-size: 10pt;vertical-align: sub;\">i</span></p>"},
+      // the same size, or none of its own: only shifted
+      {"<w:p>" + run("", "x") + run(up6, "2") + "</w:p>",
+       "\r\n<p>x<span style=\"position: relative; top: -3pt;\">2</span></p>"},
+      {"<w:p>" + run("<w:sz w:val=\"16\"/>", "x") + run(up6 + "<w:sz w:val=\"16\"/>", "2") + "</w:p>",
+       "\r\n<p><span style=\"font-size: 8pt;\">x</span><span style=\"font-size: 8pt;position: relative; top: -3pt;\">2</span></p>"},
+      // a vertical alignment of its own stays the only one
+      {"<w:p>" + run("", "x") + run("<w:vertAlign w:val=\"superscript\"/>" + up6 + "<w:sz w:val=\"16\"/>", "2") + "</w:p>",
+       "\r\n<p>x<span style=\"vertical-align: super;font-size: 8pt;\">2</span></p>"},
+      {"<w:p>" + run("", "x") + run("<w:position w:val=\"0\"/><w:sz w:val=\"16\"/>", "2") + "</w:p>",
+       "\r\n<p>x<span style=\"font-size: 8pt;\">2</span></p>"},
+  });
+  // The paragraph's size comes from its style, or from the document's
+  // defaults.
+  const std::string styles =
+      Styles("<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"14\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+             "<w:style w:type=\"paragraph\" w:styleId=\"Big\"><w:rPr><w:sz w:val=\"32\"/></w:rPr></w:style>");
+  const std::string raised = run(up6 + "<w:sz w:val=\"16\"/>", "2");
+  const std::string html =
+      Body(Convert("<w:p>" + run("", "a") + raised + "</w:p><w:p><w:pPr><w:pStyle w:val=\"Big\"/></w:pPr>" +
+                       run("", "b") + raised + "</w:p>",
+                   {{"word/styles.xml", styles}}));
+  EXPECT_NE(html.find("a<span style=\"font-size: 8pt;position: relative; top: -3pt;\">2</span>"), std::string::npos)
+      << html;
+  EXPECT_NE(html.find("b<span style=\"font-size: 8pt;vertical-align: super;\">2</span>"), std::string::npos) << html;
+}
+
 TEST(DOCXWalker, FieldLinksAndLinkedPictures) {
   auto run = [](const std::string& Inner) { return "<w:r>" + Inner + "</w:r>"; };
   auto fldChar = [&](const std::string& Type) { return run("<w:fldChar w:fldCharType=\"" + Type + "\"/>"); };
@@ -645,6 +684,14 @@ TEST(DOCXMath, OMMLToMathML) {
       // Only the first equation of a paragraph.
       {"<m:oMathPara><m:oMath>" + run("a") + "</m:oMath><m:oMath>" + run("b") + "</m:oMath></m:oMathPara>",
        "<math><mi>a</mi></math>"},
+      // An equation in a line of text is inline where it stands.
+      {"<w:p><w:r><w:t xml:space=\"preserve\">Energy </w:t></w:r><m:oMath>" + run("E") + "<m:r><m:t>=</m:t></m:r>" +
+           "<m:sSup><m:e>" + run("c") + "</m:e><m:sup>" + run("2") + "</m:sup></m:sSup></m:oMath>"
+           "<w:r><w:t xml:space=\"preserve\"> holds.</w:t></w:r></w:p>",
+       "\r\n<p><span style=\"white-space: pre-wrap\">Energy </span><math><mi>E</mi><mi>=</mi><msup><mi>c</mi><mi>2</mi>"
+       "</msup></math><span style=\"white-space: pre-wrap\"> holds.</span></p>"},
+      {"<w:p><w:hyperlink w:anchor=\"x\"><m:oMath>" + run("x") + "</m:oMath></w:hyperlink></w:p>",
+       "\r\n<p><a href =\"#x\"><math><mi>x</mi></math></a></p>"},
   });
 }
 

@@ -330,10 +330,12 @@ TEST(RTFOutput, WrittenAsTheyEndAsIfReadWhole) {
       {u"{\\rtf1\\pard\\ls1 a\\par\\pard x\\par\\pard\\ls1 b\\par" + lists + u"}",
        Ul("decimal") + Li("a") + P("x") + Li("b") + "</ul>"},
       // A row never ended by "row" is still open when text outside the table
-      // follows: the next row definition changes its cell.
+      // follows: the next row definition changes its cell. The table text
+      // after that paragraph is a row of its own.
       {u"{\\rtf1\\trowd\\cellx1500\\pard\\intbl a\\cell\\pard x\\par\\trowd\\cellx3000\\intbl b\\cell\\row"
        u"\\pard after\\par}",
-       kTable + "><tr><td width=\"200\">" + P("a") + "</td></tr></table>" + P("x") + kTable + "></table>" + P("after")},
+       kTable + "><tr><td width=\"200\">" + P("a") + "</td></tr></table>" + P("x") + kTable + "><tr><td>" + P("b") +
+           "</td></tr></table>" + P("after")},
       notes(9, u"\\ftnalt", {"i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"}),
       notes(12, u"", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}),
       // A note holding only a row definition adds no notes division.
@@ -370,6 +372,28 @@ TEST(RTFOutput, TableWalkStaysInTheTable) {
                               u"{\\rtf1\\trowd\\clvmrg\\cellx100\\intbl\\clvmrg a\\cell\\row\\trowd\\clvmrg\\cellx100\\row}",
                               u"{\\rtf1\\trowd\\clftsWidth3\\clwWidth-2147483648\\cellx2147483647\\intbl a\\cell\\row}"})
     EXPECT_NO_THROW(RTFtoHTML(rtf)) << StringToUTF8(rtf);
+}
+
+// A row whose "row" word never comes is written at the end of the text with
+// the table paragraphs before it, and freed then; table text after it must
+// not take it for the row still open (inputs found by fuzzing).
+TEST(RTFOutput, RowWrittenAtTheEndIsNoLongerOpen) {
+  Check({
+      // the text after the paragraph outside the table is a row of its own
+      {u"\\intbl{\\pard\\par}x",
+       kTable + "><tr></tr></table>" + P("&nbsp;") + kTable + "><tr><td>" + P("x") + "</td></tr></table>"},
+      {u"{\\rtf1\\trowd\\cellx1500\\intbl a{\\pard b\\par}c}",
+       kTable + "><tr><td width=\"100\">" + P("ab") + "</td></tr></table>" + P("c")},
+  });
+  for (const char* name : {"27f34d68", "4d9d9043", "9cdcce9f"}) {
+    const std::vector<uint8_t> bytes = ReadFileBytes(
+        UTF8ToString(std::string(HT_TEST_DATA "/fuzz/rtf/open-row-released-") + name + ".rtf"));
+    const std::string_view rtf(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const String html = RTFtoHTML(Latin1ToString(rtf));
+    std::string streamed;
+    RTFBytesToUTF8(rtf, [&](std::string_view S) { streamed += S; });
+    EXPECT_EQ(streamed, StringToUTF8(html)) << name;
+  }
 }
 
 TEST(RTFOutput, ParagraphsFormattedAlikeShareTheirState) {

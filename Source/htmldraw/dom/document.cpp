@@ -348,6 +348,9 @@ void THtDocument::NormalizeSkeleton() {
     }
   if (tagged == 1 && only->FTag == u"html") {
     CopyAttributesFrom(only);
+    // The copy sets the attributes as they are: the class list the
+    // selectors match against follows the class attribute here.
+    if (HasAttribute(u"class")) ParseAttribute(u"class", GetAttribute(u"class"));
     SetTag(u"html");
     static_cast<THtmlNode*>(only)->MoveChildrentoParent(true);
     DeleteChild(only);

@@ -55,6 +55,32 @@ TEST_F(Cascade, SourcesWinInTheirOrder) {
   }
 }
 
+// The document takes the html element's place and its attributes: its
+// class list follows the class attribute, so class selectors on it match
+// as the id and attribute selectors do.
+TEST_F(Cascade, SelectorsMatchTheHtmlElementsAttributes) {
+  struct Case {
+    const char16_t* Css;
+    const char16_t* Classes;
+    uint32_t Expected;
+  };
+  const Case cases[] = {
+      {u".h2 p {color: red}", u"h2", 0xFFFF0000},
+      {u"html.h2 p {color: red}", u"h2", 0xFFFF0000},
+      {u".h2 {color: red}", u"h2", 0xFFFF0000},
+      {u".h2 p {color: red}", u"wide h2", 0xFFFF0000},
+      {u"#root p {color: red}", u"h2", 0xFFFF0000},
+      {u"html[lang=en] p {color: red}", u"h2", 0xFFFF0000},
+      {u".h3 p {color: red}", u"h2", 0xFF000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Css) + " " + StringToUTF8(c.Classes));
+    TOwned<THtDocument> d = Styled(c.Css, String(u"<html class=\"") + c.Classes +
+                                              u"\" id=\"root\" lang=\"en\"><body><p id=t>a</p></body></html>");
+    EXPECT_EQ(Color(d.get(), u"t"), c.Expected);
+  }
+}
+
 // "unset" inherits an inherited property and resets any other; a colour
 // word that names no colour leaves the text the colour it would have
 // without it, never invisible.
