@@ -566,6 +566,7 @@ struct TFlow::TLineBreak : TLineFill {
 };
 
 bool TFlow::CalcLines() {
+  LinesOrdered = -1;
   TLineHeightPass lineHeights(Owner->Document);
   TLineBreak C;
   C.Doc = Owner->Document;
