@@ -236,6 +236,136 @@ double QtInsertHtmlTime(const std::string& Html, const std::string& Fragment, in
   }
   return MedianOf(t);
 }
+
+struct TQtLongDocument::TImpl {
+  QTextEdit Edit;
+};
+
+TQtLongDocument::TQtLongDocument(const std::string& Html) {
+  App();
+  FImpl = std::make_unique<TImpl>();
+  QTextEdit& e = FImpl->Edit;
+  e.resize(800, 600);
+  e.show();
+  e.setHtml(QString::fromUtf8(Html.data(), static_cast<int>(Html.size())));
+  e.document()->setUndoRedoEnabled(true);
+  QApplication::processEvents();
+}
+
+TQtLongDocument::~TQtLongDocument() = default;
+
+bool TQtLongDocument::Loaded() const { return FImpl != nullptr; }
+
+TEditSamples TQtLongDocument::Edit(TLongEdit Edit, TLongPlace Place, int Runs, const std::string& Fragment) {
+  QTextEdit& e = FImpl->Edit;
+  QTextDocument* d = e.document();
+  const QString fragment = QString::fromUtf8(Fragment.data(), static_cast<int>(Fragment.size()));
+  TEditSamples r;
+  // The paint of what the key invalidated, as the event loop delivers it,
+  // after the view scrolled to the cursor.
+  auto painted = [&](auto Step) {
+    return Seconds([&] {
+      Step();
+      e.ensureCursorVisible();
+      QApplication::processEvents();
+    });
+  };
+  for (int run = 0; run < Runs; ++run) {
+    const int n = d->blockCount();
+    int number = Place == lpStart ? 1 : Place == lpMiddle ? n / 2 : n - 1;
+    if (Edit == leDelete && Place == lpEnd) number = n - 2;
+    const QTextBlock block = d->findBlockByNumber(std::max(0, number));
+    QTextCursor c(d);
+    c.setPosition(Edit == leBackspace ? block.position() : block.position() + std::max(0, block.length() - 1));
+    if (Edit == leBold) {
+      c.setPosition(block.position());
+      c.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    }
+    e.setTextCursor(c);
+    e.ensureCursorVisible();
+    e.viewport()->repaint();
+    QApplication::processEvents();
+    r.Edit.push_back(painted([&] {
+      QTextCursor k = e.textCursor();
+      switch (Edit) {
+        case leChar: k.insertText("x"); break;
+        case leEnter: k.insertBlock(); break;
+        case leBackspace: k.deletePreviousChar(); break;
+        case leDelete: k.deleteChar(); break;
+        case leBold: {
+          QTextCharFormat f;
+          f.setFontWeight(QFont::Bold);
+          k.mergeCharFormat(f);
+          break;
+        }
+        case leList: k.createList(QTextListFormat::ListDisc); break;
+        case leIndent: {
+          QTextBlockFormat f;
+          f.setIndent(k.blockFormat().indent() + 1);
+          k.mergeBlockFormat(f);
+          break;
+        }
+        case leCenter: {
+          QTextBlockFormat f;
+          f.setAlignment(Qt::AlignHCenter);
+          k.mergeBlockFormat(f);
+          break;
+        }
+        case leHeading: {
+          // A heading: the block's level, and its text large and bold.
+          k.beginEditBlock();
+          QTextBlockFormat f;
+          f.setHeadingLevel(2);
+          k.mergeBlockFormat(f);
+          k.select(QTextCursor::BlockUnderCursor);
+          QTextCharFormat g;
+          g.setFontWeight(QFont::Bold);
+          g.setFontPointSize(18);
+          k.mergeCharFormat(g);
+          k.endEditBlock();
+          break;
+        }
+        case lePaste: k.insertHtml(fragment); break;
+      }
+      e.setTextCursor(k);
+    }));
+    r.Undo.push_back(painted([&] { d->undo(); }));
+  }
+  return r;
+}
+
+std::vector<double> TQtLongDocument::Clicks(int Points) {
+  QTextEdit& e = FImpl->Edit;
+  QScrollBar* bar = e.verticalScrollBar();
+  const int max = bar->maximum();
+  std::vector<double> t;
+  for (int i = 0; i < Points; ++i) {
+    bar->setValue(max * i / Points);
+    QApplication::processEvents();
+    t.push_back(Seconds([&] {
+      e.setTextCursor(e.cursorForPosition(QPoint(100 + (i % 5) * 100, 300)));
+      QApplication::processEvents();
+    }));
+  }
+  return t;
+}
+
+std::vector<double> TQtLongDocument::Lines(int Lines, bool Down) {
+  QTextEdit& e = FImpl->Edit;
+  QTextDocument* d = e.document();
+  QTextCursor c(d);
+  c.setPosition(d->findBlockByNumber(d->blockCount() / 2).position());
+  e.setTextCursor(c);
+  e.ensureCursorVisible();
+  QApplication::processEvents();
+  std::vector<double> t;
+  for (int i = 0; i < Lines; ++i)
+    t.push_back(Seconds([&] {
+      e.moveCursor(Down ? QTextCursor::Down : QTextCursor::Up);
+      QApplication::processEvents();
+    }));
+  return t;
+}
 #else
 double QtInsertHtmlTime(const std::string&, const std::string&, int, int) { return -1; }
 TQtBlockTimes QtBlockTimes(const std::string&, int) { return {}; }
@@ -243,6 +373,13 @@ TQtTypingTimes QtTypingTimes(const std::string&, int, bool) { return {}; }
 TQtTextTimes QtTextTimes(const std::string&, int) { return {}; }
 TQtFormatTimes QtFormatTimes(const std::string&, int) { return {}; }
 TQtDeleteTimes QtDeleteTimes(const std::string&, int, int) { return {}; }
+struct TQtLongDocument::TImpl {};
+TQtLongDocument::TQtLongDocument(const std::string&) {}
+TQtLongDocument::~TQtLongDocument() = default;
+bool TQtLongDocument::Loaded() const { return false; }
+TEditSamples TQtLongDocument::Edit(TLongEdit, TLongPlace, int, const std::string&) { return {}; }
+std::vector<double> TQtLongDocument::Clicks(int) { return {}; }
+std::vector<double> TQtLongDocument::Lines(int, bool) { return {}; }
 #endif
 
 }  // namespace ht::bench

@@ -3,7 +3,9 @@
 // installed (HT_BENCH_QT); the answers are negative otherwise.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace ht::bench {
 
@@ -61,5 +63,41 @@ TQtBlockTimes QtBlockTimes(const std::string& Html, int Runs);
 // Html's document: the median of Runs runs, each on the document loaded
 // anew (untimed); negative without Qt.
 double QtInsertHtmlTime(const std::string& Html, const std::string& Fragment, int Position, int Runs);
+
+}  // namespace ht::bench
+
+namespace ht::bench {
+
+// The edits of the long-document benchmark, each at a block of the
+// document's start, middle or end, and each followed by its Undo.
+enum TLongEdit { leChar, leEnter, leBackspace, leDelete, leBold, leList, leIndent, leCenter, leHeading, lePaste };
+enum TLongPlace { lpStart, lpMiddle, lpEnd };
+
+// Seconds of each run of an edit and of its Undo.
+struct TEditSamples {
+  std::vector<double> Edit, Undo;
+};
+
+// A long document in an 800 x 600 QTextEdit, loaded once; every edit is
+// undone after it, so the next one finds the document as it was loaded.
+// Each edit and each Undo is timed with the paint of what it invalidated.
+class TQtLongDocument {
+ public:
+  explicit TQtLongDocument(const std::string& Html);
+  ~TQtLongDocument();
+  TQtLongDocument(const TQtLongDocument&) = delete;
+  TQtLongDocument& operator=(const TQtLongDocument&) = delete;
+  bool Loaded() const;
+  // Edit at Place, Runs times; Fragment is the pasted HTML (lePaste).
+  TEditSamples Edit(TLongEdit Edit, TLongPlace Place, int Runs, const std::string& Fragment);
+  // Seconds of each cursorForPosition at Points spread over the document.
+  std::vector<double> Clicks(int Points);
+  // Seconds of each of Lines moves Down from the middle, then Up back.
+  std::vector<double> Lines(int Lines, bool Down);
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
 
 }  // namespace ht::bench

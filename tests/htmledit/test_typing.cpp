@@ -402,8 +402,8 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
       // block only that block, and what follows moves; where the block's
       // children collapse margins through it, or it is placed by more than
       // its line, the page.
-      {u"enter splits", u"<p>abcd</p><p>e</p>", 0, 3, u"ExB", "100"},
-      {u"delete joins", u"<p>ab</p><p>cd</p>", 0, 3, u"Dx", "10"},
+      {u"enter splits", u"<p>abcd</p><p>e</p>", 0, 3, u"ExB", "000"},
+      {u"delete joins", u"<p>ab</p><p>cd</p>", 0, 3, u"Dx", "00"},
       {u"enter at the end in a div", u"<div><p>ab</p><p>c</p></div><p>d</p>", 0, 3, u"ExB", "000"},
       {u"enter in the middle in a div", u"<div><p><b>abcd</b></p><p>e</p></div><p>f</p>", 0, 3, u"ExB", "000"},
       {u"enter in a numbered item", u"<ol><li>abcd</li><li>e</li></ol><p>f</p>", 0, 3, u"Ex", "00"},
@@ -787,8 +787,9 @@ TEST_F(TypingTest, EnterLaysOutOnlyTheBlocksItSplits) {
        u"", false, 0},
       {u"float beside", u"div p{margin:9px 0}", u"<p>abcd</p>", 2,
        u"<div style=\"float:left;width:20px;height:900px\"></div>", false, 1},
+      // No float reaches the block: the clearing one moves with its line.
       {u"clearing block after", u"div p{margin:9px 0} .c{clear:both}", u"<p>abcd</p>", 2,
-       u"<p class=\"c\">c</p>", false, 0},
+       u"<p class=\"c\">c</p>", true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));
@@ -874,8 +875,9 @@ TEST_F(TypingTest, JoinLaysOutOnlyTheJoinedBlock) {
       // bottom margin, no longer with the paragraph's.
       {u"into a heading", u"div p{margin:9px 0} .t{margin-top:40px}",
        p + u"<h2>x</h2><p>ab</p><p class=\"t\">" + words + u"</p>" + p, false, 0},
-      // The last line gives its margin back through the div's edge.
-      {u"the last child", u"div p{margin:9px 0}", p + p + u"<p>x</p><p>ab</p>", false, 0},
+      // The last line gives its margin back through the div's edge, as
+      // the joined one's does after.
+      {u"the last child", u"div p{margin:9px 0}", p + p + u"<p>x</p><p>ab</p>", true, 0},
       {u"a sibling rule", u"div p{margin:9px 0} p + p{margin-top:20px}", p + u"<p>x</p><p>ab</p>" + p + p, false, 0},
       // The heading shows the paragraphs counted from a reset the parent or
       // the joined paragraph makes.
@@ -886,7 +888,7 @@ TEST_F(TypingTest, JoinLaysOutOnlyTheJoinedBlock) {
        u"div p{margin:9px 0;counter-increment:n} .r{counter-reset:n} h2::before{content:counter(n)}",
        p + u"<p>x</p><p class=\"r\">ab</p>" + p + u"<h2>h</h2>", false, 0},
       {u"a clearing block after", u"div p{margin:9px 0} .c{clear:both}",
-       p + u"<p>x</p><p>ab</p><p class=\"c\">c</p>" + p, false, 0},
+       p + u"<p>x</p><p>ab</p><p class=\"c\">c</p>" + p, true, 0},
       {u"a float beside", u"div p{margin:9px 0}",
        u"<div style=\"float:left;width:20px;height:900px\"></div>" + p + u"<p>x</p><p>ab</p>" + p, false, 1},
   };

@@ -183,8 +183,8 @@ bool CountersReach(TElement* Scope, const std::vector<TElement*>& Changed) {
 // as it is: the rules read no siblings, so its style stays.
 bool RestyleChildren(THtDocument* Doc, TElement* Scope, const std::vector<TElement*>& Changed, bool Whole,
                      bool FirstKept = false) {
-  if (Whole || Changed.empty() || !Scope || Scope == Doc || Scope == Doc->Body() || !Scope->Parent() ||
-      Doc->NeedReindex || !Scope->StyleCalculated() || !Scope->Parent()->StyleCalculated())
+  if (Whole || Changed.empty() || !Scope || Scope == Doc || !Scope->Parent() || Doc->NeedReindex ||
+      !Scope->StyleCalculated() || !Scope->Parent()->StyleCalculated())
     return false;
   for (TElement* c : Changed)
     if (!c || c->Parent() != Scope || c->Tag().empty() || c->Tag() == u"li") return false;
@@ -503,7 +503,10 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   THtDocument* FDoc = Ed.Doc();
   if (!FDoc) return;
   TElement* body = FDoc->Body();
-  if (!Scope || Scope == FDoc || Scope == body || !body || !InDocument(Scope, body)) {
+  // The body's own children are taken alone as those of any block; the
+  // body itself laid out is the page's whole layout.
+  const bool atBody = Scope == body && !Changed.empty();
+  if (!Scope || Scope == FDoc || !body || (Scope == body && !atBody) || (!atBody && !InDocument(Scope, body))) {
     Ed.Refresh(ARepaint);
     return;
   }
@@ -515,10 +518,20 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   // A kept block is left as it is where its style was computed.
   const bool kept = FirstKept && Changed.size() == 2 && Changed[0]->StyleCalculated();
   const bool childrenOnly = RestyleChildren(FDoc, Scope, Changed, StylesPendingBeforeKey, kept);
+  if (atBody && !childrenOnly) {
+    Ed.Refresh(ARepaint);
+    return;
+  }
   const bool restyled = childrenOnly || RestyleBlock(FDoc, Scope, StylesPendingBeforeKey);
   if (restyled && !LayoutPendingBeforeKey) FDoc->NeedRecalc = false;
   // Where a sibling's style may follow the split, Scope is laid out.
-  if (!childrenOnly || !RelayoutSplit(Ed, Scope, Changed, kept && childrenOnly)) RelayoutAround(Ed, Scope);
+  if (!childrenOnly || !RelayoutSplit(Ed, Scope, Changed, kept && childrenOnly)) {
+    if (atBody) {
+      Ed.Refresh(ARepaint);
+      return;
+    }
+    RelayoutAround(Ed, Scope);
+  }
   if (ARepaint) Ed.Repaint();
   Ed.UpdateCaret();
 }
@@ -529,8 +542,8 @@ TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone) {
   TElement* scope = Into ? Into->Parent() : nullptr;
   TElement* body = FDoc ? FDoc->Body() : nullptr;
   // Where the refresh would take the page or Scope whole anyway.
-  if (!scope || !Gone || Gone->Parent() != scope || scope == FDoc || scope == body || !body ||
-      !InDocument(scope, body) || StylesPendingBeforeKey || LayoutPendingBeforeKey)
+  if (!scope || !Gone || Gone->Parent() != scope || scope == FDoc || !body ||
+      (scope != body && !InDocument(scope, body)) || StylesPendingBeforeKey || LayoutPendingBeforeKey)
     return r;
   // A counter Gone holds or Into's count reaches, a list item's number or a
   // rule that reads siblings reaches past Into: Scope is styled whole.
@@ -572,6 +585,10 @@ void RefreshJoined(THtmlEditor& Ed, TElement* Into, const TJoinLayout& Layout) {
   const std::vector<TElement*> changed{Into};
   ReindexWithin(FDoc, scope, changed);
   const bool childrenOnly = RestyleChildren(FDoc, scope, changed, StylesPendingBeforeKey);
+  if (scope == FDoc->Body() && !childrenOnly) {
+    Ed.Refresh(true);
+    return;
+  }
   const bool restyled = childrenOnly || RestyleBlock(FDoc, scope, StylesPendingBeforeKey);
   if (restyled && !LayoutPendingBeforeKey) FDoc->NeedRecalc = false;
   if (Layout.Whole) {

@@ -126,6 +126,12 @@ bool MayReach(TElement* E, float Y) {
   return Y >= top - 1 && Y <= bottom + 1;
 }
 
+// Whether E lays out as a block box of its own.
+bool BlockBox(TElement* E) {
+  const TDisplayStyle d = DisplayOf(E);
+  return d == dsBlock || d == dsListItem || d == dsTable;
+}
+
 // Whether a hit search has to go on past its first hit.
 bool Stacked(TElement* E) { return E->Document && E->Document->ZOrdered; }
 
@@ -198,6 +204,7 @@ void TElement::OfferRun(THtLineBlock* Run, const String& ATag, const String& ASt
 
 void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
                               bool Outside) {
+  ++HitSearchSteps;
   if (!Shown(this)) return;
   // Once something is found, only an element painted over it can take its
   // place.
@@ -208,11 +215,14 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
   TPointF p{X, Y};
   TransformPoint(p);
   const bool inside = InsideClip(this, p.X, p.Y);
-  // Later siblings lie over earlier ones.
+  // Later siblings lie over earlier ones. A block holds no hit outside
+  // its box and its lines' rectangle: the walk passes over the blocks that
+  // do not reach the point (on a long page all but a few). An inline box's
+  // rectangle need not hold all its lines.
   for (int i = Count() - 1; i >= 0 && (!Res || stacked); --i) {
     TElement* c = GetChild(i);
     if (!c->IsText()) {
-      if (!stacked && TBoxHits::Waiting() && !MayReach(c, p.Y)) continue;
+      if (!stacked && (TBoxHits::Waiting() || (BlockBox(c) && !Document->DesignerGrid)) && !MayReach(c, p.Y)) continue;
       c->GetLineBlockAt(p.X, p.Y, ATag, AStyleClass, Res, Outside || !inside);
       continue;
     }
@@ -286,6 +296,8 @@ bool CollectAt(TElement* E, float X, float Y, int Z, bool Outside, THtNodeList* 
   bool inner = false;
   for (int i = E->Count() - 1; i >= 0; --i) {
     TElement* c = E->GetChild(i);
+    // A block away from the point holds nothing under it.
+    if (!c->IsText() && BlockBox(c) && !MayReach(c, p.Y)) continue;
     if (c->Visible() && c->Flags.Contains(efDrawn) && CollectAt(c, p.X, p.Y, Z, clipped, List, Held) &&
         !c->IsText())
       inner = true;

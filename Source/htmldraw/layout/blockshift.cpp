@@ -55,6 +55,14 @@ bool MovesRigidly(TElement* E) {
   return !(E->FStyle && E->OwnsStyle() && E->FStyle->Clear);
 }
 
+// A box after the one that changed keeps its place relative to its line
+// as MovesRigidly says, except that it may clear floats: every caller has
+// made sure that the flow's floats end above the changed box, so nothing
+// below it has clearance before or after the move.
+bool MovesWithItsLine(TElement* E) {
+  return PositionOf(E) == epStatic && !Floated(E) && !E->Flags.Contains(efHasOutOfFlowElements);
+}
+
 // What E's content makes reach past its box, in E's frame; nil when it
 // reaches nothing. A table's own rectangle (grown by the editor's row and
 // column marks) is no reach: its container takes the table's border box.
@@ -120,7 +128,7 @@ bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY) {
   for (size_t i = static_cast<size_t>(L) + 1; i < F->Lines.size(); ++i) F->Lines[i].Y += DY;
   for (THtLineBlock* r = Run->NextBlock(); r; r = r->NextBlock()) {
     if (!r->InFlow()) return false;
-    if (!r->IsText() && !IsEdge(r) && r->E && !MovesRigidly(r->E)) return false;
+    if (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E)) return false;
     if (r->Line > L) {
       r->Top += DY;
       if (!r->IsText() && !IsEdge(r) && r->E) r->E->OffsetRects(0, DY);
@@ -217,6 +225,7 @@ bool ResizeToContent(THtDocument* Doc, TElement* P, int From, float& DY) {
     if (run->Flags.Contains(trfBlock)) run->Ascent = run->LogicalHeight;
   }
   DY = P->OuterRect.Height() - oldHeight;
+  TFlow::BoxChanged(P);
   return true;
 }
 
@@ -295,7 +304,7 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return false;
   if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !HoldsOnlyText(Old)) return false;
   for (THtLineBlock* r = run->NextBlock(); r; r = r->NextBlock())
-    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesRigidly(r->E))) return false;
+    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return false;
   New->CalcBlockBoxes(nullptr);
   New->BeforeCalcLayout();
   if (New->LineBlocks->Count() != 1 || !MovesRigidly(New)) return false;
@@ -338,6 +347,9 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   const int L = run->Line;
   const bool last = L + 1 == f->LineCount();
   const float oldFlowHeight = f->ContentHeight;
+  // The new line stands between Old's and the next in order: the lines
+  // stay in order where New paints within its box.
+  const int8_t ordered = f->LinesOrdered;
   // What the last line gave back through the parent's edge (Old's bottom
   // margin) New gives back now, its own: Old's line takes its whole height.
   const float givenBack = last ? BlockLineHeight(Old, Old->OuterRect.Height()) - f->Lines.back().Height : 0;
@@ -391,6 +403,7 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   }
   const float dy = newEnd - shared - nextY;
   if (!EarlierLinesEndAbove(f, nr, y + nl.Height) || !MoveLaterRuns(f, nr, dy)) return false;
+  if (ordered == 1 && TFlow::PaintsInsideBox(New)) f->LinesOrdered = 1;
   f->ContentHeight += dy;
   const float oldHeight = p->OuterRect.Height();
   float pdy = f->ContentHeight - oldFlowHeight;
@@ -480,16 +493,21 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
       !gone->Flags.Contains(trfBlock) || run->NextBlock() != gone)
     return brRefused;
   const int L = run->Line;
-  // Gone's line is not the last: what a last line gives back through the
-  // parent's edge stays as it is.
-  if (L < 0 || gone->Line != L + 1 || L + 2 >= f->LineCount()) return brRefused;
+  if (L < 0 || gone->Line != L + 1 || L + 2 > f->LineCount()) return brRefused;
+  const bool goneLast = L + 2 == f->LineCount();
   const THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
   const THtLineInfo& goneLine = f->Lines[static_cast<size_t>(L) + 1];
   if (!line.IsBlock || line.FirstBox != run || !Near(line.BottomMargin, 0) || !goneLine.IsBlock ||
       goneLine.FirstBox != gone || !Near(goneLine.BottomMargin, 0))
     return brRefused;
+  // A last line gives back the bottom margin that passes out through the
+  // parent's edge; Old's line, last now, gives back as much (the two
+  // margins are the same, checked below).
+  const float goneFull = BlockLineHeight(Gone, Gone->OuterRect.Height());
+  const float givenBack = goneLast ? goneFull - goneLine.Height : 0.0f;
   if (!Near(line.Height, BlockLineHeight(Old, Old->OuterRect.Height())) ||
-      !Near(goneLine.Height, BlockLineHeight(Gone, Gone->OuterRect.Height())))
+      (goneLast ? givenBack < -kEps || givenBack > std::max(0.0f, Gone->MarginBottom) + kEps
+                : !Near(goneLine.Height, goneFull)))
     return brRefused;
   const THtLineInfo& end = f->Lines.back();
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return brRefused;
@@ -503,11 +521,15 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
     return brRefused;
   if (!EarlierLinesEndAbove(f, run, run->Top + line.Height)) return brRefused;
   for (THtLineBlock* r = gone->NextBlock(); r; r = r->NextBlock())
-    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesRigidly(r->E))) return brRefused;
+    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return brRefused;
   // What follows moves up to where it would stand after Old's line.
-  const float dy = (line.Y + line.Height) - (goneLine.Y + goneLine.Height);
+  const float dy = (line.Y + line.Height - givenBack) - (goneLine.Y + goneLine.Height);
   const float oldFlowHeight = f->ContentHeight;
+  f->Lines[static_cast<size_t>(L)].Height -= givenBack;
+  // The lines left keep their order.
+  const int8_t ordered = f->LinesOrdered;
   gone->RemoveFromFlow();
+  f->LinesOrdered = ordered;
   f->Lines.erase(f->Lines.begin() + L + 1);
   for (THtLineBlock* r = run->NextBlock(); r; r = r->NextBlock())
     if (r->Line > L + 1) --r->Line;

@@ -290,6 +290,12 @@ void TElement::ChildrenBeforeCalcLayout() {
 }
 
 bool TElement::CalcLayout() {
+  // However the layout ends, the flow the box stands in learns whether it
+  // still paints within its line.
+  struct TNoteBox {
+    TElement* E;
+    ~TNoteBox() { TFlow::BoxChanged(E); }
+  } noteBox{this};
   Flags.Exclude(efVMProcessed);
   const TDisplayStyle d = DisplayOf(this);
   if (d == dsInline || d == dsNone) return true;

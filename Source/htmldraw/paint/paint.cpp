@@ -466,6 +466,47 @@ class TPaintLayers {
 
 namespace {
 
+// Whether F's lines stand in order down the flow (tops and bottoms alike)
+// and every run of its chain stands on a line, in line order, painting
+// within that line's rows: a text run inside them, a block that paints
+// nothing outside its box, no inline box painting decorations of its own
+// (its padding reaches past the line). Worked out at the first paint after
+// a change of the flow, kept until the next.
+bool LinesInOrder(TFlow* F) {
+  if (F->LinesOrdered >= 0) return F->LinesOrdered == 1;
+  constexpr float kSlack = 1;
+  bool ordered = !F->Lines.empty();
+  for (size_t i = 1; ordered && i < F->Lines.size(); ++i) {
+    const THtLineInfo &a = F->Lines[i - 1], &b = F->Lines[i];
+    ordered = b.Y >= a.Y && b.Y + b.Height >= a.Y + a.Height && b.FirstBox;
+  }
+  if (ordered && !F->Lines.front().FirstBox) ordered = false;
+  int line = 0;
+  for (THtLineBlock* r = F->FirstBlock; ordered && r; r = r->NextBlock()) {
+    if (r->Line < line || r->Line >= F->LineCount() || !r->InFlow() || r->Vertical()) {
+      ordered = false;
+      break;
+    }
+    line = r->Line;
+    const THtLineInfo& l = F->Lines[static_cast<size_t>(line)];
+    TElement* e = r->E;
+    float top = r->Top, bottom = r->Top + r->LogicalHeight;
+    if (e && !r->Flags.Contains(trfText) && !e->IsText()) {
+      if (r->Flags.Contains(trfBlock)) {
+        if (!TFlow::PaintsInsideBox(e)) ordered = false;
+        top = e->OuterRect.Top;
+        bottom = e->OuterRect.Bottom - e->MarginBottom;
+      } else if (e->Flags.Contains(efHasBackground) || e->Flags.Contains(efHasBorder) ||
+                 !TFlow::PaintsInsideBox(e)) {
+        ordered = false;
+      }
+    }
+    if (top < l.Y - kSlack || bottom > l.Y + l.Height + kSlack) ordered = false;
+  }
+  F->LinesOrdered = ordered ? 1 : 0;
+  return ordered;
+}
+
 // The walk of a flow's runs on the screen, once per stacking layer, and in
 // a unit twice per layer (block backgrounds, then content): each run is
 // painted in the layer and phase it belongs to.
@@ -480,7 +521,7 @@ class TLayerWalk {
     // cheaply where the surface neither rotates nor mirrors: most boxes of
     // a long page lie above or below the rows in view.
     Blocks = Phase == ppWhole && HoldsPhasedBlocks(Owner);
-    if (Blocks || Phase == ppBackgrounds) {
+    {
       THtCanvas* surface = Owner->Document->Surface;
       const THtMatrixData& m = *surface->CurrentMatrix();
       Window = m.a12() == 0 && m.a21() == 0 && m.a22() > 0;
@@ -537,6 +578,17 @@ class TLayerWalk {
     return bottom < ViewTop || top > ViewBottom;
   }
 
+  // Whether R is a block in the flow that paints nothing in the rows in
+  // view, nor does anything it holds: the walk passes over it without
+  // drawing it (on a long page, all its blocks but a few).
+  bool BlockOutOfView(THtLineBlock* R) const {
+    TElement* e = R->E;
+    if (!Window || !e || !R->Flags.Contains(trfBlock) || R->Flags.Contains(trfText) || e->IsText()) return false;
+    const TBaseElementStyle* st = e->FStyle;
+    if (!st || st->HasTransform() || e->Flags.Contains(efStackingContext) || e->IsReplacedElement()) return false;
+    return OutOfView(e);
+  }
+
   // One run in layer Z and phase P; the last run painted (a stretch of
   // text takes several).
   THtLineBlock* Visit(THtLineBlock* R, int Z, THtPaintPhase P) {
@@ -585,7 +637,26 @@ class TLayerWalk {
     }
     const int layer = W.DI.Layers ? W.DI.Layers->LayerOf(Z) : -1;
     if (layer < 0) {
-      for (THtLineBlock* r = W.Flow->FirstBlock; r; r = r->NextBlock()) r = Visit(r, Z, P);
+      TFlow* f = W.Flow;
+      THtLineBlock* r = f->FirstBlock;
+      // Lines in order: the runs in view are those of the lines that reach
+      // the rows in view, found by a search over the lines.
+      if (Window && f->LineCount() > 8 && !Owner->Flags.Contains(efHasOutOfFlowElements) && LinesInOrder(f)) {
+        const float ink = Owner->Document->InkReach + 1;
+        const float top = ViewTop - W.DI.CY - ink, bottom = ViewBottom - W.DI.CY + ink;
+        const auto& lines = f->Lines;
+        const auto first = std::partition_point(lines.begin(), lines.end(),
+                                                [&](const THtLineInfo& L) { return L.Y + L.Height < top; });
+        const int last = static_cast<int>(
+            std::partition_point(lines.begin(), lines.end(), [&](const THtLineInfo& L) { return L.Y <= bottom; }) -
+            lines.begin());
+        r = first == lines.end() ? nullptr : first->FirstBox;
+        while (r && r->PreviousBlock() && r->PreviousBlock()->Line == r->Line) r = r->PreviousBlock();
+        for (; r && r->Line < last; r = r->NextBlock()) r = Visit(r, Z, P);
+        return;
+      }
+      for (; r; r = r->NextBlock())
+        if (!BlockOutOfView(r)) r = Visit(r, Z, P);
       return;
     }
     const TPaintLayers::TFlowRuns& fr = W.DI.Layers->Flow(Owner);

@@ -54,9 +54,37 @@ void TFlow::UpdateContentRect(const TRectF& R) {
   if (R.Bottom > ContentRect.Bottom) ContentRect.Bottom = R.Bottom;
 }
 
+// --- the order of the lines -------------------------------------------------------------
+
+bool TFlow::PaintsInsideBox(TElement* E) {
+  const TBaseElementStyle* s = E->FStyle;
+  if (!s || E->IsText() || E->IsReplacedElement() || E->OverflowData || E->MarginTop < 0 || E->MarginBottom < 0)
+    return false;
+  if (E->Flags.Contains(efStackingContext) || E->Flags.Contains(efHasOutOfFlowElements) ||
+      E->Flags.Contains(efVertical))
+    return false;
+  auto* st = const_cast<TBaseElementStyle*>(s);
+  if (st->HasTransform() || !st->NoShadow() || st->PropertySet.Contains(cspOutline) ||
+      st->PropertySet.Contains(cspOutlineStyle))
+    return false;
+  // What its lines reach, in its margin box's frame, stays within it.
+  if (const TFlow* f = E->SelfFlow) {
+    const TRectF& cr = f->ContentRect;
+    if (cr.Left <= cr.Right && (cr.Top < -0.01f || cr.Bottom > E->OuterRect.Height() + 0.01f)) return false;
+  }
+  return true;
+}
+
+void TFlow::BoxChanged(TElement* E) {
+  if (!E || !E->LineBlocks || E->LineBlocks->Count() == 0) return;
+  TFlow* f = E->LineBlocks->GetBlock(0)->Flow();
+  if (f && f->LinesOrdered == 1 && (E->LineBlocks->Count() != 1 || !PaintsInsideBox(E))) f->LinesOrdered = -1;
+}
+
 // --- building ------------------------------------------------------------------------
 
 void TFlow::Clear() {
+  LinesOrdered = -1;
   for (THtLineBlock *r = FirstBlock, *n; r; r = n) {
     n = r->FNextBlock;
     r->FNextBlock = r->FPreviousBlock = nullptr;
@@ -68,6 +96,7 @@ void TFlow::Clear() {
 }
 
 void TFlow::Unlink(THtLineBlock* ABlock) {
+  LinesOrdered = -1;
   THtLineBlock* p = ABlock->FPreviousBlock;
   THtLineBlock* n = ABlock->FNextBlock;
   if (p) p->FNextBlock = n;
@@ -84,6 +113,7 @@ void TFlow::Unlink(THtLineBlock* ABlock) {
 }
 
 void TFlow::InsertAfter(THtLineBlock* Pos, THtLineBlock* ABlock) {
+  LinesOrdered = -1;
   HT_ASSERT(Pos != ABlock, "htmldraw");
   ABlock->RemoveFromFlow();
   THtLineBlock* n = Pos->FNextBlock;
@@ -132,6 +162,7 @@ THtLineBlock* TFlow::LastSignificant() {
 
 bool TFlow::AddBlock(THtLineBlock* ABlock, std::optional<TCSSWordBreak>* AWordBreak) {
   ++LineRunSteps;
+  LinesOrdered = -1;
   ABlock->RemoveFromFlow();
   // Out-of-flow boxes and inline edges take no part in collapsing.
   THtLineBlock* last = LastSignificant();

@@ -565,6 +565,7 @@ struct TFlow::TLineBreak : TLineFill {
 };
 
 bool TFlow::CalcLines(TLineBoxLayout& Boxes) {
+  LinesOrdered = -1;
   TLineHeightPass lineHeights(Owner->Document);
   TLineBreak C(Boxes);
   C.Doc = Owner->Document;

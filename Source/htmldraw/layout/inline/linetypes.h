@@ -316,6 +316,17 @@ class TFlow : public TObject {
   THtLineBlock* LastBlocktoPrint = nullptr;
   THtLineBlock* FirstNonPrintedBlock = nullptr;
   TRectF ContentRect{};
+  // Whether the lines stand in order down the flow and every run paints
+  // within its line's rows (see LinesInOrder): the paint then finds the
+  // runs in view by a search over the lines. -1 while not known; any
+  // change of the chain or of the lines forgets it.
+  int8_t LinesOrdered = -1;
+  // Notes that E, a box in a flow, was laid out or resized: where it now
+  // paints outside its box, that flow's lines are no longer in order.
+  static void BoxChanged(TElement* E);
+  // Whether E, a block, paints nothing outside its margin box, nor does
+  // what it holds, and has no negative margin.
+  static bool PaintsInsideBox(TElement* E);
 
  private:
   // The last run of the chain that is in flow and no inline edge, kept
@@ -374,6 +385,9 @@ class TFlow : public TObject {
 // on this thread; tests compare it with a document's size to see that the
 // work stays linear in the runs.
 inline thread_local int64_t LineRunSteps = 0;
+// Boxes the hit search of a point entered on this thread; tests compare it
+// with a document's size to see that a click looks at the boxes near it.
+inline thread_local int64_t HitSearchSteps = 0;
 
 class TPaintLayers;
 

@@ -1,0 +1,307 @@
+// Editing a long document, beside Qt's QTextEdit on the same HTML. Two
+// documents of over 500 A4 pages: Debian python3.11-doc's library reference
+// joined (the pages' bodies in file name order, cut after the paragraph
+// that passes 4.45 MB, so that the document ends inside nested sections:
+// Arg 0), and 9,000 generated paragraphs of about 70 words directly in the
+// body, what a user writes in the editor (Arg 1). Each is loaded once into
+// a headless 800 x 600 editor on the screen canvas; every edit is undone
+// after it, so the next one finds the document as loaded.
+//
+// Rows: a character, Enter, Backspace at a block start and Delete at a
+// block end, each at the start, middle and end of the document; bold on a
+// word, a list, an indent, centring, a heading and a paste of 20
+// paragraphs on the middle block; the Undo of each ("undo_" rows); a
+// click at 100 points spread over the document; Up and Down through 200
+// lines from the middle. Each edit and Undo is timed with the paint of
+// what it invalidated (the window system's damage, painted by bands), as
+// Qt's with the event loop's paint after ensureCursorVisible. Counters
+// give the median and 95th percentile in milliseconds, Qt's beside them
+// and the ratios ours/Qt of the medians (below 1: faster); "layouts_"
+// counts the whole-document layouts of the edit's runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editorbench.h"
+#include "editor/htmledit/editpredicates.h"
+#include "framework/headless.h"
+#include "htmldraw/layout/inline/textelement.h"
+#include "qttext_peer.h"
+
+namespace ht {
+namespace {
+
+constexpr char kLibrary[] = "/usr/share/doc/python3.11-doc/html/library";
+constexpr size_t kJoinedBytes = 4450000;
+constexpr int kParagraphs = 9000;
+constexpr int kRuns = 11;
+constexpr int kPoints = 100;
+constexpr int kLines = 200;
+
+using bench::TLongEdit;
+using bench::TLongPlace;
+
+// Counts the whole-document layouts (each ends in placing the positioned
+// elements of the document).
+class TLayoutCounter : public THtDocument {
+ public:
+  using THtDocument::THtDocument;
+  void PlacePositioned() override {
+    ++Layouts;
+    THtDocument::PlacePositioned();
+  }
+  int Layouts = 0;
+};
+
+std::string JoinedReference() {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(kLibrary, ec))
+    if (e.path().extension() == ".html") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::string body;
+  for (const auto& f : files) {
+    const std::string page = bench::ReadFileBytes(f);
+    const size_t b = page.find("<body");
+    const size_t gt = b == std::string::npos ? b : page.find('>', b);
+    const size_t e = page.rfind("</body>");
+    if (gt == std::string::npos || e == std::string::npos || e < gt) continue;
+    body.append(page, gt + 1, e - gt - 1);
+    if (body.size() < kJoinedBytes) continue;
+    const size_t cut = body.find("</p>", kJoinedBytes);
+    if (cut != std::string::npos) body.resize(cut + 4);
+    return "<html><body>" + body + "</body></html>";
+  }
+  return std::string();
+}
+
+// Count paragraphs of about 70 words from a fixed vocabulary.
+std::string Paragraphs(int Count) {
+  static const char* const kWords[] = {"the",    "editor", "keeps",   "every", "paragraph", "of",     "text",
+                                       "where",  "a",      "writer",  "left",  "it",        "while",  "long",
+                                       "pages",  "grow",   "below",   "and",   "above",     "through", "morning",
+                                       "notes",  "quietly", "measure", "lines", "between",  "words"};
+  unsigned seed = 12345;
+  std::string s;
+  for (int i = 0; i < Count; ++i) {
+    s += "<p>";
+    const int words = 60 + static_cast<int>(seed % 21);
+    for (int w = 0; w < words; ++w) {
+      seed = seed * 1103515245u + 12345u;
+      if (w) s += ' ';
+      s += kWords[(seed >> 16) % std::size(kWords)];
+    }
+    s += ".</p>\n";
+  }
+  return s;
+}
+
+struct TPercentiles {
+  double Median = 0, P95 = 0;
+};
+
+TPercentiles Of(std::vector<double> T) {
+  if (T.empty()) return {-1, -1};
+  std::sort(T.begin(), T.end());
+  return {T[T.size() / 2], T[std::min(T.size() - 1, (T.size() * 95) / 100)]};
+}
+
+// The paragraphs that hold laid-out text, in document order.
+std::vector<TElement*> TextParagraphs(THtmlEditor* Ed) {
+  std::vector<TElement*> ps;
+  for (TElement* e = Ed->Doc()->Body(); e; e = e->NextElement())
+    if (e->Tag() == u"p" && bench::FirstLaidText(e, true) && InDocument(bench::FirstLaidText(e, true), e))
+      ps.push_back(e);
+  return ps;
+}
+
+TTextElement* LastTextIn(TElement* P) {
+  TTextElement* found = nullptr;
+  for (TElement* e = P->NextElement(); e && InDocument(e, P); e = e->NextElement())
+    if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak() && t->FirstRun()) found = t;
+  return found;
+}
+
+class TLongDocument {
+ public:
+  TLongDocument(const std::string& Html) : FText(UTF8ToString(Html)) {
+    FForm = MakeOwned<TCustomForm>();
+    FEd = bench::NewScreenEditor(FForm.get());
+    FEd->DocumentClass = DocumentClassOf<TLayoutCounter>();
+    FEd->OnGetImage = [](THtDocument*, const String&, TElement*) { return THtBytes(); };
+    FEd->HTML()->SetText(FText);
+    FForm->SetFocused(FEd);
+    HeadlessPlatform().PaintForm(FForm.get());
+  }
+  THtmlEditor* Ed() const { return FEd; }
+  int Layouts() const { return static_cast<TLayoutCounter*>(FEd->Doc())->Layouts; }
+
+  // Puts the caret (a word selected for bold) for Edit at Place; false
+  // where the document has no such place.
+  bool Place(TLongEdit Edit, TLongPlace Place) {
+    const std::vector<TElement*> ps = TextParagraphs(FEd);
+    if (ps.size() < 4) return false;
+    const size_t n = ps.size();
+    size_t i = Place == bench::lpStart ? 1 : Place == bench::lpMiddle ? n / 2 : n - 1;
+    if (Edit == bench::leDelete && Place == bench::lpEnd) i = n - 2;
+    TTextElement* first = bench::FirstLaidText(ps[i], true);
+    TTextElement* last = LastTextIn(ps[i]);
+    if (!first || !last) return false;
+    if (Edit == bench::leBackspace)
+      FEd->CarettoElement(first, first->FirstChar(), true, false);
+    else
+      FEd->CarettoElement(last, last->LastChar() + 1, true, false);
+    if (Edit == bench::leBold) {
+      const String& text = first->Text();
+      int end = 0;
+      while (end < static_cast<int>(text.size()) && text[static_cast<size_t>(end)] != u' ') ++end;
+      FEd->CarettoElement(first, first->FirstChar(), true, false);
+      TDocSelection* sel = FEd->Selection();
+      sel->StartPos = first->FirstChar();
+      sel->SetStartElement(first);
+      sel->EndPos = first->FirstChar() + std::max(1, end);
+      sel->SetEndElement(first);
+    }
+    // The paint that scrolled to the caret, then one at rest.
+    HeadlessPlatform().PaintForm(FForm.get());
+    HeadlessPlatform().PaintForm(FForm.get());
+    return true;
+  }
+
+  void Key(uint16_t Key, char16_t Char = 0) {
+    FEd->KeyDown(Key, Char, {});
+    uint16_t k = Key;
+    char16_t c = Char;
+    FEd->KeyUp(k, c, {});
+  }
+
+  void Run(TLongEdit Edit, const String& Fragment) {
+    switch (Edit) {
+      case bench::leChar: Key(0, u'x'); break;
+      case bench::leEnter: Key(vkReturn); break;
+      case bench::leBackspace: Key(vkBack); break;
+      case bench::leDelete: Key(vkDelete); break;
+      case bench::leBold: FEd->TextStyle.SetBold(true); break;
+      case bench::leList: FEd->MakeList(u"ul", nullptr); break;
+      case bench::leIndent: FEd->IncreaseIdent(); break;
+      case bench::leCenter: FEd->SetAlignment(u"center"); break;
+      case bench::leHeading: FEd->SetHeaderLevel(2); break;
+      case bench::lePaste: FEd->AddHTMLAtCursor(Fragment); break;
+    }
+  }
+
+  double Painted(const std::function<void()>& Step) {
+    return bench::Seconds([&] {
+      Step();
+      HeadlessPlatform().PaintFormDamage(FForm.get());
+    });
+  }
+
+  bench::TEditSamples Edit(TLongEdit Edit, TLongPlace Place, const String& Fragment, int& LayoutsDone) {
+    bench::TEditSamples r;
+    LayoutsDone = 0;
+    for (int run = 0; run < kRuns; ++run) {
+      if (!this->Place(Edit, Place)) return {};
+      const int before = Layouts();
+      r.Edit.push_back(Painted([&] { Run(Edit, Fragment); }));
+      LayoutsDone += Layouts() - before;
+      r.Undo.push_back(Painted([&] { FEd->Undo(); }));
+    }
+    return r;
+  }
+
+  std::vector<double> Clicks() {
+    const int content = FEd->GetContentHeight();
+    std::vector<double> t;
+    for (int i = 0; i < kPoints; ++i) {
+      FEd->Scroll(0, static_cast<float>(content) * i / kPoints - FEd->OffsetY);
+      HeadlessPlatform().PaintForm(FForm.get());
+      t.push_back(Painted([&] { FEd->SetCarettoPoint(static_cast<float>(100 + (i % 5) * 100), 300); }));
+    }
+    return t;
+  }
+
+  std::vector<double> Lines(bool Down) {
+    const std::vector<TElement*> ps = TextParagraphs(FEd);
+    if (ps.empty()) return {};
+    FEd->CarettoStartof(ps[ps.size() / 2]);
+    HeadlessPlatform().PaintForm(FForm.get());
+    HeadlessPlatform().PaintForm(FForm.get());
+    std::vector<double> t;
+    for (int i = 0; i < kLines; ++i) t.push_back(Painted([&] { Key(Down ? vkDown : vkUp); }));
+    return t;
+  }
+
+ private:
+  String FText;
+  TOwned<TCustomForm> FForm;
+  THtmlEditor* FEd = nullptr;
+};
+
+void Report(benchmark::State& State, const std::string& Name, const std::vector<double>& Ours,
+            const std::vector<double>& Qt) {
+  const TPercentiles o = Of(Ours), q = Of(Qt);
+  State.counters[Name + "_ms"] = o.Median * 1e3;
+  State.counters[Name + "_p95_ms"] = o.P95 * 1e3;
+  if (q.Median <= 0) return;
+  State.counters["qt_" + Name + "_ms"] = q.Median * 1e3;
+  State.counters["qt_" + Name + "_p95_ms"] = q.P95 * 1e3;
+  State.counters[Name + "/qt"] = o.Median / q.Median;
+}
+
+void BM_EditorLongDocument(benchmark::State& State) {
+  const std::string html = State.range(0) == 0 ? JoinedReference()
+                                               : "<html><body>" + Paragraphs(kParagraphs) + "</body></html>";
+  if (html.empty()) {
+    State.SkipWithError("python3.11-doc is not installed");
+    return;
+  }
+  const std::string fragment = Paragraphs(20);
+  const String fragmentText = UTF8ToString(fragment);
+  static const struct {
+    TLongEdit Edit;
+    const char* Name;
+    bool Places;
+  } kEdits[] = {{bench::leChar, "char", true},         {bench::leEnter, "enter", true},
+                {bench::leBackspace, "backspace", true}, {bench::leDelete, "delete", true},
+                {bench::leBold, "bold", false},         {bench::leList, "list", false},
+                {bench::leIndent, "indent", false},     {bench::leCenter, "center", false},
+                {bench::leHeading, "heading", false},   {bench::lePaste, "paste", false}};
+  static const char* const kPlaces[] = {"start", "mid", "end"};
+  for (auto _ : State) {
+    double total = 0;
+    {
+      TLongDocument doc(html);
+      State.counters["pages"] = doc.Ed()->GetContentHeight() / 1123.0;
+      State.counters["bytes"] = static_cast<double>(html.size());
+      bench::TQtLongDocument qt(html);
+      for (const auto& e : kEdits)
+        for (int p = 0; p < 3; ++p) {
+          if (!e.Places && p != bench::lpMiddle) continue;
+          const std::string name = e.Places ? std::string(e.Name) + "_" + kPlaces[p] : std::string(e.Name);
+          int layouts = 0;
+          const bench::TEditSamples ours = doc.Edit(e.Edit, static_cast<TLongPlace>(p), fragmentText, layouts);
+          const bench::TEditSamples peer =
+              qt.Loaded() ? qt.Edit(e.Edit, static_cast<TLongPlace>(p), kRuns, fragment) : bench::TEditSamples{};
+          Report(State, name, ours.Edit, peer.Edit);
+          Report(State, "undo_" + name, ours.Undo, peer.Undo);
+          State.counters["layouts_" + name] = layouts;
+          for (double t : ours.Edit) total += t;
+        }
+      Report(State, "click", doc.Clicks(), qt.Loaded() ? qt.Clicks(kPoints) : std::vector<double>{});
+      Report(State, "down", doc.Lines(true), qt.Loaded() ? qt.Lines(kLines, true) : std::vector<double>{});
+      Report(State, "up", doc.Lines(false), qt.Loaded() ? qt.Lines(kLines, false) : std::vector<double>{});
+    }
+    State.SetIterationTime(total);
+  }
+}
+
+BENCHMARK(BM_EditorLongDocument)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ht

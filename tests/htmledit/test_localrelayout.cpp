@@ -1,0 +1,111 @@
+// The cost of a key on a long document: Enter, Backspace joining two blocks
+// and a typed character lay out the caret's block and place what follows,
+// whatever the length of the document and however deep the caret's block
+// sits. Work is counted in line runs stepped over by the layout (each
+// paragraph here has 8 words, so a layout of one block steps over about
+// 16 runs) and in whole-document layouts; the boxes after each key are
+// those of a whole pass.
+#include "edit_test_util.h"
+#include "htmldraw/layout/inline/linetypes.h"
+#include "support/box_dump.h"
+
+namespace ht::test {
+namespace {
+
+class LocalRelayoutTest : public EditTest {
+ protected:
+  // Blocks paragraphs of 8 words, directly in the body or (Nested) in
+  // groups of ten in sections inside sections, the document ending inside
+  // the innermost one before an empty clearing block.
+  void LoadBlocks(int Blocks, bool Nested) {
+    const String words = u"w w w w w w w w";
+    String body = u"<style>p{margin:6px 0} section{margin:4px 0} .c{clear:both}</style>";
+    for (int i = 0; i < Blocks; ++i) {
+      if (Nested && i % 10 == 0) body += u"<section><section>";
+      body += u"<p>" + words + u"</p>";
+      if (Nested && (i % 10 == 9 || i + 1 == Blocks)) body += u"</section></section>";
+    }
+    LoadBody(body + u"<div class=\"c\"></div>");
+    Paint();
+  }
+
+  // The text of the paragraph at Place (0 start, 1 middle, 2 end) of
+  // Blocks paragraphs.
+  TTextElement* TextAt(int Blocks, int Place) {
+    const int n = Place == 0 ? 1 : Place == 1 ? Blocks / 2 : Blocks - 1;
+    return ObjectAs<TTextElement>(ByTag(u"p", n)->GetChild(0));
+  }
+
+  struct TCost {
+    int64_t Runs;
+    int Layouts;
+  };
+
+  TCost Cost(const std::function<void()>& Key) {
+    const int64_t runs = LineRunSteps;
+    const int layouts = Doc()->Layouts;
+    Key();
+    return {LineRunSteps - runs, Doc()->Layouts - layouts};
+  }
+
+  void ExpectAWholePassAgrees() {
+    const std::string afterKey = BoxDump(Doc(), true);
+    Doc()->RecalcIndexes();
+    Doc()->RecalcStyles();
+    Doc()->Recalc();
+    EXPECT_EQ(afterKey, BoxDump(Doc(), true));
+  }
+};
+
+// Enter at a paragraph's end and in its middle, Backspace at its start
+// (joining it to the one before) and a character typed at its end, at the
+// start, middle and end of a flat and of a nested document of 2,000
+// paragraphs: no whole layout, and no more runs laid out than on a
+// document of 20 (a layout of the blocks before the caret's would step
+// over thousands). Each key is undone before the next.
+TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
+  // Layouts: the whole-document layouts of the key at the start, middle
+  // and end of the flat document, then of the nested one. Refused still:
+  // a split of the flat document's last block (the empty clearing block
+  // after it), and splits and joins inside the nested sections.
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+    const char* Layouts;
+  } keys[] = {
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "001111"},
+      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "001111"},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000111"},
+      {"character", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }, "000000"},
+  };
+  for (const bool nested : {false, true}) {
+    // The runs each key laid out, on the short document then the long one.
+    std::vector<int64_t> runs[2];
+    for (int size = 0; size < 2; ++size) {
+      const int blocks = size == 0 ? 20 : 2000;
+      LoadBlocks(blocks, nested);
+      for (const auto& k : keys)
+        for (int place = 0; place < 3; ++place) {
+          SCOPED_TRACE(std::string(k.Name) + (nested ? " nested" : " flat") + " place " + std::to_string(place) +
+                       " blocks " + std::to_string(blocks));
+          TTextElement* t = TextAt(blocks, place);
+          ASSERT_NE(t, nullptr);
+          editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+          const TCost cost = Cost([&] { k.Key(editor); });
+          EXPECT_EQ(cost.Layouts, k.Layouts[(nested ? 3 : 0) + place] - '0');
+          runs[size].push_back(cost.Layouts == 0 ? cost.Runs : 0);
+          if (size == 0) ExpectAWholePassAgrees();
+          editor->Undo();
+          Paint();
+        }
+    }
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+      SCOPED_TRACE(std::string(keys[i / 3].Name) + (nested ? " nested" : " flat") + " place " + std::to_string(i % 3));
+      EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
