@@ -309,7 +309,9 @@ TEST_F(MainFormTest, ClosingWithChangesAsks) {
     const size_t asked = HeadlessPlatform().MessagesAsked.size();
     form->Close();
     EXPECT_EQ(HeadlessPlatform().MessagesAsked.size(), asked + (c.Answer ? 1 : 0));
-    if (c.Answer) EXPECT_EQ(HeadlessPlatform().MessagesAsked.back(), u"Save changes?");
+    if (c.Answer) {
+      EXPECT_EQ(HeadlessPlatform().MessagesAsked.back(), u"Save changes?");
+    }
     EXPECT_EQ(form->Shown(), c.StaysOpen);
   }
 }

@@ -212,7 +212,9 @@ TEST_F(MainFormTest, ButtonsAreBoundToTheirActions) {
 // has that character in DejaVu Sans (no box for a missing one).
 TEST_F(MainFormTest, ButtonsHaveHintsAndDrawableGlyphs) {
   for (TSpeedButton* b : form->SpeedButton)
-    if (b) EXPECT_FALSE(b->Hint().empty()) << StringToUTF8(b->Name());
+    if (b) {
+      EXPECT_FALSE(b->Hint().empty()) << StringToUTF8(b->Name());
+    }
   const std::vector<uint32_t> have = FontFamilyCodePoints(u"DejaVu Sans");
   const std::vector<String> glyphs = ToolbarGlyphTexts();
   EXPECT_EQ(glyphs.size(), size_t(form->ImageList1->Count()));

@@ -51,7 +51,9 @@ TEST_F(PanelTest, AChangeDuringAPressIsAppliedWhenThePressHandlerReturnsEvenWhen
       EXPECT_EQ(panel->DocumentsMade(), before);  // deferred
       if (raise) throw Exception(u"handler failed");
     };
-    if (raise) EXPECT_THROW(HP().MouseDown(form.get(), mbLeft, 50, 50), Exception);
+    if (raise) {
+      EXPECT_THROW(HP().MouseDown(form.get(), mbLeft, 50, 50), Exception);
+    }
     else HP().MouseDown(form.get(), mbLeft, 50, 50);
     EXPECT_FALSE(panel->FInDocEvent);
     EXPECT_EQ(panel->DocumentsMade(), before + 1);

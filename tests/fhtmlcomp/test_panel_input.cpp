@@ -295,7 +295,9 @@ TEST_F(PanelTest, DoubleClickSelectsTheWordAndAThirdClickSoonAfterTheParagraph) 
     EXPECT_EQ(panel->Doc()->GetSelectedText(), u"some");
     HP().Advance(gap);
     HP().Click(form.get(), mbLeft, 20, 20);
-    if (gap == 100) EXPECT_EQ(panel->Doc()->GetSelectedText(), u"some words here");
+    if (gap == 100) {
+      EXPECT_EQ(panel->Doc()->GetSelectedText(), u"some words here");
+    }
     else EXPECT_TRUE(panel->Doc()->Selection->IsEmpty());
   }
 }

@@ -486,7 +486,9 @@ TEST(DOCXNumbering, Labels) {
     n.Values[2] = 4;
     n.Values[3] = 28;
     const std::string label = StringToUTF8(n.AsString(3));
-    if (!c.Letter.empty()) EXPECT_EQ(label, c.Letter + "." + c.Roman + ".iv.BB. ") << c.Value;
+    if (!c.Letter.empty()) {
+      EXPECT_EQ(label, c.Letter + "." + c.Roman + ".iv.BB. ") << c.Value;
+    }
     else EXPECT_TRUE(label.ends_with("." + c.Roman + ".iv.BB. ")) << c.Value;
   }
 }

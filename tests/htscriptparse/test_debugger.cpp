@@ -254,7 +254,9 @@ TEST(Debugger, AListeningDebuggerLeavesTheQuickFormsOn) {
       p.P->SetVar(u"n", Variant(n));
       p.Run();
       EXPECT_EQ(p.Int(u"x"), n == 10 ? c.Small : c.Large) << StringToUTF8(c.Name);
-      if (Debugged) EXPECT_EQ(debugger.Log, std::vector<String>{u"end"}) << StringToUTF8(c.Name);
+      if (Debugged) {
+        EXPECT_EQ(debugger.Log, std::vector<String>{u"end"}) << StringToUTF8(c.Name);
+      }
       EXPECT_TRUE(debugger.Pauses.empty());
       return p.P->GeneralEvaluations.load();
     };
