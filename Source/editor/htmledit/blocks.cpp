@@ -471,16 +471,16 @@ TElement* THtmlEditor::NewParaAnchor(String& Tag) {
       IsEmptyElement(anchor) && anchor->Parent() != FDoc->Body() && anchor->Parent()->Parent() &&
       anchor->Parent()->Tag() != u"td" && anchor->Parent()->Tag() != u"th")
     anchor = anchor->Parent();
-  // Only cells stand in a row, and a paragraph closes a paragraph.
-  if (anchor->Tag() == u"td" || anchor->Tag() == u"th" || (anchor->Parent() && anchor->Parent()->Tag() == u"p"))
-    return nullptr;
+  // Only cells stand in a row.
+  if (anchor->Tag() == u"td" || anchor->Tag() == u"th") return nullptr;
   return anchor->Parent() ? anchor : nullptr;
 }
 
 TElement* THtmlEditor::AddPara() {
   String tag;
   TElement* anchor = NewParaAnchor(tag);
-  if (!anchor || !SchemaAllows(anchor->Parent(), tag)) return nullptr;
+  // A paragraph closes a paragraph: none goes into one.
+  if (!anchor || anchor->Parent()->Tag() == u"p" || !SchemaAllows(anchor->Parent(), tag)) return nullptr;
   TElement* p = anchor->Parent()->InsertAfter(anchor, FDoc->CreateElement(tag));
   SetModified(true);
   return p;
