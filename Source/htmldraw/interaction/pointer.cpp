@@ -204,7 +204,6 @@ void TElement::OfferRun(THtLineBlock* Run, const String& ATag, const String& ASt
 
 void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
                               bool Outside) {
-  ++HitSearchSteps;
   if (!Shown(this)) return;
   // Once something is found, only an element painted over it can take its
   // place.

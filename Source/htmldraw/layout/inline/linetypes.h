@@ -385,9 +385,6 @@ class TFlow : public TObject {
 // on this thread; tests compare it with a document's size to see that the
 // work stays linear in the runs.
 inline thread_local int64_t LineRunSteps = 0;
-// Boxes the hit search of a point entered on this thread; tests compare it
-// with a document's size to see that a click looks at the boxes near it.
-inline thread_local int64_t HitSearchSteps = 0;
 
 class TPaintLayers;
 
