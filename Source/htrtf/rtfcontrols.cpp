@@ -3,6 +3,8 @@
 // change. Words not named here are ignored.
 #include <algorithm>
 #include <cstdlib>
+#include <span>
+#include <vector>
 
 #include "base/exceptions.h"
 #include "htrtf/rtfparser.h"
@@ -306,6 +308,246 @@ void TRTFParser::UnicodeChar(int32_t N) {
   }
 }
 
+// The control words that are neither paragraph nor character formatting,
+// grouped by concern. Each claims its word outright; the driver looks the
+// word up in one table sorted once by name.
+struct TRTFControlWords {
+  using THandler = void (*)(TRTFParser& P, int32_t N);
+  struct TEntry {
+    StringView Name;
+    THandler Handler;
+  };
+
+  // Words that stand for a character or a run of text.
+  static std::span<const TEntry> Characters() {
+    static constexpr TEntry kWords[] = {
+        {u"bullet", [](TRTFParser& P, int32_t) { P.AddText(u"&#8226;"); }},
+        {u"emdash", [](TRTFParser& P, int32_t) { P.AddText(u"&#8212;"); }},
+        {u"endash", [](TRTFParser& P, int32_t) { P.AddText(u"&#8211;"); }},
+        {u"enspace", [](TRTFParser& P, int32_t) { P.AddText(u"&#8194;"); }},
+        {u"emspace", [](TRTFParser& P, int32_t) { P.AddText(u"&#8195;"); }},
+        {u"qmspace", [](TRTFParser& P, int32_t) { P.AddText(u"&#8197;"); }},
+        // Joiners keep neighbouring letters apart or together as written.
+        {u"zwj", [](TRTFParser& P, int32_t) { P.AddText(u"&#8205;"); }},
+        {u"zwnj", [](TRTFParser& P, int32_t) { P.AddText(u"&#8204;"); }},
+        {u"lquote", [](TRTFParser& P, int32_t) { P.AddText(u"&#8216;"); }},
+        {u"ldblquote", [](TRTFParser& P, int32_t) { P.AddText(u"&#8220;"); }},
+        {u"rquote", [](TRTFParser& P, int32_t) { P.AddText(u"&#8217;"); }},
+        {u"rdblquote", [](TRTFParser& P, int32_t) { P.AddText(u"&#8221;"); }},
+        {u"tab",
+         [](TRTFParser& P, int32_t) {
+           P.AddText(u"<span style=\"font-family: Arial\">&nbsp; &nbsp; </span>");
+           P.ParaHasText = true;
+         }},
+        {u"u", [](TRTFParser& P, int32_t N) { P.UnicodeChar(N); }},
+        {u"uc", [](TRTFParser& P, int32_t N) { P.FTokenizer.UnicodeSymbolTail = N; }},
+    };
+    return kWords;
+  }
+
+  // Words that change the character state beyond the span's style.
+  static std::span<const TEntry> CharacterState() {
+    static constexpr TEntry kWords[] = {
+        {u"deleted", [](TRTFParser& P, int32_t) { P.State->Deleted = true; }},
+        {u"lang",
+         [](TRTFParser& P, int32_t N) {
+           // A language whose code page the platform lacks keeps the current
+           // one rather than failing the whole document.
+           const int32_t cp = P.LanguageCodePage(N);
+           if (IsCodePageSupported(cp)) P.SetCodePage(cp);
+         }},
+        {u"nosupersub",
+         [](TRTFParser& P, int32_t) {
+           P.FlushText();
+           if (P.State->Span.GetValue(u"font-size") != P.FontSizeBeforeSubSuper) {
+             P.FlushText();
+             P.State->Span.SetValue(u"font-size", P.FontSizeBeforeSubSuper);
+           }
+           if (P.State->Span.GetValue(u"vertical-align") != P.FontAlignBeforeSubSuper) {
+             P.FlushText();
+             P.State->Span.SetValue(u"vertical-align", P.FontAlignBeforeSubSuper);
+           }
+         }},
+        {u"plain",
+         [](TRTFParser& P, int32_t) {
+           P.FlushText();
+           P.SetCodePage(P.FDocCodePage);
+           P.State->Span.Clear();
+           // The complex-script emphasis and the size a shift started from
+           // are character formatting too.
+           P.State->CSBold = P.State->CSItalic = false;
+           P.State->ShiftBaseSize.clear();
+         }},
+    };
+    return kWords;
+  }
+
+  // Paragraph breaks, resets, styles and lists.
+  static std::span<const TEntry> Paragraphs() {
+    static constexpr TEntry kWords[] = {
+        {u"par",
+         [](TRTFParser& P, int32_t) {
+           P.FlushText();
+           P.EndParagraph();
+         }},
+        {u"pard",
+         [](TRTFParser& P, int32_t) {
+           P.FlushText();
+           P.State->Para.Clear();
+           P.HasPard = true;
+           if (!P.InTRowd) P.State->InTable = false;
+           P.InTRowd = false;
+           P.State->ListLevel = 0;
+           P.State->ListID = 0;
+           P.State->Border.Clear();
+           P.SetCodePage(P.FDocCodePage);
+           if (!P.FontTable.empty()) {
+             TRTFFont* font = P.FindFont(u"fhiminor");
+             if (!font) font = P.FindFont(IntToStr(P.DefFont));
+             if (font) P.State->Para.SetValue(u"font-family", font->FontName);
+           }
+         }},
+        {u"page", [](TRTFParser& P, int32_t) { P.EndParagraphWithText(); }},
+        {u"sect", [](TRTFParser& P, int32_t) { P.EndParagraphWithText(); }},
+        {u"s",
+         [](TRTFParser& P, int32_t N) {
+           if (auto it = P.Styles.find(u"s" + IntToStr(N)); it != P.Styles.end()) {
+             P.State->Para = it->second->Para;
+             P.State->Border.Assign(it->second->Border);
+           }
+         }},
+        // RTF has nine list levels; no run may open or close more.
+        {u"ilvl", [](TRTFParser& P, int32_t N) { P.State->ListLevel = std::clamp(N, 0, 8); }},
+        {u"ls", [](TRTFParser& P, int32_t N) { P.State->ListID = N; }},
+        {u"contextualspace", [](TRTFParser&, int32_t) {}},
+    };
+    return kWords;
+  }
+
+  // Rows and the cells of the row being defined.
+  static std::span<const TEntry> Tables() {
+    static constexpr TEntry kWords[] = {
+        {u"cell",
+         [](TRTFParser& P, int32_t) {
+           P.State->IsCellEnd = true;
+           P.FlushText();
+           P.EndParagraph();
+         }},
+        {u"cellx",
+         [](TRTFParser& P, int32_t N) {
+           if (TRTFCellProp* cell = P.CurrentCellProp()) {
+             cell->ColPos = TwipsToPixels(N);
+             ++P.CellIndex;
+           }
+         }},
+        {u"clwWidth",
+         [](TRTFParser& P, int32_t N) {
+           if (TRTFCellProp* cell = P.CurrentCellProp()) cell->Width = N;
+         }},
+        {u"clftsWidth",
+         [](TRTFParser& P, int32_t N) {
+           if (TRTFCellProp* cell = P.CurrentCellProp()) cell->WidthUnit = N;
+         }},
+        {u"clvmrg",
+         [](TRTFParser& P, int32_t) {
+           if (TRTFCellProp* cell = P.CurrentCellProp()) cell->VMerged = true;
+         }},
+        {u"intbl",
+         [](TRTFParser& P, int32_t) {
+           P.State->InTable = true;
+           if (!P.RowPara) P.NewRowPara();
+         }},
+        {u"lastrow", [](TRTFParser& P, int32_t) { P.State->IsLastRow = true; }},
+        {u"nestcell",
+         [](TRTFParser& P, int32_t) {
+           // A cell of a table nested in a cell: its text stays a paragraph
+           // of the outer cell instead of running into the next cell's.
+           P.FlushText();
+           P.EndParagraph();
+         }},
+        {u"row",
+         [](TRTFParser& P, int32_t) {
+           P.RowPara = nullptr;
+           P.State->IsRowEnd = true;
+           P.EndParagraph();
+           P.State->InTable = false;
+           P.InTRowd = false;
+         }},
+        {u"trowd",
+         [](TRTFParser& P, int32_t) {
+           P.InTRowd = true;
+           P.CellIndex = 0;
+           if (!P.RowPara) P.NewRowPara();
+         }},
+    };
+    return kWords;
+  }
+
+  // Notes, fields, list text and embedded objects.
+  static std::span<const TEntry> Destinations() {
+    static constexpr TEntry kWords[] = {
+        {u"chftn",
+         [](TRTFParser& P, int32_t) {
+           // The automatic note mark: the number of the note that follows
+           // it, or inside a note that note's own.
+           P.AddText(P.NoteMark(P.Note ? P.NoteCount : P.NoteCount + 1));
+           P.ParaHasText = true;
+         }},
+        {u"ftnalt",
+         [](TRTFParser& P, int32_t) {
+           // The note being read is an endnote.
+           if (P.Note) P.NoteIsEnd.back() = true;
+         }},
+        {u"fldinst",
+         [](TRTFParser& P, int32_t) {
+           // The instruction is dropped; a brace in its place still counts.
+           if (P.FTokenizer.NextToken()) {
+             if (P.FTokenizer.Token.CType == rtGroupStart)
+               P.PushGroup(String());
+             else if (P.FTokenizer.Token.CType == rtGroupEnd)
+               P.CloseGroup();
+           }
+         }},
+        {u"pntext", [](TRTFParser& P, int32_t) { P.SkipGroup(); }},
+        {u"objattph", [](TRTFParser& P, int32_t) { P.AddText(u"<img src=\"_embedded\"/>"); }},
+        {u"htmlrtf", [](TRTFParser&, int32_t) {}},
+    };
+    return kWords;
+  }
+
+  // Document-wide settings.
+  static std::span<const TEntry> Document() {
+    static constexpr TEntry kWords[] = {
+        {u"ansicpg",
+         [](TRTFParser& P, int32_t N) {
+           P.FDocCodePage = N < 0 ? (N & 0xFFFF) : N;
+           P.SetCodePage(P.FDocCodePage);
+         }},
+        {u"deff", [](TRTFParser& P, int32_t N) { P.DefFont = N; }},
+        {u"margl", [](TRTFParser& P, int32_t N) { P.BodyMargins[3] = TwipsToPixels(N); }},
+        {u"margr", [](TRTFParser& P, int32_t N) { P.BodyMargins[1] = TwipsToPixels(N); }},
+        {u"margt", [](TRTFParser& P, int32_t N) { P.BodyMargins[0] = TwipsToPixels(N); }},
+        {u"margb", [](TRTFParser& P, int32_t N) { P.BodyMargins[2] = TwipsToPixels(N); }},
+    };
+    return kWords;
+  }
+
+  // The handler of Name, or null. The table is built on first use only.
+  static THandler Find(StringView Name) {
+    static const std::vector<TEntry> kTable = [] {
+      std::vector<TEntry> all;
+      for (std::span<const TEntry> group :
+           {Characters(), CharacterState(), Paragraphs(), Tables(), Destinations(), Document()})
+        all.insert(all.end(), group.begin(), group.end());
+      std::sort(all.begin(), all.end(), [](const TEntry& A, const TEntry& B) { return A.Name < B.Name; });
+      return all;
+    }();
+    auto it = std::lower_bound(kTable.begin(), kTable.end(), Name,
+                               [](const TEntry& E, StringView N) { return E.Name < N; });
+    return it != kTable.end() && it->Name == Name ? it->Handler : nullptr;
+  }
+};
+
 bool TRTFParser::ControlWord() {
   const TRTFToken& t = FTokenizer.Token;
   const String name = t.Name;
@@ -322,242 +564,14 @@ bool TRTFParser::ControlWord() {
   }
   if (CharacterControl(name, n, State->Span)) return true;
 
-  switch (name[0]) {
-    case u'a':
-      if (name.starts_with(u"aftnn")) return NoteFormat(name.substr(5), EndnoteFormat);
-      if (name != u"ansicpg") return false;
-      FDocCodePage = n < 0 ? (n & 0xFFFF) : n;
-      SetCodePage(FDocCodePage);
-      return true;
-    case u'b':
-      if (name != u"bullet") return false;
-      AddText(u"&#8226;");
-      return true;
-    case u'c':
-      if (name == u"cell") {
-        State->IsCellEnd = true;
-        FlushText();
-        EndParagraph();
-      } else if (name == u"cellx") {
-        if (TRTFCellProp* cell = CurrentCellProp()) {
-          cell->ColPos = TwipsToPixels(n);
-          ++CellIndex;
-        }
-      } else if (name == u"clwWidth") {
-        if (TRTFCellProp* cell = CurrentCellProp()) cell->Width = n;
-      } else if (name == u"clftsWidth") {
-        if (TRTFCellProp* cell = CurrentCellProp()) cell->WidthUnit = n;
-      } else if (name == u"clvmrg") {
-        if (TRTFCellProp* cell = CurrentCellProp()) cell->VMerged = true;
-      } else if (name == u"chftn") {
-        // The automatic note mark: the number of the note that follows it,
-        // or inside a note that note's own.
-        AddText(NoteMark(Note ? NoteCount : NoteCount + 1));
-        ParaHasText = true;
-      } else if (name != u"contextualspace") {
-        return false;
-      }
-      return true;
-    case u'd':
-      if (name == u"deff")
-        DefFont = n;
-      else if (name == u"deleted")
-        State->Deleted = true;
-      else
-        return false;
-      return true;
-    case u'e':
-      if (name == u"emdash")
-        AddText(u"&#8212;");
-      else if (name == u"endash")
-        AddText(u"&#8211;");
-      else if (name == u"enspace")
-        AddText(u"&#8194;");
-      else if (name == u"emspace")
-        AddText(u"&#8195;");
-      else
-        return false;
-      return true;
-    case u'q':
-      if (name != u"qmspace") return false;
-      AddText(u"&#8197;");
-      return true;
-    case u'z':
-      // Joiners keep neighbouring letters apart or together as written.
-      if (name == u"zwj")
-        AddText(u"&#8205;");
-      else if (name == u"zwnj")
-        AddText(u"&#8204;");
-      else
-        return false;
-      return true;
-    case u'f':
-      if (name == u"ftnalt") {
-        // The note being read is an endnote.
-        if (Note) NoteIsEnd.back() = true;
-        return true;
-      }
-      if (name.starts_with(u"ftnn")) return NoteFormat(name.substr(4), FootnoteFormat);
-      if (name != u"fldinst") return false;
-      // The instruction is dropped; a brace in its place still counts.
-      if (FTokenizer.NextToken()) {
-        if (FTokenizer.Token.CType == rtGroupStart)
-          PushGroup(String());
-        else if (FTokenizer.Token.CType == rtGroupEnd)
-          CloseGroup();
-      }
-      return true;
-    case u'h':
-      return name == u"htmlrtf";
-    case u'i':
-      if (name == u"intbl") {
-        State->InTable = true;
-        if (!RowPara) NewRowPara();
-      } else if (name == u"ilvl") {
-        // RTF has nine list levels; no run may open or close more.
-        State->ListLevel = std::clamp(n, 0, 8);
-      } else {
-        return false;
-      }
-      return true;
-    case u'l':
-      if (name == u"lastrow") {
-        State->IsLastRow = true;
-      } else if (name == u"lang") {
-        // A language whose code page the platform lacks keeps the current
-        // one rather than failing the whole document.
-        const int32_t cp = LanguageCodePage(n);
-        if (IsCodePageSupported(cp)) SetCodePage(cp);
-      } else if (name == u"ls") {
-        State->ListID = n;
-      } else if (name == u"lquote") {
-        AddText(u"&#8216;");
-      } else if (name == u"ldblquote") {
-        AddText(u"&#8220;");
-      } else {
-        return false;
-      }
-      return true;
-    case u'm':
-      if (name == u"margl")
-        BodyMargins[3] = TwipsToPixels(n);
-      else if (name == u"margr")
-        BodyMargins[1] = TwipsToPixels(n);
-      else if (name == u"margt")
-        BodyMargins[0] = TwipsToPixels(n);
-      else if (name == u"margb")
-        BodyMargins[2] = TwipsToPixels(n);
-      else
-        return false;
-      return true;
-    case u'n':
-      if (name == u"nestcell") {
-        // A cell of a table nested in a cell: its text stays a paragraph of
-        // the outer cell instead of running into the next cell's.
-        FlushText();
-        EndParagraph();
-        return true;
-      }
-      if (name != u"nosupersub") return false;
-      FlushText();
-      if (State->Span.GetValue(u"font-size") != FontSizeBeforeSubSuper) {
-        FlushText();
-        State->Span.SetValue(u"font-size", FontSizeBeforeSubSuper);
-      }
-      if (State->Span.GetValue(u"vertical-align") != FontAlignBeforeSubSuper) {
-        FlushText();
-        State->Span.SetValue(u"vertical-align", FontAlignBeforeSubSuper);
-      }
-      return true;
-    case u'o':
-      if (name != u"objattph") return false;
-      AddText(u"<img src=\"_embedded\"/>");
-      return true;
-    case u'p':
-      if (name == u"par") {
-        FlushText();
-        EndParagraph();
-      } else if (name == u"pard") {
-        FlushText();
-        State->Para.Clear();
-        HasPard = true;
-        if (!InTRowd) State->InTable = false;
-        InTRowd = false;
-        State->ListLevel = 0;
-        State->ListID = 0;
-        State->Border.Clear();
-        SetCodePage(FDocCodePage);
-        if (!FontTable.empty()) {
-          TRTFFont* font = FindFont(u"fhiminor");
-          if (!font) font = FindFont(IntToStr(DefFont));
-          if (font) State->Para.SetValue(u"font-family", font->FontName);
-        }
-      } else if (name == u"plain") {
-        FlushText();
-        SetCodePage(FDocCodePage);
-        State->Span.Clear();
-        // The complex-script emphasis and the size a shift started from are
-        // character formatting too.
-        State->CSBold = State->CSItalic = false;
-        State->ShiftBaseSize.clear();
-      } else if (name == u"pntext") {
-        SkipGroup();
-      } else if (name == u"page") {
-        EndParagraphWithText();
-      } else {
-        return false;
-      }
-      return true;
-    case u'r':
-      if (name == u"row") {
-        RowPara = nullptr;
-        State->IsRowEnd = true;
-        EndParagraph();
-        State->InTable = false;
-        InTRowd = false;
-      } else if (name == u"rquote") {
-        AddText(u"&#8217;");
-      } else if (name == u"rdblquote") {
-        AddText(u"&#8221;");
-      } else {
-        return false;
-      }
-      return true;
-    case u's':
-      if (name == u"sect") {
-        EndParagraphWithText();
-        return true;
-      }
-      if (name != u"s") return false;
-      if (auto it = Styles.find(u"s" + IntToStr(n)); it != Styles.end()) {
-        State->Para = it->second->Para;
-        State->Border.Assign(it->second->Border);
-      }
-      return true;
-    case u't':
-      if (name == u"trowd") {
-        InTRowd = true;
-        CellIndex = 0;
-        if (!RowPara) NewRowPara();
-      } else if (name == u"tab") {
-        AddText(u"<span style=\"font-family: Arial\">&nbsp; &nbsp; </span>");
-        ParaHasText = true;
-      } else {
-        return false;
-      }
-      return true;
-    case u'u':
-      if (name == u"u") {
-        UnicodeChar(n);
-      } else if (name == u"uc") {
-        FTokenizer.UnicodeSymbolTail = n;
-      } else {
-        return false;
-      }
-      return true;
-    default:
-      return false;
+  if (TRTFControlWords::THandler handler = TRTFControlWords::Find(name)) {
+    handler(*this, n);
+    return true;
   }
+  // Note numbering: the format's name follows the prefix.
+  if (name.starts_with(u"aftnn")) return NoteFormat(StringView(name).substr(5), EndnoteFormat);
+  if (name.starts_with(u"ftnn")) return NoteFormat(StringView(name).substr(4), FootnoteFormat);
+  return false;
 }
 
 }  // namespace ht

@@ -340,6 +340,8 @@ class TRTFParser : public TObject {
   TRTFTokenizer& Tokenizer() { return FTokenizer; }
 
  private:
+  // The table of the control words ControlWord looks up.
+  friend struct TRTFControlWords;
   void OpenGroup();
   void CloseGroup();
   void PushGroup(const String& Name);
