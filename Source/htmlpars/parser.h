@@ -67,6 +67,10 @@ class THtmlParser : public TObject {
   THtAttributes* Attributes = nullptr;
   THtmlNode* Root = nullptr;
   THtmlNode* GlobalRoot = nullptr;
+  // Root only holds a fragment being read (inner HTML): an end tag met
+  // inside the fragment's elements never climbs out to it, so a stray one
+  // there cannot cut the rest of the fragment off.
+  bool FragmentRoot = false;
   THtmlEncoding Encoding = heDefault;
   unsigned Codepage = 0;
   int StartPos = 0;

@@ -105,12 +105,12 @@ void DropTag(THtObjectList* Stack, StringView Tag) {
 
 // End-tag climb: the open element that the end tag T closes, starting at N,
 // or nil when the end tag is to be ignored. Formatting elements passed on
-// the way are pushed for reopening.
-THtNode* FindClosedByEndTag(THtNode* N, StringView T, THtObjectList* Stack) {
+// the way are pushed for reopening. The climb ends below Stop.
+THtNode* FindClosedByEndTag(THtNode* N, StringView T, THtObjectList* Stack, const THtNode* Stop) {
   bool cellTag = T == u"tr"sv || T == u"td"sv || T == u"th"sv;
   bool tableTag = T == u"table"sv || cellTag;
   THtNode* o = N;
-  while (o) {
+  while (o && o != Stop) {
     StringView ot = o->FTag;
     bool oTable = ot == u"table"sv;
     if ((cellTag || T == u"p"sv) && oTable) return nullptr;
@@ -362,7 +362,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       int mark = stack->Count();
       // Only an HTML element of this tree can be closed; anything else
       // leaves the end tag ignored.
-      THtmlNode* o = AsHtml(FindClosedByEndTag(this, t, stack));
+      THtmlNode* o = AsHtml(FindClosedByEndTag(this, t, stack, HP->FragmentRoot ? HP->Root : nullptr));
       if (o) {
         result = o;
         break;
@@ -570,6 +570,7 @@ void THtmlNode::SetInnerHTML(const String& Value) {
   THtmlParser hp(u"<div>" + Value + u"</div>", false);
   hp.Root = tmp;
   hp.GlobalRoot = HtmlRootOf(this);
+  hp.FragmentRoot = true;
   if (hp.NextItem()) tmp->InternalParse(&hp);
   tmp->MoveChildrentoParent(true);
   DeleteChild(tmp);

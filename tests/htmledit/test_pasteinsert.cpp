@@ -63,6 +63,8 @@ TEST_F(PasteInsertTest, Fragments) {
        u"<ul><li>ab</li><li>x</li><li><table><tbody><tr><td>1</td></tr></tbody></table></li><li>cd</li></ul>", -1, nullptr, 1},
       {u"one numbered list in a paragraph", u"<p>abcd</p>", 0, 3, Paste(u"<ol><li>1</li><li>2</li></ol>"),
        u"<p>ab</p><ol><li>1</li><li>2</li></ol><p>cd</p>", -1, nullptr, 1},
+      {u"text after a stray end tag in an item", u"<p>abcd</p>", 0, 3, Paste(u"h<li<div><li></div>l"),
+       u"<p>abh</p><ul><li><div></div></li><li></li>l</ul><p>cd</p>", -1, nullptr, 1},
       {u"empty fragment", u"<p>abcd</p>", 0, 3, Paste(u""), u"<p>abcd</p>", 3, u"abcd", 0},
   };
   for (const EditCase& c : cases) Run(c);

@@ -231,6 +231,7 @@ const TEntryCase kEntryCases[] = {
     {"<div>old</div>", "inner", "", "div"},
     {"<div>old</div>", "inner", "a</div>b", "div(\"a\")"},
     {"<ul><li>old</ul>", "inner", "<li>a", "ul(li(\"a\"))"},
+    {"<div>old</div>", "inner", "<ul><li><div><li></li></div>l</li></ul>", "div(ul(li(div) li \"l\"))"},
     {"<div>old</div>", "inner", "<SPAN Title=T>x</SPAN>", "div(span[title=T](\"x\"))"},
     {"<div id=a>old</div><p>z", "outer", "<section class=s>n<b>m</b></section>tail",
      "section[class=s](\"n\" b(\"m\")) p(\"z\")"},
