@@ -647,190 +647,251 @@ inline uint64_t Load64(const uint8_t* P) {
   return v;  // little-endian processors only (as the whole reader)
 }
 
-}  // namespace
+// Input in pieces of Inflate's sizes, with room for a tail kept from the last
+// piece in front and zeros after the last byte: the bit buffer loads eight
+// bytes at a time, and a block's header is read without checking for the
+// input's end.
+constexpr size_t kPad = 1024, kHeaderBytes = 600, kKeep = 8, kOutPiece = 262144;
+// Output room past the current byte before a symbol: the longest match and a
+// copy's overshoot.
+constexpr size_t kSlack = 320;
 
-bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected, uint32_t& Crc) {
-  // Input in pieces of Inflate's sizes, with room for a tail kept from the
-  // last piece in front and zeros after the last byte: the bit
-  // buffer loads eight bytes at a time, and a block's header is read
-  // without checking for the input's end.
-  constexpr size_t kPiece = 16384, kLargePiece = 65536, kOutPiece = 262144, kWhole = 1048576;
-  constexpr size_t kPad = 1024, kHeaderBytes = 600, kKeep = 8;
-  // Output room past the current byte before a symbol: the longest match
-  // and a copy's overshoot.
-  constexpr size_t kSlack = 320;
-  const size_t piece = Compressed >= 2 * kOutPiece ? kLargePiece : kPiece;
-  const bool whole = Compressed <= piece && Expected <= kWhole;
-  const size_t cap = kKeep + piece;
-  if (FInput.size() < cap + kPad) FInput.resize(cap + kPad);
-  if (FTables.size() < kLenTable + kDistTable + kCodeTable) FTables.resize(kLenTable + kDistTable + kCodeTable);
-  uint32_t* const lenTable = FTables.data();
-  uint32_t* const distTable = lenTable + kLenTable;
-  uint32_t* const codeTable = distTable + kDistTable;
+// Copies a match of Len bytes from Dist back to Out, and gives its end.
+// Forward copies in steps no longer than the distance read only bytes already
+// made; the last step may run past the match into the slack.
+inline uint8_t* CopyMatch(uint8_t* Out, size_t Dist, size_t Len) {
+  const uint8_t* from = Out - Dist;
+  uint8_t* to = Out;
+  Out += Len;
+  if (Dist >= 16) {
+    do {
+      std::memcpy(to, from, 16);
+      to += 16;
+      from += 16;
+    } while (to < Out);
+  } else if (Dist >= 8) {
+    do {
+      std::memcpy(to, from, 8);
+      to += 8;
+      from += 8;
+    } while (to < Out);
+  } else if (Dist == 1) {
+    std::memset(to, *from, Len);
+  } else {
+    do *to++ = *from++;
+    while (to < Out);
+  }
+  return Out;
+}
 
-  uint8_t* const buf = FInput.data();
-  const uint8_t* in = buf;
-  uint8_t* end = buf;  // the real input's end
-  uint64_t unread = Compressed;
-  bool atEnd = false;
-  // Keeps the bytes from in on (and the few before it that the bit buffer
+// What an entry's inflating carries from block to block: the input piece
+// and the bit buffer over it, the output and its CRC so far, the tables.
+struct TInflate {
+  TStream* Stream;
+  TBytes& Bytes;
+  const size_t Expected;
+  const bool Whole;
+  uint32_t* const LenTable;
+  uint32_t* const DistTable;
+  uint32_t* const CodeTable;
+
+  uint8_t* const Buf;
+  const size_t Cap;
+  const uint8_t* In;
+  uint8_t* End;  // the real input's end
+  uint64_t Unread;
+  bool AtEnd = false;
+
+  uint8_t* Base = nullptr;
+  uint8_t* Out = nullptr;
+  uint8_t* OutEnd = nullptr;
+  uint8_t* Zeroed = nullptr;
+  const uint8_t* CrcAt = nullptr;
+  uint32_t Crc = 0;
+
+  uint64_t Bits = 0;
+  unsigned Held = 0;  // bits of the buffer not yet taken; those above may be the input's next
+
+  TInflate(TStream* AStream, uint8_t* ABuf, size_t ACap, uint64_t Compressed, uint32_t* Tables, TBytes& ABytes,
+           size_t AExpected, bool AWhole)
+      : Stream(AStream), Bytes(ABytes), Expected(AExpected), Whole(AWhole), LenTable(Tables),
+        DistTable(Tables + kLenTable), CodeTable(Tables + kLenTable + kDistTable), Buf(ABuf), Cap(ACap), In(ABuf),
+        End(ABuf), Unread(Compressed) {
+    More();
+    Bytes.clear();
+    Bytes.reserve(Expected + kSlack);
+    Base = Out = Zeroed = Bytes.data();
+    CrcAt = Base;
+    OutEnd = Base + Expected;
+  }
+
+  // Keeps the bytes from In on (and the few before it that the bit buffer
   // may give back) and reads until the piece is full or the entry's bytes
   // are all in.
-  auto more = [&] {
-    const size_t back = std::min<size_t>(kKeep, static_cast<size_t>(in - buf));
-    const size_t kept = static_cast<size_t>(end - in) + back;
-    std::memmove(buf, in - back, kept);
-    in = buf + back;
-    end = buf + kept;
-    while (!atEnd && end < buf + cap) {
-      const int64_t want = static_cast<int64_t>(std::min<uint64_t>(unread, static_cast<uint64_t>(buf + cap - end)));
-      const int64_t n = want > 0 ? FStream->Read(end, want) : 0;
+  void More() {
+    const size_t back = std::min<size_t>(kKeep, static_cast<size_t>(In - Buf));
+    const size_t kept = static_cast<size_t>(End - In) + back;
+    std::memmove(Buf, In - back, kept);
+    In = Buf + back;
+    End = Buf + kept;
+    while (!AtEnd && End < Buf + Cap) {
+      const int64_t want = static_cast<int64_t>(std::min<uint64_t>(Unread, static_cast<uint64_t>(Buf + Cap - End)));
+      const int64_t n = want > 0 ? Stream->Read(End, want) : 0;
       if (n <= 0) {
-        atEnd = true;
+        AtEnd = true;
         break;
       }
-      end += n;
-      unread -= static_cast<uint64_t>(n);
-      atEnd = unread == 0;
+      End += n;
+      Unread -= static_cast<uint64_t>(n);
+      AtEnd = Unread == 0;
     }
-    std::memset(end, 0, kPad);
-  };
-  more();
+    std::memset(End, 0, kPad);
+  }
 
-  Bytes.clear();
-  Bytes.reserve(Expected + kSlack);
-  uint8_t* const base = Bytes.data();
-  uint8_t* out = base;
-  uint8_t* const outEnd = base + Expected;
-  uint8_t* zeroed = base;
-  const uint8_t* crcAt = base;
-  uint32_t crc = 0;
   // Zeros (a vector grows no other way) a piece ahead of the output, and
   // checks what was made while it is still in the cache.
-  auto grow = [&](size_t Need) {
+  void Grow(size_t Need) {
     const size_t have = Bytes.size(), full = Expected + kSlack;
-    size_t to = whole ? full : std::min(full, have + kOutPiece);
+    size_t to = Whole ? full : std::min(full, have + kOutPiece);
     to = std::max(to, std::min(full, Need));
     // Pages a previous buffer left mapped (a reader in a loop gets the same
     // heap back) cost the kernel a walk over each for nothing.
-    if (to - have >= kOutPiece / 4 && !PageMapped(base + to - 1)) MapPagesForWrite(base + have, to - have);
+    if (to - have >= kOutPiece / 4 && !PageMapped(Base + to - 1)) MapPagesForWrite(Base + have, to - have);
     Bytes.resize(to);
-    zeroed = base + to;
-    crc = ZipCRC32(crc, crcAt, static_cast<size_t>(out - crcAt));
-    crcAt = out;
-  };
+    Zeroed = Base + to;
+    Crc = ZipCRC32(Crc, CrcAt, static_cast<size_t>(Out - CrcAt));
+    CrcAt = Out;
+  }
 
-  uint64_t bits = 0;
-  unsigned held = 0;  // bits of the buffer not yet taken; those above may be the input's next
-  auto fill = [&] {
-    bits |= Load64(in) << held;
-    in += (63 - held) >> 3;
-    held |= 56;
-  };
-  auto take = [&](unsigned N) {
-    bits >>= N;
-    held -= N;
-  };
-  auto overrun = [&] { return (in - end) * 8 > static_cast<std::ptrdiff_t>(held); };
+  void Fill() {
+    Bits |= Load64(In) << Held;
+    In += (63 - Held) >> 3;
+    Held |= 56;
+  }
+  void Take(unsigned N) {
+    Bits >>= N;
+    Held -= N;
+  }
+  bool Overrun() const { return (In - End) * 8 > static_cast<std::ptrdiff_t>(Held); }
 
-  for (bool last = false; !last;) {
-    // Past the entry's bytes no header is read (it would run off the zeros).
-    if (overrun()) return false;
-    if (!atEnd && end - in < static_cast<std::ptrdiff_t>(kHeaderBytes)) more();
-    fill();
-    last = bits & 1;
-    const unsigned type = (bits >> 1) & 3;
-    take(3);
-    const uint32_t* const lt = lenTable;
-    const uint32_t* const dt = distTable;
-    if (type == 0) {
-      take(held & 7);
-      in -= held >> 3;  // the whole bytes held go back to the input
-      bits = 0;
-      held = 0;
-      if (end - in < 4) return false;
-      size_t len = Word(in);
-      if (len != (~Word(in + 2) & 0xFFFFu)) return false;
-      in += 4;
-      if (len > static_cast<size_t>(outEnd - out)) return false;
-      if (out + len + kSlack > zeroed) grow(static_cast<size_t>(out - base) + len + kSlack);
-      while (len > 0) {
-        if (in >= end) {
-          if (atEnd) return false;
-          more();
-          continue;
-        }
-        const size_t n = std::min(len, static_cast<size_t>(end - in));
-        std::memcpy(out, in, n);
-        out += n;
-        in += n;
-        len -= n;
+  // A block's three header bits; false past the entry's bytes, where no
+  // header is read (it would run off the zeros).
+  bool Header(bool& Last, unsigned& Type) {
+    if (Overrun()) return false;
+    if (!AtEnd && End - In < static_cast<std::ptrdiff_t>(kHeaderBytes)) More();
+    Fill();
+    Last = Bits & 1;
+    Type = (Bits >> 1) & 3;
+    Take(3);
+    return true;
+  }
+
+  // A stored block's bytes, from the next whole byte on.
+  bool Stored() {
+    Take(Held & 7);
+    In -= Held >> 3;  // the whole bytes held go back to the input
+    Bits = 0;
+    Held = 0;
+    if (End - In < 4) return false;
+    size_t len = Word(In);
+    if (len != (~Word(In + 2) & 0xFFFFu)) return false;
+    In += 4;
+    if (len > static_cast<size_t>(OutEnd - Out)) return false;
+    if (Out + len + kSlack > Zeroed) Grow(static_cast<size_t>(Out - Base) + len + kSlack);
+    while (len > 0) {
+      if (In >= End) {
+        if (AtEnd) return false;
+        More();
+        continue;
       }
-      continue;
+      const size_t n = std::min(len, static_cast<size_t>(End - In));
+      std::memcpy(Out, In, n);
+      Out += n;
+      In += n;
+      len -= n;
     }
-    if (type == 1) {
-      // Built in place of a dynamic block's (no pages of their own for a
-      // fresh process), once for a run of fixed blocks: a package's tiny
-      // entries (pictures, relationships) are one fixed block each.
-      if (!FFixedTables) BuildFixedTables(lenTable, distTable);
-      FFixedTables = true;
-    } else if (type == 2) {
-      FFixedTables = false;
-      const unsigned nlen = (bits & 31) + 257, ndist = ((bits >> 5) & 31) + 1, ncode = ((bits >> 10) & 15) + 4;
-      take(14);
-      if (nlen > 286 || ndist > 30) return false;
-      static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-      uint8_t lens[320] = {};
-      for (unsigned i = 0; i < ncode; ++i) {
-        fill();
-        lens[kOrder[i]] = bits & 7;
-        take(3);
-      }
-      if (!BuildTable(lens, 19, kCodeRoot, codeTable, kCodeTable, CodeSymbol, false, false)) return false;
-      std::fill(lens, lens + 19, 0);
-      for (unsigned have = 0; have < nlen + ndist;) {
-        fill();
-        const uint32_t e = codeTable[bits & (kCodeTable - 1)];
-        take(e & 0xFF);
-        const unsigned symbol = e >> 16;
-        if (symbol < 16) {
-          lens[have++] = static_cast<uint8_t>(symbol);
-          continue;
-        }
-        uint8_t value = 0;
-        unsigned repeat;
-        if (symbol == 16) {
-          if (have == 0) return false;
-          value = lens[have - 1];
-          repeat = 3 + (bits & 3);
-          take(2);
-        } else if (symbol == 17) {
-          repeat = 3 + (bits & 7);
-          take(3);
-        } else {
-          repeat = 11 + (bits & 127);
-          take(7);
-        }
-        if (have + repeat > nlen + ndist) return false;
-        std::fill(lens + have, lens + have + repeat, value);
-        have += repeat;
-      }
-      if (lens[256] == 0) return false;
-      if (!BuildTable(lens, nlen, kLenRoot, lenTable, kLenTable, LengthSymbol, true, false) ||
-          !BuildTable(lens + nlen, ndist, kDistRoot, distTable, kDistTable, DistanceSymbol, true, true))
-        return false;
-    } else {
-      return false;
+    return true;
+  }
+
+  // A dynamic block's code lengths, coded themselves, into the length and
+  // distance tables.
+  bool DynamicTables() {
+    const unsigned nlen = (Bits & 31) + 257, ndist = ((Bits >> 5) & 31) + 1, ncode = ((Bits >> 10) & 15) + 4;
+    Take(14);
+    if (nlen > 286 || ndist > 30) return false;
+    static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    uint8_t lens[320] = {};
+    for (unsigned i = 0; i < ncode; ++i) {
+      Fill();
+      lens[kOrder[i]] = Bits & 7;
+      Take(3);
     }
-    // The block's symbols.
-    const uint8_t* inLimit = atEnd ? end + kPad - 64 : end - 16;
+    if (!BuildTable(lens, 19, kCodeRoot, CodeTable, kCodeTable, CodeSymbol, false, false)) return false;
+    std::fill(lens, lens + 19, 0);
+    for (unsigned have = 0; have < nlen + ndist;) {
+      Fill();
+      const uint32_t e = CodeTable[Bits & (kCodeTable - 1)];
+      Take(e & 0xFF);
+      const unsigned symbol = e >> 16;
+      if (symbol < 16) {
+        lens[have++] = static_cast<uint8_t>(symbol);
+        continue;
+      }
+      uint8_t value = 0;
+      unsigned repeat;
+      if (symbol == 16) {
+        if (have == 0) return false;
+        value = lens[have - 1];
+        repeat = 3 + (Bits & 3);
+        Take(2);
+      } else if (symbol == 17) {
+        repeat = 3 + (Bits & 7);
+        Take(3);
+      } else {
+        repeat = 11 + (Bits & 127);
+        Take(7);
+      }
+      if (have + repeat > nlen + ndist) return false;
+      std::fill(lens + have, lens + have + repeat, value);
+      have += repeat;
+    }
+    if (lens[256] == 0) return false;
+    return BuildTable(lens, nlen, kLenRoot, LenTable, kLenTable, LengthSymbol, true, false) &&
+           BuildTable(lens + nlen, ndist, kDistRoot, DistTable, kDistTable, DistanceSymbol, true, true);
+  }
+
+  // A block's symbols up to its end code. The bit buffer and the input and
+  // output places are kept in locals here: a byte stored through the output
+  // could otherwise be any member, and each would be reloaded after it.
+  bool Symbols() {
+    const uint32_t* const lt = LenTable;
+    const uint32_t* const dt = DistTable;
+    uint64_t bits = Bits;
+    unsigned held = Held;
+    const uint8_t* in = In;
+    uint8_t* out = Out;
+    auto fill = [&] {
+      bits |= Load64(in) << held;
+      in += (63 - held) >> 3;
+      held |= 56;
+    };
+    auto take = [&](unsigned N) {
+      bits >>= N;
+      held -= N;
+    };
+    const uint8_t* inLimit = AtEnd ? End + kPad - 64 : End - 16;
     for (;;) {
       if (in >= inLimit) {
-        if (atEnd) return false;  // well past the entry's bytes
-        more();
-        inLimit = atEnd ? end + kPad - 64 : end - 16;
+        if (AtEnd) return false;  // well past the entry's bytes
+        In = in;
+        More();
+        in = In;
+        inLimit = AtEnd ? End + kPad - 64 : End - 16;
       }
-      if (out + kSlack > zeroed) grow(0);
+      if (out + kSlack > Zeroed) {
+        Out = out;
+        Grow(0);
+      }
       fill();
       uint32_t e = lt[bits & ((1u << kLenRoot) - 1)];
       if ((e & kKind) == kLink) {
@@ -839,7 +900,7 @@ bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected,
       }
       unsigned n = e & 0xFF;
       if ((e & kKind) == kLiteral) {
-        if (out == outEnd) return false;
+        if (out == OutEnd) return false;
         *out++ = static_cast<uint8_t>(e >> 16);
         take(n);
         continue;
@@ -862,36 +923,58 @@ bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected,
       extra = (e >> 8) & 15;
       const size_t dist = (e >> 16) + ((bits >> n) & ((1u << extra) - 1));
       take(n + extra);
-      if (dist > static_cast<size_t>(out - base) || len > static_cast<size_t>(outEnd - out)) return false;
-      // Forward copies in steps no longer than the distance read only bytes
-      // already made; the last step may run past the match into the slack.
-      const uint8_t* from = out - dist;
-      uint8_t* to = out;
-      out += len;
-      if (dist >= 16) {
-        do {
-          std::memcpy(to, from, 16);
-          to += 16;
-          from += 16;
-        } while (to < out);
-      } else if (dist >= 8) {
-        do {
-          std::memcpy(to, from, 8);
-          to += 8;
-          from += 8;
-        } while (to < out);
-      } else if (dist == 1) {
-        std::memset(to, *from, len);
-      } else {
-        do *to++ = *from++;
-        while (to < out);
-      }
+      if (dist > static_cast<size_t>(out - Base) || len > static_cast<size_t>(OutEnd - out)) return false;
+      out = CopyMatch(out, dist, len);
     }
+    Bits = bits;
+    Held = held;
+    In = in;
+    Out = out;
+    return true;
   }
-  if (overrun() || out != outEnd) return false;
-  Crc = ZipCRC32(crc, crcAt, static_cast<size_t>(out - crcAt));
-  Bytes.resize(Expected);
-  return true;
+
+  // True when the data ended within the entry's bytes at exactly the
+  // expected size; the CRC of the rest then.
+  bool Finish(uint32_t& ACrc) {
+    if (Overrun() || Out != OutEnd) return false;
+    ACrc = ZipCRC32(Crc, CrcAt, static_cast<size_t>(Out - CrcAt));
+    Bytes.resize(Expected);
+    return true;
+  }
+};
+
+}  // namespace
+
+bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected, uint32_t& Crc) {
+  constexpr size_t kPiece = 16384, kLargePiece = 65536, kWhole = 1048576;
+  const size_t piece = Compressed >= 2 * kOutPiece ? kLargePiece : kPiece;
+  const bool whole = Compressed <= piece && Expected <= kWhole;
+  const size_t cap = kKeep + piece;
+  if (FInput.size() < cap + kPad) FInput.resize(cap + kPad);
+  if (FTables.size() < kLenTable + kDistTable + kCodeTable) FTables.resize(kLenTable + kDistTable + kCodeTable);
+  TInflate z(FStream, FInput.data(), cap, Compressed, FTables.data(), Bytes, Expected, whole);
+  for (bool last = false; !last;) {
+    unsigned type = 0;
+    if (!z.Header(last, type)) return false;
+    if (type == 0) {
+      if (!z.Stored()) return false;
+      continue;
+    }
+    if (type == 1) {
+      // Built in place of a dynamic block's (no pages of their own for a
+      // fresh process), once for a run of fixed blocks: a package's tiny
+      // entries (pictures, relationships) are one fixed block each.
+      if (!FFixedTables) BuildFixedTables(z.LenTable, z.DistTable);
+      FFixedTables = true;
+    } else if (type == 2) {
+      FFixedTables = false;
+      if (!z.DynamicTables()) return false;
+    } else {
+      return false;
+    }
+    if (!z.Symbols()) return false;
+  }
+  return z.Finish(Crc);
 }
 
 void TZipFile::OpenGZIP(TStream* ZipStream) {
