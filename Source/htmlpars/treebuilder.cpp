@@ -291,6 +291,273 @@ THtNode* THtmlNode::FindImpliedEnd(StringView NewTag, THtNode* Stop) {
 
 // --- the builder --------------------------------------------------------------
 
+namespace {
+
+// One node's parse: the items read into it until its end, and what the steps
+// of that parse share.
+class TNodeParse {
+ public:
+  // After a step: the parse reads the next item (Next), the node is done
+  // (Close: its end tag, or an end tag that closes Result), or the parse
+  // returns Result at once to the open node that must close (Leave).
+  enum class TStep { Next, Close, Leave };
+
+  TNodeParse(THtmlNode* Node, THtmlParser* Parser) : N(Node), HP(Parser), Stack(Parser->IncorrectStack) {}
+
+  THtmlNode* Result = nullptr;
+
+  // Elements that an end tag closed out of turn wait to be reopened.
+  bool Reopening() const { return Stack->Count() > 0; }
+
+  TStep EndTag() {
+    StringView t = HP->Tag;
+    if (t == N->FTag) {
+      if (Stack->Count() > 0) DropDescendants(Stack, N);
+      return TStep::Close;
+    }
+    if (Stack->Count() > 0) DropTag(Stack, t);
+    int mark = Stack->Count();
+    // Only an HTML element of this tree can be closed; anything else
+    // leaves the end tag ignored.
+    if (THtmlNode* o = AsHtml(FindClosedByEndTag(N, t, Stack, HP->FragmentRoot ? HP->Root : nullptr))) {
+      Result = o;
+      return TStep::Close;
+    }
+    while (Stack->Count() > mark) Stack->Delete(Stack->Count() - 1);
+    return TStep::Next;
+  }
+
+  // The item goes into the reopened element; further entries are reopened
+  // inside it in turn.
+  TStep Reopen() {
+    HP->RepeatCurrent = true;
+    auto* s = static_cast<THtNode*>(Stack->Items(Stack->Count() - 1));
+    // The element is reopened only where its own start tag could stand (no
+    // "a" inside an "a", nothing in a head but head content, no element past
+    // the depth cap): its written form must read back as the same tree.
+    // Else the open element its tag ends closes first and the entry waits
+    // for the parent.
+    THtNode* close = N->FindImpliedEnd(s->FTag, HP->Root);
+    if (!close && HP->FStackLevel > MaxParseDepth - 1) close = N->FParent;
+    if (THtmlNode* c = AsHtml(close)) return LeaveTo(c);
+    Stack->Delete(Stack->Count() - 1);
+    THtmlNode* c = NewChild(s->FTag, N);
+    if (!c) return TStep::Next;
+    c->TagType = htIdent;
+    c->CopyAttributesFrom(s);
+    return ParseChild(c);
+  }
+
+  // True when the item is no start tag to insert: a comment, directive,
+  // CDATA, script, style or text (added here) or anything else (ignored).
+  bool TakeContent() {
+    switch (HP->TagType) {
+      case htComment:
+        ContentChild(u"!"sv, u"!"sv, htComment);
+        return true;
+      case htDirective:
+        ContentChild(u"?"sv, u"?"sv, htDirective);
+        return true;
+      case htCData:
+        ContentChild(u"!"sv, u""sv, htCData);
+        return true;
+      case htScript:
+      case htStyle:
+        ContentChild(HP->Tag, HP->Tag, HP->TagType);
+        return true;
+      case htString:
+        if (HP->Tag.empty()) {
+          AddText();
+          return true;
+        }
+        break;
+      case htIdent:
+        break;
+      default:
+        return true;  // declarations and anything else
+    }
+    return HP->Tag.empty();
+  }
+
+  TStep StartTag() {
+    // HP's tag stays until the next item is read (the child's parse).
+    const String& t = HP->Tag;
+    if (MergeRepeatedRoot(N, HP) || MergeImpliedRoot(N, HP)) return TStep::Next;
+    if (THtmlNode* c = AsHtml(BodyClosesTo(N, HP))) return RereadIn(c);
+    if (IsVoidTag(t)) {
+      HP->TagClosed = true;
+    } else {
+      TStep step = TStep::Next;
+      if (IntoTablePart(t, step)) return step;
+      THtNode* close = ClosedByStartTag(t);
+      if (!close && HP->FStackLevel > MaxParseDepth - 1) close = N->FParent;
+      if (THtmlNode* c = AsHtml(close)) return RereadIn(c);
+    }
+    return CreateElement(t);
+  }
+
+ private:
+  THtmlNode* N;
+  THtmlParser* HP;
+  THtObjectList* Stack;
+  // The last cell among this node's children: cells are created only by
+  // this parse, so one search at the first need and updates afterwards keep
+  // rows with many children linear.
+  THtNode* LastCell = nullptr;
+  bool CellKnown = false;
+
+  TStep LeaveTo(THtmlNode* C) {
+    Result = C;
+    return TStep::Leave;
+  }
+
+  // C, an open element above, closes and reads the current item again.
+  TStep RereadIn(THtmlNode* C) {
+    HP->RepeatCurrent = true;
+    return LeaveTo(C);
+  }
+
+  // Runs Child's parse; the parse of this node goes on when nothing is left
+  // to close, or the element closed is a child of this node or Also.
+  TStep ParseChild(THtmlNode* Child, THtNode* Also = nullptr) {
+    THtmlNode* c = Child->InternalParse(HP);
+    HP->FStackLevel -= 1;
+    if (!c || c->FParent == N || c == Also) return TStep::Next;
+    return LeaveTo(c);
+  }
+
+  THtmlNode* NewChild(StringView ATag, THtNode* Parent) {
+    const THtNodeClass* cls = N->GetElementClass(ATag, HP->GlobalRoot);
+    if (!cls) return nullptr;
+    THtNode* n = Parent->CreateChild(cls);
+    THtmlNode* h = AsHtml(n);
+    if (!h) {
+      // Only HTML nodes can take part in the parse; a foreign class's node
+      // is dropped again.
+      Parent->DeleteChild(n);
+      return nullptr;
+    }
+    if (!ATag.empty()) h->SetTag(ATag);
+    return h;
+  }
+
+  void ContentChild(StringView ClassTag, StringView ATag, THTMLTokenType AType) {
+    THtmlNode* c = NewChild(ClassTag, N);
+    if (!c) return;
+    c->SetTag(ATag);
+    c->TagType = AType;
+    c->FContent = HP->Value;
+    c->ParseAttributes(HP);
+  }
+
+  void AddText() {
+    // The line break right after the start tag only lets the markup begin
+    // the text on a line of its own; the writer puts it back. The parser's
+    // text is taken as it is otherwise (no copy).
+    if (N->Count() == 0 && DropsLeadingBreak(N->FTag)) {
+      const size_t n = LeadingBreakLength(HP->Value);
+      if (n > 0 && n == HP->Value.size()) return;
+      HP->Value.erase(0, n);
+    }
+    if (THtmlNode* c = NewChild(u""sv, N)) c->SetContent(HP->Value);
+  }
+
+  // Cells and paragraphs met directly in a table body get the row (and
+  // cell) they need; content met directly in a row goes into its last
+  // cell. True when the item was placed so (Step says how the parse goes
+  // on).
+  bool IntoTablePart(StringView T, TStep& Step) {
+    const bool tableBody = N->FTag == u"table"sv || N->FTag == u"thead"sv || N->FTag == u"tbody"sv;
+    // Rows and cells are inserted only while the cell can still hold its
+    // content: deeper, the depth cap would close the new row at once and the
+    // same item would insert the next row without end.
+    const bool room = HP->FStackLevel < MaxParseDepth - 1;
+    if (tableBody && room && (T == u"td"sv || T == u"th"sv)) {
+      THtmlNode* row = NewChild(u"tr"sv, N);
+      if (!row) {
+        Step = TStep::Next;
+        return true;
+      }
+      HP->RepeatCurrent = true;
+      Step = ParseChild(row);
+      return true;
+    }
+    if (tableBody && room && T == u"p"sv) {
+      THtmlNode* row = NewChild(u"tr"sv, N);
+      THtmlNode* cell = row ? NewChild(u"td"sv, row) : nullptr;
+      if (!cell) {
+        Step = TStep::Next;
+        return true;
+      }
+      HP->RepeatCurrent = true;
+      // The cell sits in the new row, not here: its own close keeps this
+      // parse going as well.
+      Step = ParseChild(cell, cell);
+      return true;
+    }
+    if (N->FTag == u"tr"sv && InTags(T, {u"p"sv, u"span"sv, u"ul"sv, u"div"sv})) {
+      if (!CellKnown) {
+        for (int i = N->Count() - 1; i >= 0 && !LastCell; --i) {
+          THtNode* n = N->FNodes->GetNode(i);
+          if (n->FTag == u"td"sv || n->FTag == u"th"sv) LastCell = n;
+        }
+        CellKnown = true;
+      }
+      if (THtmlNode* hc = AsHtml(LastCell)) {
+        HP->RepeatCurrent = true;
+        Step = ParseChild(hc);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The open element that a start tag T closes first; nil when T opens
+  // here.
+  THtNode* ClosedByStartTag(StringView T) {
+    if (T == u"td"sv) return N->FindOpenChild({u"tr"sv}, HP->Root);
+    if (N->FTag == u"tr"sv) {
+      if (T == u"tr"sv) return N;
+      // Content without a cell to go in stays in the row.
+      if (InTags(T, {u"p"sv, u"span"sv, u"ul"sv, u"div"sv})) return nullptr;
+    }
+    return N->FindImpliedEnd(T, HP->Root);
+  }
+
+  TStep CreateElement(const String& T) {
+    const THtNodeClass* cls = N->GetElementClass(T, HP->GlobalRoot);
+    if (!cls) return TStep::Next;
+    THtNode* grand = N->FParent ? N->FParent->FParent : nullptr;
+    THtNode* created;
+    if (HP->TagClosed && N->FTag == u"tbody"sv && T != u"tr"sv && grand) {
+      // Content that cannot stay in a table body goes in front of the table.
+      // Where that place is directly in a table body again, it moves on up,
+      // as it would when its written form is read back.
+      while (grand->FTag == u"tbody"sv && grand->FParent && grand->FParent->FParent)
+        grand = grand->FParent->FParent;
+      created = grand->CreateChild(cls);
+      THtNodeList* l = grand->FNodes;
+      int n = l->Count();
+      if (n >= 2) l->Exchange(n - 2, n - 1);
+    } else {
+      created = N->CreateChild(cls);
+    }
+    THtmlNode* child = AsHtml(created);
+    if (!child) {
+      created->FParent->DeleteChild(created);
+      return TStep::Next;
+    }
+    child->SetTag(T);
+    if (created->FParent == N && (T == u"td"sv || T == u"th"sv)) {
+      LastCell = child;
+      CellKnown = true;
+    }
+    return ParseChild(child);
+  }
+};
+
+}  // namespace
+
 THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
   HP->FStackLevel += 1;
   if (!HP->RepeatCurrent) {
@@ -311,215 +578,24 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     }
   } skeleton{HP, FTag == u"html"sv || FTag == u"head"sv || FTag == u"body"sv};
   if (skeleton.Skipped) HP->FStackLevel -= 1;
-  THtObjectList* stack = HP->IncorrectStack;
-  THtmlNode* result = nullptr;
-  // The last cell among this node's children: cells are created only by
-  // this loop, so one search at the first need and updates afterwards keep
-  // rows with many children linear.
-  THtNode* lastCell = nullptr;
-  bool cellKnown = false;
 
-  // Runs Child's parse; true when the parse of this node goes on (nothing to
-  // close, or the element closed is Closed, a child of this node or Also).
-  auto parseInto = [&](THtmlNode* Child, THtNode* Also = nullptr) {
-    THtmlNode* c = Child->InternalParse(HP);
-    HP->FStackLevel -= 1;
-    if (!c || c->FParent == this || c == Also) return true;
-    result = c;
-    return false;
-  };
-  auto newChild = [&](StringView ATag, THtNode* Parent) -> THtmlNode* {
-    const THtNodeClass* cls = GetElementClass(ATag, HP->GlobalRoot);
-    if (!cls) return nullptr;
-    THtNode* n = Parent->CreateChild(cls);
-    THtmlNode* h = AsHtml(n);
-    if (!h) {
-      // Only HTML nodes can take part in the parse; a foreign class's node
-      // is dropped again.
-      Parent->DeleteChild(n);
-      return nullptr;
-    }
-    if (!ATag.empty()) h->SetTag(ATag);
-    return h;
-  };
-  auto contentChild = [&](StringView ClassTag, StringView ATag, THTMLTokenType AType) {
-    THtmlNode* c = newChild(ClassTag, this);
-    if (!c) return;
-    c->SetTag(ATag);
-    c->TagType = AType;
-    c->FContent = HP->Value;
-    c->ParseAttributes(HP);
-  };
-
+  using TStep = TNodeParse::TStep;
+  TNodeParse parse(this, HP);
   while (HP->NextItem()) {
-    if (HP->IsCloseTag) {
-      StringView t = HP->Tag;
-      if (t == FTag) {
-        if (stack->Count() > 0) DropDescendants(stack, this);
-        break;
-      }
-      if (stack->Count() > 0) DropTag(stack, t);
-      int mark = stack->Count();
-      // Only an HTML element of this tree can be closed; anything else
-      // leaves the end tag ignored.
-      THtmlNode* o = AsHtml(FindClosedByEndTag(this, t, stack, HP->FragmentRoot ? HP->Root : nullptr));
-      if (o) {
-        result = o;
-        break;
-      }
-      while (stack->Count() > mark) stack->Delete(stack->Count() - 1);
+    TStep step;
+    if (HP->IsCloseTag)
+      step = parse.EndTag();
+    else if (parse.Reopening())
+      step = parse.Reopen();
+    else if (parse.TakeContent())
       continue;
-    }
-
-    if (stack->Count() > 0) {
-      // The item goes into the reopened element; further entries are
-      // reopened inside it in turn.
-      HP->RepeatCurrent = true;
-      auto* s = static_cast<THtNode*>(stack->Items(stack->Count() - 1));
-      // The element is reopened only where its own start tag could stand
-      // (no "a" inside an "a", nothing in a head but head content, no
-      // element past the depth cap): its written form must read back as the
-      // same tree. Else the open element its tag ends closes first and the
-      // entry waits for the parent.
-      THtNode* close = FindImpliedEnd(s->FTag, HP->Root);
-      if (!close && HP->FStackLevel > MaxParseDepth - 1) close = FParent;
-      if (THtmlNode* c = AsHtml(close)) return c;
-      stack->Delete(stack->Count() - 1);
-      THtmlNode* c = newChild(s->FTag, this);
-      if (!c) continue;
-      c->TagType = htIdent;
-      c->CopyAttributesFrom(s);
-      if (!parseInto(c)) return result;
-      continue;
-    }
-
-    switch (HP->TagType) {
-      case htComment:
-        contentChild(u"!"sv, u"!"sv, htComment);
-        continue;
-      case htDirective:
-        contentChild(u"?"sv, u"?"sv, htDirective);
-        continue;
-      case htCData:
-        contentChild(u"!"sv, u""sv, htCData);
-        continue;
-      case htScript:
-      case htStyle:
-        contentChild(HP->Tag, HP->Tag, HP->TagType);
-        continue;
-      case htString:
-        if (HP->Tag.empty()) {
-          // The line break right after the start tag only lets the markup
-          // begin the text on a line of its own; the writer puts it back.
-          // The parser's text is taken as it is otherwise (no copy).
-          if (Count() == 0 && DropsLeadingBreak(FTag)) {
-            const size_t n = LeadingBreakLength(HP->Value);
-            if (n > 0 && n == HP->Value.size()) continue;
-            HP->Value.erase(0, n);
-          }
-          if (THtmlNode* c = newChild(u""sv, this)) c->SetContent(HP->Value);
-          continue;
-        }
-        break;
-      case htIdent:
-        break;
-      default:
-        continue;  // declarations and anything else
-    }
-    if (HP->Tag.empty()) continue;
-
-    // HP's tag stays until the next item is read (the child's parse).
-    const String& t = HP->Tag;
-    if (MergeRepeatedRoot(this, HP) || MergeImpliedRoot(this, HP)) continue;
-    if (THtmlNode* c = AsHtml(BodyClosesTo(this, HP))) {
-      HP->RepeatCurrent = true;
-      return c;
-    }
-    THtNode* close = nullptr;
-    if (IsVoidTag(t)) {
-      HP->TagClosed = true;
-    } else {
-      bool tableBody = FTag == u"table"sv || FTag == u"thead"sv || FTag == u"tbody"sv;
-      // Rows and cells are inserted only while the cell can still hold its
-      // content: deeper, the depth cap would close the new row at once and
-      // the same item would insert the next row without end.
-      bool room = HP->FStackLevel < MaxParseDepth - 1;
-      if (tableBody && room && (t == u"td"sv || t == u"th"sv)) {
-        THtmlNode* row = newChild(u"tr"sv, this);
-        if (!row) continue;
-        HP->RepeatCurrent = true;
-        if (!parseInto(row)) return result;
-        continue;
-      }
-      if (tableBody && room && t == u"p"sv) {
-        THtmlNode* row = newChild(u"tr"sv, this);
-        THtmlNode* cell = row ? newChild(u"td"sv, row) : nullptr;
-        if (!cell) continue;
-        HP->RepeatCurrent = true;
-        // The cell sits in the new row, not here: its own close keeps this
-        // parse going as well.
-        if (!parseInto(cell, cell)) return result;
-        continue;
-      }
-      if (t == u"td"sv) {
-        close = FindOpenChild({u"tr"sv}, HP->Root);
-      } else if (t == u"tr"sv && FTag == u"tr"sv) {
-        close = this;
-      } else if (FTag == u"tr"sv && InTags(t, {u"p"sv, u"span"sv, u"ul"sv, u"div"sv})) {
-        if (!cellKnown) {
-          for (int i = Count() - 1; i >= 0 && !lastCell; --i) {
-            THtNode* n = FNodes->GetNode(i);
-            if (n->FTag == u"td"sv || n->FTag == u"th"sv) lastCell = n;
-          }
-          cellKnown = true;
-        }
-        if (THtmlNode* hc = AsHtml(lastCell)) {
-          HP->RepeatCurrent = true;
-          if (!parseInto(hc)) return result;
-          continue;
-        }
-      } else {
-        close = FindImpliedEnd(t, HP->Root);
-      }
-      if (!close && HP->FStackLevel > MaxParseDepth - 1) close = FParent;
-      if (THtmlNode* c = AsHtml(close)) {
-        HP->RepeatCurrent = true;
-        return c;
-      }
-    }
-
-    // Create the element.
-    const THtNodeClass* cls = GetElementClass(t, HP->GlobalRoot);
-    if (!cls) continue;
-    THtNode* grand = FParent ? FParent->FParent : nullptr;
-    THtNode* created;
-    if (HP->TagClosed && FTag == u"tbody"sv && t != u"tr"sv && grand) {
-      // Content that cannot stay in a table body goes in front of the table.
-      // Where that place is directly in a table body again, it moves on up,
-      // as it would when its written form is read back.
-      while (grand->FTag == u"tbody"sv && grand->FParent && grand->FParent->FParent)
-        grand = grand->FParent->FParent;
-      created = grand->CreateChild(cls);
-      THtNodeList* l = grand->FNodes;
-      int n = l->Count();
-      if (n >= 2) l->Exchange(n - 2, n - 1);
-    } else {
-      created = CreateChild(cls);
-    }
-    THtmlNode* child = AsHtml(created);
-    if (!child) {
-      created->FParent->DeleteChild(created);
-      continue;
-    }
-    child->SetTag(t);
-    if (created->FParent == this && (t == u"td"sv || t == u"th"sv)) {
-      lastCell = child;
-      cellKnown = true;
-    }
-    if (!parseInto(child)) return result;
+    else
+      step = parse.StartTag();
+    if (step == TStep::Close) break;
+    if (step == TStep::Leave) return parse.Result;
   }
   AfterParse();
-  return result;
+  return parse.Result;
 }
 
 // --- entry points -----------------------------------------------------------
