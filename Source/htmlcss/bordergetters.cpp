@@ -593,6 +593,22 @@ float TBaseElementStyle::BorderLeftWidthPx() {
   return SideWidthPx(LeftIds.Side, LeftIds.Width, LeftIds.Style, 3);
 }
 
+int TBaseElementStyle::LeadBorderSide() {
+  for (int i = 0; i < TBorderRecord::kSides - 1; ++i)
+    if (BorderSideStyle(kSideIds[i].Side, kSideIds[i].Style, i) != lsNone) return i;
+  return TBorderRecord::kSides - 1;
+}
+
+uint32_t TBaseElementStyle::LeadBorderColor() {
+  const TSideIds& d = kSideIds[LeadBorderSide()];
+  return BorderSideColor(d.Side, d.Color, d.Style);
+}
+
+TLineStyle TBaseElementStyle::LeadBorderStyle() {
+  const int i = LeadBorderSide();
+  return BorderSideStyle(kSideIds[i].Side, kSideIds[i].Style, i);
+}
+
 bool TBaseElementStyle::BorderPresent() { return TBorderRecord(this).Present(); }
 
 bool TBaseElementStyle::BorderOneStyle() { return TBorderRecord(this).OneStyle(); }

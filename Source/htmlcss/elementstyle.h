@@ -315,6 +315,12 @@ class TBaseElementStyle : public TObject {
   float BorderBottomWidthPx();
   float BorderLeftWidthPx();
   bool BorderPresent();
+  // The first side that draws a line (top, right, bottom, left), else the
+  // left: the side whose look stands for the whole border where one colour
+  // and one line style are shown for it.
+  int LeadBorderSide();
+  uint32_t LeadBorderColor();
+  TLineStyle LeadBorderStyle();
   // The four sides look the same.
   bool BorderOneStyle();
   // The one radius drawn for the whole box (relative values stay relative).

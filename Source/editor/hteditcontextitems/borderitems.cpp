@@ -133,16 +133,8 @@ void THtEditContextBorder::ReadValues(TElement* E) {
   }
   CurrentLineWidth = std::max({1, WholePixels(s->BorderTopWidthPx()), WholePixels(s->BorderRightWidthPx()),
                                WholePixels(s->BorderBottomWidthPx()), WholePixels(s->BorderLeftWidthPx())});
-  const TLineStyle styles[4] = {s->BorderTopStyle(), s->BorderRightStyle(), s->BorderBottomStyle(),
-                                s->BorderLeftStyle()};
-  const uint32_t colors[4] = {s->BorderTopColor(), s->BorderRightColor(), s->BorderBottomColor(),
-                              s->BorderLeftColor()};
-  for (int i = 0; i < 4; ++i)
-    if (styles[i] != lsNone || i == 3) {
-      CurrentLinerStyle = styles[i];
-      CurrentColor = colors[i];
-      break;
-    }
+  CurrentLinerStyle = s->LeadBorderStyle();
+  CurrentColor = s->LeadBorderColor();
 }
 
 void THtEditContextBorder::UpdateState() {

@@ -55,14 +55,6 @@ TElement* BorderBlockOf(TElement* E, TDocSelection* Sel) {
   return b;
 }
 
-uint32_t BorderColorOf(TElement* B) {
-  TBaseElementStyle* s = B->FStyle;
-  if (s->BorderTopStyle() != lsNone) return s->BorderTopColor();
-  if (s->BorderRightStyle() != lsNone) return s->BorderRightColor();
-  if (s->BorderBottomStyle() != lsNone) return s->BorderBottomColor();
-  return s->BorderLeftColor();
-}
-
 // Absolute units keep their unit; the others become pixels. The record's
 // measure is bound to no style: it outlives the element.
 TMeasure StoredFontSize(const TMeasure& M) {
@@ -108,7 +100,7 @@ void THtEditorTextStyle::Assign(TElement* E) {
   TDocSelection* sel = E->Document ? E->Document->Selection : nullptr;
   fFontName = FontNameOf(E);
   if (sel && !sel->Empty() && sel->SelectedFontCount() > 1) fFontName.clear();
-  fBorderColor = BorderColorOf(BorderBlockOf(E, sel));
+  fBorderColor = BorderBlockOf(E, sel)->FStyle->LeadBorderColor();
   fFontSize = StoredFontSize(s->FontSize());
   const TVAlign va = s->VerticalAlign();
   fSubscript = va == vaSub;
