@@ -24,13 +24,9 @@ constexpr int kRuns = 5;
 
 void BM_EditorCaret(benchmark::State& State) {
   const std::string html = bench::ReadFileBytes(kPage);
-  if (html.empty()) {
-    State.SkipWithError("python3.11-doc is not installed");
-    return;
-  }
   TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
-  THtmlEditor* ed = bench::NewScreenEditor(form.get());
-  ed->HTML()->SetText(UTF8ToString(html));
+  THtmlEditor* ed = bench::NewPageEditor(State, form.get(), html);
+  if (!ed) return;
   const int content = ed->GetContentHeight();
   int downSteps = 0;
   for (auto _ : State) {

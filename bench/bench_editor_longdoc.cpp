@@ -45,18 +45,7 @@ constexpr int kLines = 200;
 
 using bench::TLongEdit;
 using bench::TLongPlace;
-
-// Counts the whole-document layouts (each ends in placing the positioned
-// elements of the document).
-class TLayoutCounter : public THtDocument {
- public:
-  using THtDocument::THtDocument;
-  void PlacePositioned() override {
-    ++Layouts;
-    THtDocument::PlacePositioned();
-  }
-  int Layouts = 0;
-};
+using bench::TLayoutCounter;
 
 std::string JoinedReference() {
   std::vector<std::filesystem::path> files;

@@ -88,18 +88,14 @@ double EnchantSeconds(const std::vector<std::string>& Words, int& Misspelled) {
 
 void BM_EditorSpellMarking(benchmark::State& State) {
   const std::string html = bench::ReadFileBytes(kPage);
-  if (html.empty()) {
-    State.SkipWithError("python3.11-doc is not installed");
-    return;
-  }
+  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+  THtmlEditor* ed = bench::NewPageEditor(State, form.get(), html);
+  if (!ed) return;
   HtSpellWinStartup();
   if (!HtLiveSpellChecker) {
     State.SkipWithError("no hunspell dictionary is installed");
     return;
   }
-  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
-  THtmlEditor* ed = bench::NewScreenEditor(form.get());
-  ed->HTML()->SetText(UTF8ToString(html));
   ed->SetSpellChecking(true);
   ed->GetContentHeight();
   // The words the editor's walk hands over, once.

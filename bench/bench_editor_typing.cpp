@@ -39,23 +39,13 @@
 namespace ht {
 namespace {
 
+using bench::TLayoutCounter;
+
 constexpr char kPages[] = "/usr/share/doc/python3.11-doc/html/library";
 constexpr int kRuns = 5;
 constexpr int kKeys = 30;
 // An A4 page at 96 dpi.
 constexpr int kPageHeight = 1123;
-
-// Counts the whole-document layouts (each ends in placing the positioned
-// elements of the document).
-class TCountingDocument : public THtDocument {
- public:
-  using THtDocument::THtDocument;
-  void PlacePositioned() override {
-    ++Layouts;
-    THtDocument::PlacePositioned();
-  }
-  int Layouts = 0;
-};
 
 std::string ReadFile(const std::filesystem::path& Name) {
   std::ifstream f(Name, std::ios::binary);
@@ -79,11 +69,11 @@ std::string LargestPage(int N) {
 
 THtmlEditor* NewCountingEditor(TCustomForm* Form) {
   THtmlEditor* ed = bench::NewScreenEditor(Form);
-  ed->DocumentClass = DocumentClassOf<TCountingDocument>();
+  ed->DocumentClass = DocumentClassOf<TLayoutCounter>();
   return ed;
 }
 
-int Layouts(THtmlEditor* Ed) { return static_cast<TCountingDocument*>(Ed->Doc())->Layouts; }
+int Layouts(THtmlEditor* Ed) { return static_cast<TLayoutCounter*>(Ed->Doc())->Layouts; }
 
 std::vector<TElement*> Paragraphs(THtmlEditor* Ed) {
   std::vector<TElement*> ps;

@@ -29,6 +29,30 @@ inline THtmlEditor* NewScreenEditor(TCustomForm* Form) {
   return ed;
 }
 
+// An editor on the page Html; null, with the benchmark skipped, when the
+// page was not found (empty).
+inline THtmlEditor* NewPageEditor(benchmark::State& State, TCustomForm* Form, const std::string& Html) {
+  if (Html.empty()) {
+    State.SkipWithError("python3.11-doc is not installed");
+    return nullptr;
+  }
+  THtmlEditor* ed = NewScreenEditor(Form);
+  ed->HTML()->SetText(UTF8ToString(Html));
+  return ed;
+}
+
+// Counts the whole-document layouts (each ends in placing the positioned
+// elements of the document).
+class TLayoutCounter : public THtDocument {
+ public:
+  using THtDocument::THtDocument;
+  void PlacePositioned() override {
+    ++Layouts;
+    THtDocument::PlacePositioned();
+  }
+  int Layouts = 0;
+};
+
 // The first N "p" elements of Debian's python3.11-doc library pages, in
 // file name order, as one document; "" when the pages are not installed.
 inline std::string PythonDocParagraphs(int N) {
