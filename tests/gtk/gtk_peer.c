@@ -7,6 +7,7 @@
  *   gtk_peer drag FILE X Y     shows a 120x80 window at (X, Y) that drags
  *                              FILE's URI and prints "ready" once it is
  *                              shown; it ends after the drag.
+ *   gtk_peer drag-html HTML X Y  the same, dragging HTML as "text/html".
  */
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -61,7 +62,10 @@ static void DragGet(GtkWidget* W, GdkDragContext* C, GtkSelectionData* S, guint 
   (void)Info;
   (void)Time;
   (void)D;
-  gtk_selection_data_set_uris(S, uris);
+  if (Html)
+    gtk_selection_data_set(S, gdk_atom_intern("text/html", FALSE), 8, (const guchar*)Html, (gint)strlen(Html));
+  else
+    gtk_selection_data_set_uris(S, uris);
 }
 
 static void DragEnd(GtkWidget* W, GdkDragContext* C, gpointer D) {
@@ -81,10 +85,11 @@ static gboolean Shown(GtkWidget* W, GdkEvent* E, gpointer D) {
 }
 
 static int Drag(const char* File, int X, int Y) {
-  static const GtkTargetEntry targets[] = {{"text/uri-list", 0, 0}};
+  static const GtkTargetEntry uriTargets[] = {{"text/uri-list", 0, 0}}, htmlTargets[] = {{"text/html", 0, 0}};
+  const GtkTargetEntry* targets = Html ? htmlTargets : uriTargets;
   GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWidget* box = gtk_event_box_new();
-  Uri = g_filename_to_uri(File, NULL, NULL);
+  Uri = Html ? g_strdup("") : g_filename_to_uri(File, NULL, NULL);
   if (!Uri) return 1;
   gtk_window_set_title(GTK_WINDOW(w), "gtk-peer-drag");
   gtk_window_set_default_size(GTK_WINDOW(w), 120, 80);
@@ -109,6 +114,10 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && strcmp(argv[1], "read") == 0) return Read(argv[2]);
   if (argc == 5 && strcmp(argv[1], "drag") == 0) return Drag(argv[2], atoi(argv[3]), atoi(argv[4]));
-  fprintf(stderr, "usage: gtk_peer offer HTML TEXT | read TARGET | drag FILE X Y\n");
+  if (argc == 5 && strcmp(argv[1], "drag-html") == 0) {
+    Html = argv[2];
+    return Drag(NULL, atoi(argv[3]), atoi(argv[4]));
+  }
+  fprintf(stderr, "usage: gtk_peer offer HTML TEXT | read TARGET | drag FILE X Y | drag-html HTML X Y\n");
   return 2;
 }

@@ -122,6 +122,25 @@ class GtkExchange : public ::testing::Test {
     EXPECT_TRUE(x.Wait()) << Args[1];
   }
   String Body() { return editor->Doc()->Body()->InnerHTML(); }
+  // The peer's drag source (Mode: "drag" FILE or "drag-html" HTML) at
+  // (450, 40): press on it, move past GTK's drag threshold, travel onto the
+  // editor's point (X, Y) and release there.
+  void DragFromPeer(const std::vector<std::string>& Mode, int X, int Y) {
+    TChild source;
+    ASSERT_TRUE(source.Start({HT_GTK_PEER, Mode[0], Mode[1], "450", "40"}));
+    ASSERT_EQ(source.Line(), "ready");
+    gint ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(area), &ox, &oy);
+    ASSERT_LT(ox + 400, 450) << "the editor's window overlaps the source";
+    std::vector<std::string> moves = {"mousemove", "510", "80", "sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
+    for (int x : {505, 495, 470, 430, 380, 300, 220, X, X})
+      for (const std::string& a : {std::string("mousemove"), std::to_string(ox + x), std::to_string(oy + Y),
+                                   std::string("sleep"), std::string("0.1")})
+        moves.push_back(a);
+    for (const char* a : {"sleep", "0.3", "mouseup", "1"}) moves.push_back(a);
+    Xdo(moves);
+    EXPECT_TRUE(source.Wait()) << "the drag never ended";
+  }
 
   TOwned<TCustomForm> form;
   THtmlEditor* editor = nullptr;
@@ -191,22 +210,7 @@ TEST_F(GtkExchange, AFileDraggedFromAnotherProgramArrivesAsAnImage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.X);
     Load(u"<p style=\"margin:0\">first</p><p style=\"margin:150px 0 0 0\">second</p>");
-    TChild source;
-    ASSERT_TRUE(source.Start({HT_GTK_PEER, "drag", file, "450", "40"}));
-    ASSERT_EQ(source.Line(), "ready");
-    // Press on the source, move past GTK's drag threshold, travel onto the
-    // editor's second paragraph and release there.
-    gint ox = 0, oy = 0;
-    gdk_window_get_origin(gtk_widget_get_window(area), &ox, &oy);
-    ASSERT_LT(ox + 400, 450) << "the editor's window overlaps the source";
-    std::vector<std::string> moves = {"mousemove", "510", "80", "sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
-    for (int x : {505, 495, 470, 430, 380, 300, 220, c.X, c.X})
-      for (const std::string& a : {std::string("mousemove"), std::to_string(ox + x), std::to_string(oy + 160),
-                                   std::string("sleep"), std::string("0.1")})
-        moves.push_back(a);
-    for (const char* a : {"sleep", "0.3", "mouseup", "1"}) moves.push_back(a);
-    Xdo(moves);
-    EXPECT_TRUE(source.Wait()) << "the drag never ended";
+    DragFromPeer({"drag", file}, c.X, 160);
     ASSERT_TRUE(PumpUntil([&] { return Body().find(u"<img") != String::npos; }, 5000)) << StringToUTF8(Body());
     TElement* img = nullptr;
     for (TElement* e = editor->Doc(); e && !img; e = e->NextElement())
@@ -219,6 +223,23 @@ TEST_F(GtkExchange, AFileDraggedFromAnotherProgramArrivesAsAnImage) {
   }
   std::remove(file.c_str());
   rmdir(folder);
+}
+
+// Another program's "text/html" dragged onto the editor is cleaned like a
+// paste: its text arrives in the paragraph under the drop point, nothing
+// that runs or leaves the page does.
+TEST_F(GtkExchange, HtmlDraggedFromAnotherProgramArrivesCleaned) {
+  Load(u"<p style=\"margin:0\">first</p><p style=\"margin:150px 0 0 0\">second</p>");
+  DragFromPeer({"drag-html",
+                "<meta http-equiv=\"refresh\" content=\"0;url=http://evil.example/\"><b onclick=\"x()\">dropped</b>"
+                "<script>alert(1)</script><a href=\"javascript:alert(1)\">link</a><img src=\"file:///etc/passwd\">"},
+               200, 160);
+  ASSERT_TRUE(PumpUntil([&] { return Body().find(u"dropped") != String::npos; }, 5000)) << StringToUTF8(Body());
+  const String body = Body();
+  EXPECT_NE(body.find(u"<b>dropped</b><a>link</a>"), String::npos) << StringToUTF8(body);
+  EXPECT_GT(body.find(u"dropped"), body.find(u"second")) << StringToUTF8(body);
+  for (const char16_t* bad : {u"onclick", u"script", u"javascript", u"file:", u"meta", u"refresh"})
+    EXPECT_EQ(body.find(bad), String::npos) << StringToUTF8(bad) << "\n" << StringToUTF8(body);
 }
 
 }  // namespace

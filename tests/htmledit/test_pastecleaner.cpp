@@ -2,7 +2,8 @@
 // vectors never reaches the saved file, pasted local files are neither read
 // nor copied, dropping an element keeps what follows it, a pasted whole
 // document gives its body only, pasted style sheets never join the
-// document.
+// document; a drop from another program is cleaned the same way, and real
+// captures from a word processor and a browser keep their structure.
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "editor/htmledit/htmlanalyzer.h"
 #include "htmlpars/attributes.h"
 #include "htplatform/clipboard.h"
+#include "htplatform/clipformats.h"
 
 namespace ht::test {
 
@@ -265,6 +267,33 @@ TEST_F(PasteCleanerTest, NoActiveContentReachesTheSavedFile) {
       if (v.Kept) {
         EXPECT_NE(BodyHTML().find(v.Kept), String::npos) << StringToUTF8(BodyHTML());
       }
+    }
+  }
+}
+
+// Another program's drop is a paste at the drop point: each vector dropped
+// between "ab" and "cd" leaves nothing active in the saved file, and a
+// dropped whole page (a browser's "text/html" drag) gives its body only.
+TEST_F(PasteCleanerTest, DroppedHtmlIsCleanedLikeAPaste) {
+  form->Show();
+  std::vector<Vector> drops(std::begin(kVectors), std::end(kVectors));
+  drops.push_back({u"<html><head><meta http-equiv=\"refresh\" content=\"0;url=http://evil.example/\">"
+                   u"<base href=\"http://evil.example/\"><title>Head text</title><style>p{color:red}</style></head>"
+                   u"<body onload=\"alert(1)\"><p>Dropped <a href=\"javascript:alert(1)\">page</a></p></body></html>",
+                   u"Dropped <a>page</a>"});
+  for (const Vector& v : drops) {
+    SCOPED_TRACE(StringToUTF8(v.Fragment));
+    LoadBody(u"<p>abcd</p>");
+    Paint();
+    HP().Drop(form.get(), TDragObject{{}, String(), v.Fragment}, 17, 8);
+    const String saved = SavedFile();
+    EXPECT_EQ(ActiveContent(saved), std::vector<std::string>()) << StringToUTF8(BodyHTML());
+    const String body = BodyHTML();
+    EXPECT_EQ(body.find(u"Head text"), String::npos) << StringToUTF8(body);
+    EXPECT_EQ(body.rfind(u"<p>ab", 0), 0u) << StringToUTF8(body);
+    EXPECT_TRUE(StrEndsWith(body, u"cd</p>")) << StringToUTF8(body);
+    if (v.Kept && String(v.Kept).find(u"http://site/") == String::npos) {
+      EXPECT_NE(body.find(v.Kept), String::npos) << StringToUTF8(body);
     }
   }
 }
@@ -596,6 +625,103 @@ TEST_F(PasteCleanerTest, OfficeListParagraphsBecomeLists) {
     for (const char16_t* noise : {u"mso-", u"\u00B7", u"a.\u00A0", u"1.\u00A0", u"<o:p", u"<xml", u"supportLists", u"<p class=\"MsoListParagraph"})
       EXPECT_EQ(compact.find(noise), String::npos) << StringToUTF8(noise) << "\n" << StringToUTF8(compact);
   }
+}
+
+}  // namespace ht::test
+
+namespace ht::test {
+
+namespace {
+
+// The block tags of the body's children, in order.
+String BodyTags(TElement* Body) {
+  String tags;
+  for (int i = 0; i < Body->Count(); ++i)
+    if (!Body->GetChild(i)->Tag().empty()) tags += (tags.empty() ? u"" : u" ") + Body->GetChild(i)->Tag();
+  return tags;
+}
+
+}  // namespace
+
+// Real payloads captured from other programs (tests/data/paste/README.md),
+// offered as the GTK clipboard offers a foreign "text/html", pasted into
+// "ab|cd": what the user sees keeps the source's structure, carries nothing
+// active and nothing of the source's head, and reads back unchanged from
+// the saved file.
+class CapturedPasteTest : public PasteCleanerTest {
+ protected:
+  static std::string Capture(const char* File) {
+    return ReadAll(fs::path(HT_TEST_DATA) / "paste" / File);
+  }
+  void PasteInto(std::map<std::string, TClipboardBytes> Formats) {
+    LoadBody(u"<p>abcd</p>");
+    editor->CarettoElement(Text(0), 3, true, false);
+    PlaceClip(std::move(Formats));
+    editor->PastefromClipboard();
+  }
+  static TClipboardBytes TextHtml(const std::string& Bytes) {
+    const RawByteString payload = WrapHtmlFragment(Bytes);
+    return TClipboardBytes(payload.begin(), payload.end());
+  }
+  void ExpectCleanAndStable(const char16_t* const* HeadTexts, size_t N) {
+    const String body = BodyHTML();
+    EXPECT_EQ(ActiveContent(SavedFile()), std::vector<std::string>()) << StringToUTF8(body);
+    for (size_t i = 0; i < N; ++i) EXPECT_EQ(body.find(HeadTexts[i]), String::npos) << StringToUTF8(HeadTexts[i]);
+    editor->LoadFromFile(String((dir / "saved.html").u16string()));
+    EXPECT_EQ(BodyHTML(), body);
+  }
+};
+
+TEST_F(CapturedPasteTest, WordProcessorNumberedHeadingsAndLists) {
+  const std::string html = Capture("writer-numbered.txt"), rtf = Capture("writer-numbered.rtf");
+  ASSERT_FALSE(html.empty());
+  ASSERT_FALSE(rtf.empty());
+  const char16_t* head[] = {u"<style", u"@page", u"<meta", u"<title", u"generator", u"<body"};
+  // Its "text/html" alone: headings stay headings with Writer's numbers as
+  // their text, the numbered list stays a list with its lettered sub-list.
+  PasteInto({{"HTML Format", TextHtml(html)}});
+  EXPECT_EQ(BodyTags(Body()), u"p h1 p h2 p h2 ol h1 p p");
+  const String body = BodyHTML();
+  for (const char16_t* k : {u"1.Introduction</h1>", u">1.1.Scope</h2>", u">1.2.Steps</h2>", u">2.Results</h1>",
+                            u"<ol type=\"a\">", u"<li><p>Steel</p>", u"<p>Done on time.</p><p>cd</p>"})
+    EXPECT_NE(body.find(k), String::npos) << StringToUTF8(k) << "\n" << StringToUTF8(body);
+  int items = 0;
+  while (ByTag(u"li", items)) ++items;
+  EXPECT_EQ(items, 5);
+  ExpectCleanAndStable(head, std::size(head));
+  // Both offered, as Writer offers them: the RTF is pasted; every text
+  // arrives in order and the converter's sheet stays out.
+  PasteInto({{"Rich Text Format", TClipboardBytes(rtf.begin(), rtf.end())}, {"HTML Format", TextHtml(html)}});
+  const String text = Body()->InnerText();
+  size_t at = 0;
+  for (const char16_t* t : {u"ab", u"Introduction", u"Why the plan changed.", u"Scope", u"Steps", u"Measure the site",
+                            u"Steel", u"Glass", u"Build", u"Results", u"Done on time.", u"cd"}) {
+    const size_t p = text.find(t, at);
+    ASSERT_NE(p, String::npos) << StringToUTF8(t) << "\n" << StringToUTF8(text);
+    at = p;
+  }
+  ExpectCleanAndStable(head, std::size(head));
+}
+
+TEST_F(CapturedPasteTest, BrowserSelectionOfADocumentationPage) {
+  const std::string html = Capture("chromium-pydoc-about.txt");
+  ASSERT_FALSE(html.empty());
+  PasteInto({{"HTML Format", TextHtml(html)}});
+  EXPECT_EQ(BodyTags(Body()), u"p div div div p");
+  const String body = BodyHTML();
+  for (const char16_t* k :
+       {u">Table of Contents</a></h3>", u"About these documents<a class=\"headerlink\"",
+        u"Contributors to the Python Documentation<a", u"<ul class=\"simple\"", u"<li style=",
+        u"<a class=\"reference external\" href=\"https://www.sphinx-doc.org/\"", u"href=\"bugs.html#reporting-bugs\"",
+        u"Python community that Python has such wonderful documentation \u2013 Thank You!</p>"})
+    EXPECT_NE(body.find(k), String::npos) << StringToUTF8(k) << "\n" << StringToUTF8(body);
+  // The page's search form and menu toggle, its fixed header and its links
+  // to the local root are not content.
+  for (const char16_t* gone : {u"<form", u"<input", u"<label", u"action=", u"position:", u"z-index",
+                               u"href=\"/license.html\"", u"href=\"/bugs.html\""})
+    EXPECT_EQ(body.find(gone), String::npos) << StringToUTF8(gone) << "\n" << StringToUTF8(body);
+  const char16_t* head[] = {u"<style", u"<meta", u"<title", u"<body"};
+  ExpectCleanAndStable(head, std::size(head));
 }
 
 }  // namespace ht::test

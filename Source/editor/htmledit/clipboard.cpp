@@ -249,17 +249,12 @@ void THtmlEditor::PastefromClipboard() {
       // A picture that fails leaves the other formats to try.
     }
   }
-  String html;
-  if (THtClipboard::HasRTF()) {
-    html = RTFtoHTML(THtClipboard::GetRTF());
-    CleanClipboardHTML(html);
-  } else if (THtClipboard::HasHTML()) {
-    html = THtClipboard::GetHTML();
-    CleanClipboardHTML(html);
-  } else {
-    html = ClipboardTextAsHTML();
-  }
-  if (!html.empty()) AddHTMLAtCursor(html);
+  if (THtClipboard::HasRTF())
+    InsertForeignContent(RTFtoHTML(THtClipboard::GetRTF()), String());
+  else if (THtClipboard::HasHTML())
+    InsertForeignContent(THtClipboard::GetHTML(), String());
+  else
+    InsertForeignContent(String(), THtClipboard::GetText());
 }
 
 void THtmlEditor::PasteTextfromClipboard() {
@@ -267,12 +262,21 @@ void THtmlEditor::PasteTextfromClipboard() {
   if (DropStaleCaret()) return;
   if (!fCurrent) CaretEnd();
   if (!fCurrent) return;
-  const String html = ClipboardTextAsHTML();
-  if (!html.empty()) AddHTMLAtCursor(html);
+  InsertForeignContent(String(), THtClipboard::GetText());
 }
 
-String THtmlEditor::ClipboardTextAsHTML() {
-  String text = HtmlEscape(NormalizeLineEnds(THtClipboard::GetText()));
+// Drops come here too: one cleaning for everything from outside.
+void THtmlEditor::InsertForeignContent(String HTML, const String& Text) {
+  if (!HTML.empty())
+    CleanClipboardHTML(HTML);
+  else
+    HTML = TextAsPastedHTML(Text);
+  if (!HTML.empty()) AddHTMLAtCursor(HTML);
+}
+
+// Text keeps its line breaks where the caret's element shows them.
+String THtmlEditor::TextAsPastedHTML(const String& Text) {
+  String text = HtmlEscape(NormalizeLineEnds(Text));
   const TWhiteSpace ws = fCurrent && fCurrent->FStyle ? fCurrent->FStyle->WhiteSpace : wsNormal;
   if (ws != wsPre && ws != wsPreWrap) PlainTextToHTML(text, fEditorOptions);
   if (fOnPrepareClipboardText) fOnPrepareClipboardText(this, text);

@@ -892,7 +892,10 @@ class THtmlEditor : public THtPanel,
   void ShowImageToolbar();
 
   // Steps of the paste and of CleanClipboardHTML (clipboard.cpp).
-  String ClipboardTextAsHTML();
+  // What another program hands over, pasted or dropped: its HTML cleaned,
+  // else its text as text, inserted at the caret.
+  void InsertForeignContent(String HTML, const String& Text);
+  String TextAsPastedHTML(const String& Text);
   void ConvertVectorImages(THtmlNode* Root);
   void RewritePastedTree(THtmlNode* Root, const String& Base);
   bool EmbedImageSource(THtmlNode* Img);

@@ -353,18 +353,10 @@ void THtmlEditor::DragDrop(const TDragObject& Data, const TPointD& Point) {
     InsertDroppedFiles(Data.Files, Point);
     return;
   }
-  // Dropped markup is cleaned like a paste; dropped text is text.
-  String html;
-  if (!Data.HTML.empty()) {
-    html = Data.HTML;
-    CleanClipboardHTML(html);
-  } else if (!Data.Text.empty()) {
-    html = HtmlEscape(Data.Text);
-    PlainTextToHTML(html, fEditorOptions);
-  }
-  if (html.empty()) return;
+  if (Data.HTML.empty() && Data.Text.empty()) return;
+  // A drop is a paste at the drop point.
   SetCarettoPoint(static_cast<float>(Point.X), static_cast<float>(Point.Y));
-  AddHTMLAtCursor(html);
+  InsertForeignContent(Data.HTML, Data.Text);
 }
 
 void THtmlEditor::DragEnd() {
