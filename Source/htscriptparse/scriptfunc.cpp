@@ -165,6 +165,7 @@ void TScriptFunc::ReplaceBody(TScriptStatement* B) {
   fFrame.reset();
   fFrameWay = 0;
   fFrameTries = 0;
+  BreakpointsMarked = ~0u;
 }
 
 bool TScriptFunc::FindFrameForm() {

@@ -131,6 +131,11 @@ class TScriptFunc : public TObject {
   String DllName;
   TScriptStatement* fBody = nullptr;
   int RecursionDepth = 0;
+  // A breakpoint lies within the body's lines, so its quick forms give way;
+  // worked out by THtScriptParser::BreakpointInRoutine for the engine's
+  // fBreakpointChanges in BreakpointsMarked (~0: not yet, or a new body).
+  bool HoldsBreakpoint = false;
+  uint32_t BreakpointsMarked = ~0u;
   TCallPascalFunc PascalCaller;
   TExVariables* LocalVars = nullptr;
   std::vector<Variant> LocalVarsValues;
