@@ -67,18 +67,19 @@ bool AnyBreakpointIn(const std::vector<TLineSpan>& Spans) {
 }  // namespace
 
 bool THtScriptParser::BreakpointInRoutine() const {
-  // Changes made while the marks are worked out count as not seen yet.
+  // Changes made while the marks are worked out count as not seen yet; a
+  // mark is stored before the count it holds for.
   const uint32_t changes = fBreakpointChanges.load();
   std::vector<TLineSpan> spans;
   if (TScriptFunc* f = LocalFunc) {
-    if (f->BreakpointsMarked != changes) {
+    if (f->BreakpointsMarked.load(std::memory_order_acquire) != changes) {
       AddSpans(MainUnit, f->Body(), spans);
-      f->HoldsBreakpoint = AnyBreakpointIn(spans);
-      f->BreakpointsMarked = changes;
+      f->HoldsBreakpoint.store(AnyBreakpointIn(spans), std::memory_order_relaxed);
+      f->BreakpointsMarked.store(changes, std::memory_order_release);
     }
-    return f->HoldsBreakpoint;
+    return f->HoldsBreakpoint.load(std::memory_order_relaxed);
   }
-  if (fMainBreakpointsMarked != changes) {
+  if (fMainBreakpointsMarked.load(std::memory_order_acquire) != changes) {
     AddSpans(MainUnit, Tree, spans);
     // Code outside the routines that the main body does not hold (a used
     // unit's own) is not looked into: a breakpoint in another unit counts.
@@ -88,10 +89,10 @@ bool THtScriptParser::BreakpointInRoutine() const {
       other = u->BreakpointCount() > 0 && u != MainUnit &&
               std::none_of(spans.begin(), spans.end(), [u](const TLineSpan& x) { return x.Unit == u; });
     }
-    fMainHoldsBreakpoint = other || AnyBreakpointIn(spans);
-    fMainBreakpointsMarked = changes;
+    fMainHoldsBreakpoint.store(other || AnyBreakpointIn(spans), std::memory_order_relaxed);
+    fMainBreakpointsMarked.store(changes, std::memory_order_release);
   }
-  return fMainHoldsBreakpoint;
+  return fMainHoldsBreakpoint.load(std::memory_order_relaxed);
 }
 
 THtScriptDebuggerMode THtScriptParser::StoreDebuggerMode(THtScriptDebuggerMode AMode) {

@@ -464,8 +464,8 @@ class THtScriptParser : public TObject {
   std::atomic<uint32_t> fBoundary{0};
   // The main body's mark and the fBreakpointChanges it was worked out for
   // (~0: not yet, or the body was read again).
-  mutable uint32_t fMainBreakpointsMarked = ~0u;
-  mutable bool fMainHoldsBreakpoint = false;
+  mutable std::atomic<uint32_t> fMainBreakpointsMarked{~0u};
+  mutable std::atomic<bool> fMainHoldsBreakpoint{false};
   // Guarded by the process-wide lock of asynchronous calls (console.cpp),
   // as is the count of workers inside this engine's script code.
   std::vector<THtAsync*> fThreads;
