@@ -1,6 +1,7 @@
 #include "base/object.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <unordered_set>
@@ -34,7 +35,10 @@ struct TWatchShard {
 
 struct TObjectWatch {
   TWatchShard Shards[kWatchShards];
-  std::atomic<uint32_t> Counts[kWatchSlots] = {};
+  // From calloc: the zero pages cost no memory until a count is written
+  // (few are; a zeroed array in the object would take 256 KB at once).
+  uint32_t* const Counts = static_cast<uint32_t*>(std::calloc(kWatchSlots, sizeof(uint32_t)));
+  std::atomic_ref<uint32_t> Count(size_t H) { return std::atomic_ref<uint32_t>(Counts[H % kWatchSlots]); }
 };
 
 // Made on first use and never destroyed: objects are freed during static
@@ -67,7 +71,7 @@ void WatchObject(const TObject* Obj) {
   const size_t h = AddressHash(Obj);
   TWatchShard& s = w.Shards[(h / kWatchSlots) % kWatchShards];
   std::lock_guard<std::mutex> g(s.Lock);
-  if (s.Live.insert(Obj).second) w.Counts[h % kWatchSlots].fetch_add(1, std::memory_order_relaxed);
+  if (s.Live.insert(Obj).second) w.Count(h).fetch_add(1, std::memory_order_relaxed);
 }
 
 bool WatchedObjectAlive(const TObject* Obj) {
@@ -89,7 +93,7 @@ TObject::~TObject() {
   TObjectWatch* w = gWatch.load(std::memory_order_acquire);
   if (!w) return;
   const size_t h = AddressHash(this);
-  std::atomic<uint32_t>& count = w->Counts[h % kWatchSlots];
+  const std::atomic_ref<uint32_t> count = w->Count(h);
   if (count.load(std::memory_order_relaxed) == 0) return;
   TWatchShard& s = w->Shards[(h / kWatchSlots) % kWatchShards];
   std::lock_guard<std::mutex> g(s.Lock);

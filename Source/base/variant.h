@@ -151,6 +151,13 @@ class Variant {
     FType = VType;
     FBits = Bits;
   }
+  // SetScalar without the look at the old value, for a value known to hold
+  // no payload (an element of an array of a scalar code, which converts
+  // all it stores): a store into a large array touches the element once.
+  void OverwriteScalar(uint16_t VType, uint64_t Bits) noexcept {
+    FType = VType;
+    FBits = Bits;
+  }
   TObject* VObject() const { return reinterpret_cast<TObject*>(static_cast<uintptr_t>(FBits)); }
   // Retags a scalar value, keeping its payload.
   void SetVarType(uint16_t VType);

@@ -4,6 +4,7 @@
 // Threads: the main thread keeps the engine while paused and runs the front
 // end's messages; a worker thread releases it and sleeps until the mode
 // changes.
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -11,6 +12,7 @@
 #include "htscriptparse/engine.h"
 #include "htscriptparse/expression.h"
 #include "htscriptparse/scriptunit.h"
+#include "htscriptparse/statements.h"
 #include "htscriptparse/scriptvalues.h"
 
 namespace ht {
@@ -28,7 +30,70 @@ std::condition_variable& PauseChanged() {
   return c;
 }
 
+// The lines a debug hook sees in the statements of Body (its expressions'
+// lines: a breakpoint is matched there), as one span per unit; none for an
+// empty body.
+struct TLineSpan {
+  THtScriptUnit* Unit;
+  int First, Last;
+};
+void AddSpans(THtScriptUnit* MainUnit, TScriptStatement* Body, std::vector<TLineSpan>& Spans) {
+  if (!Body) return;
+  THtObjectList items(false);
+  Body->GetStatementsAndExpressions(items, true);
+  for (int i = 0; i < items.Count(); ++i) {
+    const auto* e = ObjectAs<TScriptExpression>(items[i]);
+    if (!e) continue;
+    THtScriptUnit* u = e->ScriptUnit ? e->ScriptUnit : MainUnit;
+    auto s = std::find_if(Spans.begin(), Spans.end(), [u](const TLineSpan& x) { return x.Unit == u; });
+    if (s == Spans.end())
+      Spans.push_back({u, e->Line, e->Line});
+    else {
+      s->First = std::min(s->First, e->Line);
+      s->Last = std::max(s->Last, e->Line);
+    }
+  }
+}
+
+bool AnyBreakpointIn(const std::vector<TLineSpan>& Spans) {
+  for (const TLineSpan& s : Spans)
+    for (int i = 0; i < s.Unit->BreakpointCount(); ++i) {
+      const int line = s.Unit->GetBreakpoint(i)->Line;
+      if (s.First <= line && line <= s.Last) return true;
+    }
+  return false;
+}
+
 }  // namespace
+
+bool THtScriptParser::BreakpointInRoutine() const {
+  // Changes made while the marks are worked out count as not seen yet; a
+  // mark is stored before the count it holds for.
+  const uint32_t changes = fBreakpointChanges.load();
+  std::vector<TLineSpan> spans;
+  if (TScriptFunc* f = LocalFunc) {
+    if (f->BreakpointsMarked.load(std::memory_order_acquire) != changes) {
+      AddSpans(MainUnit, f->Body(), spans);
+      f->HoldsBreakpoint.store(AnyBreakpointIn(spans), std::memory_order_relaxed);
+      f->BreakpointsMarked.store(changes, std::memory_order_release);
+    }
+    return f->HoldsBreakpoint.load(std::memory_order_relaxed);
+  }
+  if (fMainBreakpointsMarked.load(std::memory_order_acquire) != changes) {
+    AddSpans(MainUnit, Tree, spans);
+    // Code outside the routines that the main body does not hold (a used
+    // unit's own) is not looked into: a breakpoint in another unit counts.
+    bool other = false;
+    for (int i = 0; i < UnitCount() && !other; ++i) {
+      THtScriptUnit* u = GetUnit(i);
+      other = u->BreakpointCount() > 0 && u != MainUnit &&
+              std::none_of(spans.begin(), spans.end(), [u](const TLineSpan& x) { return x.Unit == u; });
+    }
+    fMainHoldsBreakpoint.store(other || AnyBreakpointIn(spans), std::memory_order_relaxed);
+    fMainBreakpointsMarked.store(changes, std::memory_order_release);
+  }
+  return fMainHoldsBreakpoint.load(std::memory_order_relaxed);
+}
 
 THtScriptDebuggerMode THtScriptParser::StoreDebuggerMode(THtScriptDebuggerMode AMode) {
   const THtScriptDebuggerMode old = fDebuggerMode.exchange(AMode);

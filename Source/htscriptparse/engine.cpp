@@ -428,7 +428,7 @@ THtScriptUnit* THtScriptParser::GetOrCreateUnit(const String& Name) {
 }
 
 void THtScriptParser::AdoptUnit(THtScriptUnit* U) {
-  U->SetBoundary(&fBoundary, kBoundaryBreakpoint);
+  U->SetBoundary(&fBoundary, kBoundaryBreakpoint, &fBreakpointChanges);
   fUnits->AddObject(U);
 }
 

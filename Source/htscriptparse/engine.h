@@ -387,16 +387,31 @@ class THtScriptParser : public TObject {
 
   // The quick forms of statements, expressions and calls skip the debug
   // hook and the look for a halt. They give way to the general path at the
-  // next statement while fBoundary is not zero: the engine has halted, the
-  // debugger mode stops somewhere (a step, a pause request, run to a line)
-  // or one of the engine's units has a breakpoint (kBoundaryBreakpoint
-  // each, counted by the units). An attached debugger that only listens
-  // (console output, run and stop) leaves them on. The hot loops read the
-  // word once per statement; it is written from any thread.
+  // next statement while fBoundary is not zero and the reason concerns the
+  // code running: the engine has halted, the debugger mode stops somewhere
+  // (a step, a pause request, run to a line), or a breakpoint lies in the
+  // running routine (kBoundaryBreakpoint per breakpoint of any unit; only
+  // then is the routine asked). An attached debugger that only listens
+  // (console output, run and stop) leaves them on, and so does a breakpoint
+  // in another routine. The hot loops read the word once per statement; it
+  // is written from any thread.
   static constexpr uint32_t kBoundaryHalt = 1, kBoundaryMode = 2, kBoundaryBreakpoint = 4;
-  bool QuickOff() const { return fBoundary.load(std::memory_order_relaxed) != 0; }
+  bool QuickOff() const {
+    const uint32_t w = fBoundary.load(std::memory_order_relaxed);
+    return w != 0 && ((w & (kBoundaryHalt | kBoundaryMode)) != 0 || BreakpointInRoutine());
+  }
   // As QuickOff, less a halt: where only the debugger has to be heard.
-  bool DebugStops() const { return (fBoundary.load(std::memory_order_relaxed) & ~kBoundaryHalt) != 0; }
+  bool DebugStops() const {
+    const uint32_t w = fBoundary.load(std::memory_order_relaxed) & ~kBoundaryHalt;
+    return w != 0 && ((w & kBoundaryMode) != 0 || BreakpointInRoutine());
+  }
+  // Whether a breakpoint lies in the running routine (LocalFunc, else the
+  // main body); asked only while some unit has one.
+  bool BreakpointInRoutine() const;
+  // Bumped by a breakpoint added or removed: the marks of the routines
+  // (TScriptFunc::HoldsBreakpoint) and of the main body are worked out
+  // again when next asked.
+  std::atomic<uint32_t> fBreakpointChanges{0};
   // Expressions evaluated by the general path (Calc) since the engine was
   // made; tests count it to see which way statements ran. The library's
   // engine runs on several threads at once: a count may be lost there.
@@ -447,6 +462,10 @@ class THtScriptParser : public TObject {
   Exception* CurrentException = nullptr;
   std::atomic<bool> fHalt{false};
   std::atomic<uint32_t> fBoundary{0};
+  // The main body's mark and the fBreakpointChanges it was worked out for
+  // (~0: not yet, or the body was read again).
+  mutable std::atomic<uint32_t> fMainBreakpointsMarked{~0u};
+  mutable std::atomic<bool> fMainHoldsBreakpoint{false};
   // Guarded by the process-wide lock of asynchronous calls (console.cpp),
   // as is the count of workers inside this engine's script code.
   std::vector<THtAsync*> fThreads;

@@ -187,6 +187,7 @@ void THtScriptParser::Parse() {
     auto tree = std::make_unique<TScriptStatementSequence>(this, nullptr);
     tree->Parse();
     Tree = tree.release();
+    fMainBreakpointsMarked = ~0u;
     if (!t->Empty && t->NextNonSpace() && t->ScriptUnit)
       t->ScriptUnit->AddWarning(STextAfterEnd, t->Token.Line, t->Token.StartPos, t->Token.EndPos,
                                 swtWarning);

@@ -71,7 +71,7 @@ bool TScriptMetaClass::GetCompletionList(THtScriptParser*, std::vector<String>&,
 // --- properties --------------------------------------------------------------------
 
 THtClassPropertyList::THtClassPropertyList()
-    : THtObjectDictionary(127, true, KeyFieldOffset<&THtClassProperty::LName>()) {}
+    : THtObjectDictionary(15, true, KeyFieldOffset<&THtClassProperty::LName>()) {}
 
 void THtClassPropertyList::Add(THtClassProperty* P) {
   if (THtObjectDictionary::Find(P->LName)) {
@@ -352,7 +352,7 @@ void TScriptClass::RegisterProperty(const String& AName, const String& PropType,
 
 // --- THtClassList ------------------------------------------------------------------
 
-THtClassList::THtClassList() : THtObjectDictionary(511, true, KeyFieldOffset<&TScriptClass::Name>()) {}
+THtClassList::THtClassList() : THtObjectDictionary(31, true, KeyFieldOffset<&TScriptClass::Name>()) {}
 
 void THtClassList::AddClass(TScriptClass* C) {
   Add(C->Name, C);

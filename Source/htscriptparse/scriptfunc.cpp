@@ -165,6 +165,7 @@ void TScriptFunc::ReplaceBody(TScriptStatement* B) {
   fFrame.reset();
   fFrameWay = 0;
   fFrameTries = 0;
+  BreakpointsMarked = ~0u;
 }
 
 bool TScriptFunc::FindFrameForm() {
@@ -636,7 +637,7 @@ void TScriptFunc::AsMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelt
 
 // --- THtProcList -----------------------------------------------------------------
 
-THtProcList::THtProcList() : THtObjectDictionary(255, true, KeyFieldOffset<&THtProcBucket::Name>()) {}
+THtProcList::THtProcList() : THtObjectDictionary(15, true, KeyFieldOffset<&THtProcBucket::Name>()) {}
 
 void THtProcList::Add(const String&, TScriptFunc* Func) {
   auto* bucket = static_cast<THtProcBucket*>(THtObjectDictionary::Find(Func->FunName));

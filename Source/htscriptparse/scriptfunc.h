@@ -5,6 +5,7 @@
 // serve a native object's handler.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -131,6 +132,12 @@ class TScriptFunc : public TObject {
   String DllName;
   TScriptStatement* fBody = nullptr;
   int RecursionDepth = 0;
+  // A breakpoint lies within the body's lines, so its quick forms give way;
+  // worked out by THtScriptParser::BreakpointInRoutine for the engine's
+  // fBreakpointChanges in BreakpointsMarked (~0: not yet, or a new body).
+  // Atomic: a library engine runs on several threads at once.
+  std::atomic<bool> HoldsBreakpoint{false};
+  std::atomic<uint32_t> BreakpointsMarked{~0u};
   TCallPascalFunc PascalCaller;
   TExVariables* LocalVars = nullptr;
   std::vector<Variant> LocalVarsValues;

@@ -21,16 +21,25 @@ void THtScriptWarnings::Add(const String& AMessage, int ASourceLine, int ASource
 }
 
 THtScriptUnit::~THtScriptUnit() {
-  if (fBoundary) fBoundary->fetch_sub(fBoundaryStep * static_cast<uint32_t>(fBreakpoints.size()));
+  CountBreakpoints(-static_cast<int>(fBreakpoints.size()));
   delete FWarnings;
 }
 
-void THtScriptUnit::SetBoundary(std::atomic<uint32_t>* Word, uint32_t Step) {
-  const auto n = static_cast<uint32_t>(fBreakpoints.size());
-  if (fBoundary) fBoundary->fetch_sub(fBoundaryStep * n);
+void THtScriptUnit::CountBreakpoints(int Count) {
+  if (!fBoundary || Count == 0) return;
+  // The change is counted first: a reader that sees the new word works the
+  // marks out again.
+  fChanges->fetch_add(1);
+  fBoundary->fetch_add(fBoundaryStep * static_cast<uint32_t>(Count));
+}
+
+void THtScriptUnit::SetBoundary(std::atomic<uint32_t>* Word, uint32_t Step, std::atomic<uint32_t>* Changes) {
+  const int n = static_cast<int>(fBreakpoints.size());
+  CountBreakpoints(-n);
   fBoundary = Word;
   fBoundaryStep = Step;
-  if (fBoundary) fBoundary->fetch_add(fBoundaryStep * n);
+  fChanges = Changes;
+  CountBreakpoints(n);
 }
 
 void THtScriptUnit::SetScriptUnitName(const String& AName) {
@@ -84,12 +93,12 @@ THtBreakpoint* THtScriptUnit::AddBreakPoint(int ALine, int APassCount, const Str
   if (HasBreakpointAt(ALine) || !HasCodeAt(ALine)) return nullptr;
   auto& slot = fBreakpoints[ALine];
   slot = std::make_unique<THtBreakpoint>(FUnitName, ALine, APassCount, ACondition, String(), String());
-  if (fBoundary) fBoundary->fetch_add(fBoundaryStep);
+  CountBreakpoints(1);
   return slot.get();
 }
 
 void THtScriptUnit::RemoveBreakpoint(int ALine) {
-  if (fBreakpoints.erase(ALine) && fBoundary) fBoundary->fetch_sub(fBoundaryStep);
+  if (fBreakpoints.erase(ALine)) CountBreakpoints(-1);
 }
 
 void THtScriptUnit::ToggleBreakpoint(int ALine) {

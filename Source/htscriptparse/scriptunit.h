@@ -89,8 +89,9 @@ class THtScriptUnit : public TObject {
   int BreakpointCount() const { return static_cast<int>(fBreakpoints.size()); }
 
   // The word of the owning engine in which every breakpoint of the unit
-  // counts Step (the engine's quick forms give way while it is not zero).
-  void SetBoundary(std::atomic<uint32_t>* Word, uint32_t Step);
+  // counts Step (the engine's quick forms give way while it is not zero),
+  // and its count of breakpoint changes, bumped by each.
+  void SetBoundary(std::atomic<uint32_t>* Word, uint32_t Step, std::atomic<uint32_t>* Changes);
 
   void AddWarning(const String& AMessage, int ASourceLine, int ASourcePos, int AEndPos,
                   THtWarningType AType);
@@ -108,6 +109,9 @@ class THtScriptUnit : public TObject {
   THtScriptWarnings* FWarnings = nullptr;
   std::atomic<uint32_t>* fBoundary = nullptr;
   uint32_t fBoundaryStep = 0;
+  std::atomic<uint32_t>* fChanges = nullptr;
+  // Adds Count breakpoints (negative: removes) to the engine's word.
+  void CountBreakpoints(int Count);
 };
 
 }  // namespace ht

@@ -441,6 +441,17 @@ struct TQuickStore {
     S.fParser->fDebugLastExecutedPos = S.Right->ScriptPos;
     Slot.SetScalar(T, B);
   }
+  // Store into Slot, an element of the array A (QuickElementSlot's).
+  [[gnu::always_inline]] static void StoreElement(TAssignStatement& S, const Variant& A, Variant& Slot, uint16_t T,
+                                                  uint64_t B) {
+    S.fParser->CurrentExpression = S.Right.get();
+    S.fParser->fDebugLastExecutedPos = S.Right->ScriptPos;
+    // An array of the value's own kind holds no payload to release.
+    if ((A.VarType() & varTypeMask) == T)
+      Slot.OverwriteScalar(T, B);
+    else
+      Slot.SetScalar(T, B);
+  }
 
   // Out of line: inlined into the shapes' runs it would cost them the
   // registers it needs.
@@ -497,7 +508,7 @@ struct TQuickStore {
     // The variable owns its array, so its element may be written in place.
     Variant* item = QuickElementSlot(v->FValue, static_cast<int32_t>(i.Bits), x.Type);
     if (!item) return false;
-    Store(S, *item, x.Type, x.Bits);
+    StoreElement(S, v->FValue, *item, x.Type, x.Bits);
     return true;
   }
 
@@ -638,6 +649,8 @@ bool TQuickStore::Any(TAssignStatement& S) {
     // The variable owns its array, so its element may be written in place.
     slot = QuickElementSlot(v->FValue, static_cast<int32_t>(ib), t);
     if (!slot) return false;
+    StoreElement(S, v->FValue, *slot, t, b);
+    return true;
   }
   Store(S, *slot, t, b);
   return true;

@@ -295,6 +295,45 @@ TEST(Debugger, APauseRequestAndANewBreakpointStopTheQuickForms) {
   EXPECT_EQ(p.Int(u"t"), 5050);
 }
 
+TEST(Debugger, ABreakpointTurnsTheQuickFormsOffInItsRoutineOnly) {
+  // g has a breakpoint; the main body's loop and the recursive f it calls
+  // keep their quick forms: the expressions evaluated the general way grow
+  // with the passes as they do without a debugger. A breakpoint in f
+  // stops f's quick forms (and every activation there).
+  const String text =
+      u"function f(k: integer): integer;\n"
+      u"begin if k < 2 then result := k else result := f(k - 1) + f(k - 2) end;\n"
+      u"procedure g;\n"
+      u"begin\n"
+      u"  y := y + 1\n"
+      u"end;\n"
+      u"y := 0; m := 0; for i := 1 to n do m := f(8); g(); x := m + y";
+  struct TRun {
+    uint64_t General;
+    size_t Pauses;
+  };
+  auto run = [&](int n, int BreakpointLine) {
+    TTestDebugger debugger;  // outlives the engine
+    test::TProgram p(text);
+    if (BreakpointLine >= 0) p.P->SetInstanceDebugger(&debugger);
+    p.P->Parse();
+    if (BreakpointLine >= 0) {
+      EXPECT_NE(p.P->AddBreakPoint(p.P->MainUnit->ScriptUnitName(), BreakpointLine, 0, String()), nullptr);
+    }
+    p.P->SetVar(u"n", Variant(n));
+    p.Run();
+    EXPECT_EQ(p.Int(u"x"), 22);
+    return TRun{p.P->GeneralEvaluations.load(), debugger.Pauses.size()};
+  };
+  const uint64_t alone = run(1000, -1).General - run(10, -1).General;
+  const TRun inG10 = run(10, 4), inG = run(1000, 4);
+  EXPECT_EQ(inG.General - inG10.General, alone);
+  EXPECT_EQ(inG.Pauses, 1u);
+  const TRun inF10 = run(10, 1), inF = run(1000, 1);
+  EXPECT_GT(inF.General - inF10.General, alone + 990 * 67);
+  EXPECT_GE(inF.Pauses, 1000u * 67);  // f(8) has 67 activations
+}
+
 TEST(Debugger, BreakpointsInARecursiveRoutineStopEveryActivation) {
   // Its activations otherwise run in frames of their own; a breakpoint
   // makes each of them run the general way and stop, its locals watched.
