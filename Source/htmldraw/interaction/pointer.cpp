@@ -22,6 +22,9 @@ namespace {
 // How far from a point the lines around it are taken: a box may reach a
 // pixel past its line, and a block's hit test a pixel past its box.
 constexpr float kHitSlack = 3;
+// With the editor's table grid on, a table offers its row and column marks
+// up to 20 pixels past its edges.
+constexpr float kGridSlack = 24;
 
 TDisplayStyle DisplayOf(TElement* E) { return E->BaseStyle() ? E->BaseStyle()->Display() : dsInline; }
 
@@ -263,7 +266,8 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
   // lines are in order, meets only the children on the lines around it.
   // An inline box's rectangle need not hold all its lines.
   std::vector<TElement*> near;
-  const bool few = !stacked && !Document->DesignerGrid && NearChildren(this, p.Y, kHitSlack, near);
+  const bool few =
+      !stacked && NearChildren(this, p.Y, Document->DesignerGrid ? kHitSlack + kGridSlack : kHitSlack, near);
   for (int i = (few ? static_cast<int>(near.size()) : Count()) - 1; i >= 0 && (!Res || stacked); --i) {
     ++HitSearchSteps;
     TElement* c = few ? near[static_cast<size_t>(i)] : GetChild(i);
@@ -419,7 +423,7 @@ bool TElement::MouseMove(float X, float Y, TShiftState State, bool Outside, cons
     const bool table = DisplayOf(this) == dsTable || DisplayOf(this) == dsTableRow;
     // The resize zones and handles reach a few pixels past a box.
     std::vector<TElement*> near;
-    const bool few = !stacked && NearChildren(this, p.Y, kHitSlack + 6, near);
+    const bool few = !stacked && NearChildren(this, p.Y, kHitSlack + (doc->DesignerGrid ? kGridSlack : 6), near);
     for (int i = (few ? static_cast<int>(near.size()) : Count()) - 1; i >= 0; --i) {
       TElement* c = few ? near[static_cast<size_t>(i)] : GetChild(i);
       if (c->IsText() || (!stacked && TBoxHits::Waiting() && !MayReach(c, p.Y))) continue;

@@ -232,17 +232,22 @@ TEST_F(LineSearch, APointHitsWhatTheWalkOverEveryChildHits) {
   EXPECT_GT(El(u"inline")->SelfFlow->LineCount(), 8);
   EXPECT_FALSE(LinesInOrder(El(u"inline")->SelfFlow));
   ASSERT_GE(searched, 2);
-  const std::vector<THits> searchedHits = Grid();
-  for (TElement* e = doc.get(); e; e = e->NextElement())
-    if (e->SelfFlow) e->SelfFlow->LinesOrdered = 0;
-  const std::vector<THits> walkedHits = Grid();
-  ASSERT_EQ(searchedHits.size(), walkedHits.size());
-  int hit = 0;
-  for (size_t i = 0; i < searchedHits.size(); ++i) {
-    EXPECT_TRUE(searchedHits[i] == walkedHits[i]) << "point " << i;
-    if (searchedHits[i].Run) ++hit;
+  // Also with the editor's table grid, whose marks reach past a table.
+  for (bool grid : {false, true}) {
+    Lay(MixedPage());
+    doc->DesignerGrid = grid;
+    const std::vector<THits> searchedHits = Grid();
+    for (TElement* e = doc.get(); e; e = e->NextElement())
+      if (e->SelfFlow) e->SelfFlow->LinesOrdered = 0;
+    const std::vector<THits> walkedHits = Grid();
+    ASSERT_EQ(searchedHits.size(), walkedHits.size());
+    int hit = 0;
+    for (size_t i = 0; i < searchedHits.size(); ++i) {
+      EXPECT_TRUE(searchedHits[i] == walkedHits[i]) << "point " << i << " grid " << grid;
+      if (searchedHits[i].Run) ++hit;
+    }
+    EXPECT_GT(hit, static_cast<int>(searchedHits.size()) / 3);
   }
-  EXPECT_GT(hit, static_cast<int>(searchedHits.size()) / 3);
 }
 
 // The steps of a hit (children and lines met) grow with the logarithm of
