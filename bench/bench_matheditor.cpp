@@ -1,6 +1,7 @@
 // One keystroke in the equation editor: the undo snapshot of the whole
 // equation, the typed character, the relayout and the caret update, in the
-// binomial series of the whole-equation gallery and in a 20 x 20 matrix.
+// binomial series of the whole-equation gallery, in a 20 x 20 matrix and in
+// a row of 200 tokens.
 // Each iteration types a character and deletes it again (two keystrokes,
 // so the equation keeps its size). Counters: "us/keystroke", "us/rebuild"
 // (the same equation read from its XML and laid out anew, as a paste or an
@@ -89,6 +90,17 @@ BENCHMARK(BM_MathKeystrokeBinomialSeries)->Unit(benchmark::kMicrosecond);
 
 void BM_MathKeystrokeMatrix20(benchmark::State& State) { KeystrokeBench(State, Matrix20()); }
 BENCHMARK(BM_MathKeystrokeMatrix20)->Unit(benchmark::kMicrosecond);
+
+// A long row of 200 tokens with a fraction every tenth.
+String Row200() {
+  String s = u"<math>";
+  for (int i = 0; i < 100; ++i)
+    s += i % 10 == 9 ? u"<mfrac><mi>a</mi><mn>" + IntToStr(i) + u"</mn></mfrac><mo>+</mo>" : u"<mi>x</mi><mo>+</mo>";
+  return s + u"</math>";
+}
+
+void BM_MathKeystrokeRow200(benchmark::State& State) { KeystrokeBench(State, Row200()); }
+BENCHMARK(BM_MathKeystrokeRow200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ht

@@ -299,6 +299,30 @@ TEST_F(MathEditorTest, WithoutCanEditOnlyTheCaretMoves) {
   EXPECT_TRUE(Editor()->StateStack.empty());
 }
 
+// A keystroke in a long equation measures the token it changed and the
+// nodes above it; reading the equation anew (paste, undo) measures them all.
+TEST_F(MathEditorTest, AKeystrokeInALongEquationMeasuresAFractionOfARebuild) {
+  String math = u"<math>";
+  for (int i = 0; i < 100; ++i) math += u"<mi>x</mi><mo>+</mo>";
+  Open(math + u"</math>");
+  Editor()->CaretLineEnd();
+  Math()->SetAbsoluteCaretPosition(CaretIndex() / 2);
+  Editor()->UpdateCaret();
+  const String typed = u"yz";
+  for (bool backspace : {false, true}) {
+    const int64_t before = MathNodesMeasured;
+    for (char16_t c : typed) Key(backspace ? 8 : 0, {}, backspace ? 0 : c);
+    const int64_t keys = (MathNodesMeasured - before) / static_cast<int64_t>(typed.size());
+    const int64_t start = MathNodesMeasured;
+    TOwned<TMathDocument> anew = TMathDocument::FromXML(Math()->Code());
+    anew->Calc(TProbeCanvas::StaticClass());
+    const int64_t rebuild = MathNodesMeasured - start;
+    EXPECT_GE(rebuild, 200);
+    EXPECT_LT(keys * 10, rebuild) << backspace;
+  }
+  EXPECT_EQ(Code(), math.substr(6));
+}
+
 // --- mouse ------------------------------------------------------------------------
 
 TEST_F(MathEditorTest, AClickPlacesTheCaretWhereTheHitTestAnswersAndClosesTheGallery) {

@@ -49,6 +49,31 @@ TEST_F(EditorTest, ClickPlacesCaretAtNearestBoundary) {
   EXPECT_EQ(editor->Caret.Height, 30);
 }
 
+// A click finds its line by a search over the laid-out boxes: the steps of
+// the hit searches do not grow with the paragraphs before the point.
+TEST_F(EditorTest, AClickSearchesTheLinesNotTheBlocksBeforeIt) {
+  std::vector<int64_t> steps;
+  for (int n : {200, 4000}) {
+    String body;
+    for (int i = 0; i < n; ++i) body += u"<p>para " + IntToStr(i) + u"</p>";
+    Load(Flat(body));
+    TElement* target = TextOf(u"para " + IntToStr(n / 2));
+    ASSERT_TRUE(target && target->FirstRun());
+    const TRectF r = target->FirstRun()->RealRect();
+    editor->Scroll(0, r.Top - 100 - editor->OffsetY);
+    const float top = r.Top - static_cast<float>(editor->OffsetY);
+    const int64_t before = HitSearchSteps;
+    // On the text, and in the margin above it.
+    editor->SetCarettoPoint(r.Left + 17, top + 3);
+    EXPECT_EQ(editor->Current(), target) << n;
+    EXPECT_EQ(editor->Caret.CurrentChar, 3) << n;
+    editor->SetCarettoPoint(r.Left + 17, top - 5);
+    EXPECT_NE(editor->Current(), nullptr) << n;
+    steps.push_back(HitSearchSteps - before);
+  }
+  EXPECT_LE(steps[1], steps[0] + 60) << steps[0] << " " << steps[1];
+}
+
 TEST_F(EditorTest, CaretNeverSplitsAPairOrStandsAfterAMark) {
   // "😀a": a pair first; "\u0628\u064Ba": a mark after a letter.
   Load(Flat(u"<p>\U0001F600a</p><p>\u0628\u064Bb</p><p>b\u064B</p>"));

@@ -98,6 +98,13 @@ TOwned<TMathDocument> TMathDocument::FromXML(const String& AXML) {
 }
 
 void TMathDocument::Calc(const THtCanvasClass* CanvasClass) {
+  // Whatever changed without telling (the tree built or edited from
+  // outside): every node measures.
+  LayoutChangedAll();
+  Layout(CanvasClass);
+}
+
+void TMathDocument::Layout(const THtCanvasClass* CanvasClass) {
   FCanvasClass = CanvasClass;
   if (!CanvasClass) return;
   TMathLayoutContext c;
@@ -113,7 +120,7 @@ THtFont* TMathDocument::BaseFont() const {
   return fc ? fc->GetFont(u"Arial", ClampFontSize(static_cast<float>(InitialFontSize)), THtFontStyles()) : nullptr;
 }
 
-void TMathDocument::Recalc() { Calc(FCanvasClass); }
+void TMathDocument::Recalc() { Layout(FCanvasClass); }
 
 void TMathDocument::Paint(THtCanvas* ACanvas, const TRectF& R) {
   FCanvas = ACanvas;

@@ -25,7 +25,9 @@ class TMathDocument : public TMathMrowElement {
   static TOwned<TMathDocument> FromXML(const String& AXML);
 
   using TMathElement::Calc;
+  // Lays the whole equation out.
   void Calc(const THtCanvasClass* CanvasClass);
+  // Lays out again what the edits noted as changed (LayoutChanged).
   void Recalc();
   // Centres the equation in R on whole pixels.
   void Paint(THtCanvas* ACanvas, const TRectF& R);
@@ -69,6 +71,7 @@ class TMathDocument : public TMathMrowElement {
   // The document's font at InitialFontSize, from the canvas class of the
   // last Calc.
   THtFont* BaseFont() const;
+  void Layout(const THtCanvasClass* CanvasClass);
   void SetCaret(TMathElement* E, int CharPos);
 };
 

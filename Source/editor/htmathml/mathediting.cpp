@@ -242,6 +242,7 @@ void TMathDocument::DeleteElement(TMathElement* AElement) {
   if (FocusedElement && (FocusedElement == AElement || FocusedElement->HasAsParent(AElement)))
     FocusedElement = nullptr;
   parent->DeleteChild(AElement);
+  parent->LayoutChanged();
   if (lastOfSequence && parent->HasStopAfter()) SetCaret(parent, 2);
   // The stop the caret moved to may have gone with the element: (row, 2)
   // after a row whose last element was deleted.
@@ -265,6 +266,7 @@ void TMathDocument::ReplaceWithPlaceholder(TMathElement* AElement) {
   if (FocusedElement && (FocusedElement == AElement || FocusedElement->HasAsParent(AElement)))
     SetCurrent(Caret.Element);
   parent->DeleteChild(AElement);
+  parent->LayoutChanged();
   Recalc();
 }
 

@@ -109,7 +109,19 @@ TMathPaintContext TMathElement::ChildContext(const TMathPaintContext& Context) c
 }
 
 void TMathElement::RecalcDocument() {
+  LayoutChanged();
   if (TMathDocument* d = Document()) d->Recalc();
+}
+
+void TMathElement::LayoutChanged() {
+  for (TMathElement* e = this; e; e = e->Parent()) e->LayoutDirty = true;
+}
+
+void TMathElement::LayoutChangedAll() {
+  for (THtNode* n = this; n; n = n->NextNode()) {
+    if (n != this && !n->HasAsParent(this)) break;
+    if (n->Is<TMathElement>()) static_cast<TMathElement*>(n)->LayoutDirty = true;
+  }
 }
 
 // --- fonts ------------------------------------------------------------------------
@@ -156,12 +168,49 @@ float TMathElement::ScriptScale() {
 // --- layout -----------------------------------------------------------------------
 
 void TMathElement::Calc(TMathLayoutContext& Context) {
+  if (!LayoutDirty && SameContext(Context)) {
+    RestoreMeasured();
+    return;
+  }
+  ++MathNodesMeasured;
   FFont = Context.Font;
   FCanvasClass = Context.CanvasClass;
   TMathLayoutContext l = Context;
   l.X = 0;
   Measure(l);
   OuterRect = {l.X, l.Y, l.X + OuterWidth(), l.Y + InnerHeight};
+  KeepMeasured(Context);
+}
+
+// The font's height too: a font freed with its collection may leave its
+// address to another one.
+bool TMathElement::SameContext(const TMathLayoutContext& Context) const {
+  const TMeasured& m = FMeasured;
+  return m.CanvasClass == Context.CanvasClass && m.ContextFont == Context.Font && Context.Font &&
+         m.ContextHeight == Context.Font->Height() && m.X == Context.X && m.Y == Context.Y;
+}
+
+void TMathElement::KeepMeasured(const TMathLayoutContext& Context) {
+  FMeasured = {Context.CanvasClass, Context.Font, Context.Font ? Context.Font->Height() : 0, Context.X, Context.Y,
+               FFont, InnerWidth, InnerHeight, Ascent, Center, MarginLeft, MarginRight, MArginTop, MarginBottom,
+               OuterRect, VAlign};
+  LayoutDirty = false;
+}
+
+void TMathElement::RestoreMeasured() {
+  const TMeasured& m = FMeasured;
+  FFont = m.Font;
+  FCanvasClass = m.CanvasClass;
+  InnerWidth = m.InnerWidth;
+  InnerHeight = m.InnerHeight;
+  Ascent = m.Ascent;
+  Center = m.Center;
+  MarginLeft = m.MarginLeft;
+  MarginRight = m.MarginRight;
+  MArginTop = m.MarginTop;
+  MarginBottom = m.MarginBottom;
+  OuterRect = m.OuterRect;
+  VAlign = m.VAlign;
 }
 
 void TMathElement::Measure(TMathLayoutContext& Context) {

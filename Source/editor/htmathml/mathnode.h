@@ -114,8 +114,15 @@ class TMathElement : public THtXMLNode {
   TMathPaintContext ChildContext(const TMathPaintContext& Context) const;
   // The layout steps of MeasureRow after the children were measured.
   void AccumulateRow(int First, int Last);
-  // Re-measures the whole equation after an edit (nothing outside one).
+  // Lays the equation out again after an edit of this node or of what it
+  // holds (nothing outside an equation): only the nodes on the way from
+  // the root down to this one measure again, the others keep their sizes.
   void RecalcDocument();
+  // Notes that this node, or something inside it, changed since it was
+  // last measured: it and every node around it measure again.
+  void LayoutChanged();
+  // Every node of this subtree measures again.
+  void LayoutChangedAll();
 
   // stroke helpers (mathscripts.cpp, mathfences.cpp)
   void DrawHLine(const TMathPaintContext& Ctx, float X0, float Y, float X1);
@@ -140,10 +147,34 @@ class TMathElement : public THtXMLNode {
   bool Separate = false;
 
  private:
+  // What the last Calc that measured gave, with the context it measured
+  // in: Calc in the same context on a node where nothing changed since
+  // (LayoutDirty clear) puts these back instead of measuring the subtree.
+  // The parent moves and aligns the node after Calc, so its sizes are kept
+  // as Calc left them, before that.
+  struct TMeasured {
+    const THtCanvasClass* CanvasClass = nullptr;
+    THtFont* ContextFont = nullptr;
+    float ContextHeight = 0, X = 0, Y = 0;
+    THtFont* Font = nullptr;
+    float InnerWidth = 0, InnerHeight = 0, Ascent = 0, Center = 0;
+    float MarginLeft = 0, MarginRight = 0, MarginTop = 0, MarginBottom = 0;
+    TRectF OuterRect;
+    TVAlign VAlign = vaBaseLine;
+  };
+  TMeasured FMeasured;
+  bool LayoutDirty = true;
+  bool SameContext(const TMathLayoutContext& Context) const;
+  void KeepMeasured(const TMathLayoutContext& Context);
+  void RestoreMeasured();
   void DrawBrace(const TMathPaintContext& Ctx, float X, float W, bool Over);
 };
 
 // Pixel sizes from attributes reach fonts and pens within these bounds.
 float ClampFontSize(float Size);
+
+// Nodes Calc measured (not restored) on this thread; tests compare an
+// edit's count with a whole layout's.
+inline thread_local int64_t MathNodesMeasured = 0;
 
 }  // namespace ht

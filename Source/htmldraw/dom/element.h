@@ -578,6 +578,10 @@ inline TElement* NodeAsElement(THtNode* N) {
 // The resize handle of R under (x, y): 0 none, 1 top-left, 2 top,
 // 3 top-right, 4 left, 5 right, 6 bottom-left, 7 bottom, 8 bottom-right.
 int SizingHandleAt(const TRectF& R, float x, float y);
+// Children and lines the hit walks (a point to its run or element)
+// stepped over on this thread; tests compare it with a document's size to
+// see that a hit stays local.
+inline thread_local int64_t HitSearchSteps = 0;
 // The cursor of a resize handle code.
 TCursor SizingCursor(int Code);
 

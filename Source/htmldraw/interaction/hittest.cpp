@@ -9,6 +9,7 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/overflow.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/paint/linepaint.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -123,12 +124,25 @@ THtLineBlock* TElement::GetNearestLineBlockAt(float X, float Y) {
   const float x = X - RealLeft() - OuterRect.Left - LeftDelta();
   const float y = Y - RealTop() - OuterRect.Top - TopDelta();
   const bool columns = FStyle && FStyle->ColumnCount() >= 2;
+  // Lines in order down the flow (a long page's body): the last line
+  // starting above y is found by halving, and its first run from the line.
+  const bool ordered = !columns && LinesInOrder(flow);
   int line = 0;
-  for (int l = flow->LineCount() - 1; l >= 0; --l) {
-    const THtLineInfo& li = flow->Lines[static_cast<size_t>(l)];
-    if (columns ? (li.Y <= y && y <= li.Y + li.Height && x >= li.LeftOffset) : y >= li.Y) {
-      line = l;
-      break;
+  if (ordered) {
+    const auto& lines = flow->Lines;
+    const auto past = std::partition_point(lines.begin(), lines.end(), [&](const THtLineInfo& L) {
+      ++HitSearchSteps;
+      return L.Y <= y;
+    });
+    line = std::max(0, static_cast<int>(past - lines.begin()) - 1);
+  } else {
+    for (int l = flow->LineCount() - 1; l >= 0; --l) {
+      ++HitSearchSteps;
+      const THtLineInfo& li = flow->Lines[static_cast<size_t>(l)];
+      if (columns ? (li.Y <= y && y <= li.Y + li.Height && x >= li.LeftOffset) : y >= li.Y) {
+        line = l;
+        break;
+      }
     }
   }
   const THtLineInfo& li = flow->Lines[static_cast<size_t>(line)];
@@ -146,7 +160,15 @@ THtLineBlock* TElement::GetNearestLineBlockAt(float X, float Y) {
     return b ? b : result;
   }
   THtLineBlock* b = flow->FirstBlock;
-  while (b && b->Line < line) b = b->NextBlock();
+  if (ordered) {
+    b = flow->Lines[static_cast<size_t>(line)].FirstBox;
+    while (b && b->PreviousBlock() && b->PreviousBlock()->Line == b->Line) b = b->PreviousBlock();
+  } else {
+    while (b && b->Line < line) {
+      ++HitSearchSteps;
+      b = b->NextBlock();
+    }
+  }
   if (!b) return result;
   float best = -1;
   for (THtLineBlock* r = b; r && r->Line == b->Line; r = r->NextBlock()) {

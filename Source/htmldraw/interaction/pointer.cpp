@@ -19,6 +19,13 @@ namespace ht {
 
 namespace {
 
+// How far from a point the lines around it are taken: a box may reach a
+// pixel past its line, and a block's hit test a pixel past its box.
+constexpr float kHitSlack = 3;
+// With the editor's table grid on, a table offers its row and column marks
+// up to 20 pixels past its edges.
+constexpr float kGridSlack = 24;
+
 TDisplayStyle DisplayOf(TElement* E) { return E->BaseStyle() ? E->BaseStyle()->Display() : dsInline; }
 
 bool Shown(TElement* E) { return E->Visible() && DisplayOf(E) != dsNone; }
@@ -126,6 +133,45 @@ bool MayReach(TElement* E, float Y) {
   return Y >= top - 1 && Y <= bottom + 1;
 }
 
+// The children of E that may hold a point Slack or less away from Y (in
+// the space of E's children, as MayReach takes it), in document order,
+// when E's lines stand in order down its flow: those with runs on the
+// lines around Y, found by a search over the lines, where a walk over the
+// children would meet every block of a long page for the few near the
+// point. False when the lines cannot tell: then every child may.
+bool NearChildren(TElement* E, float Y, float Slack, std::vector<TElement*>& Out) {
+  TFlow* f = E->SelfFlow;
+  // A short flow is walked as fast; a scrolled or cell-aligned content
+  // box stands elsewhere than its lines say.
+  if (!f || f->LineCount() <= 8 || E->Flags.Contains(efHasOutOfFlowElements) || E->OverflowData || E->VDelta != 0)
+    return false;
+  const TDisplayStyle d = DisplayOf(E);
+  if ((d != dsBlock && d != dsListItem) || !LinesInOrder(f)) return false;
+  const float y = Y - (E->RealTop() + E->OuterRect.Top + E->TopDelta());
+  const std::vector<THtLineInfo>& lines = f->Lines;
+  int64_t probes = 0;
+  const auto first = std::partition_point(lines.begin(), lines.end(), [&](const THtLineInfo& L) {
+    ++probes;
+    return L.Y + L.Height < y - Slack;
+  });
+  const auto last = std::partition_point(first, lines.end(), [&](const THtLineInfo& L) {
+    ++probes;
+    return L.Y <= y + Slack;
+  });
+  HitSearchSteps += probes;
+  if (first == last) return true;
+  THtLineBlock* r = first->FirstBox;
+  while (r && r->PreviousBlock() && r->PreviousBlock()->Line == r->Line) r = r->PreviousBlock();
+  const int end = static_cast<int>(last - lines.begin());
+  for (; r && r->Line < end; r = r->NextBlock()) {
+    ++HitSearchSteps;
+    TElement* c = r->E;
+    while (c && c->Parent() != E) c = c->Parent();
+    if (c && (Out.empty() || Out.back() != c)) Out.push_back(c);
+  }
+  return true;
+}
+
 // Whether E lays out as a block box of its own.
 bool BlockBox(TElement* E) {
   const TDisplayStyle d = DisplayOf(E);
@@ -216,10 +262,15 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
   const bool inside = InsideClip(this, p.X, p.Y);
   // Later siblings lie over earlier ones. A block holds no hit outside
   // its box and its lines' rectangle: the walk passes over the blocks that
-  // do not reach the point (on a long page all but a few). An inline box's
-  // rectangle need not hold all its lines.
-  for (int i = Count() - 1; i >= 0 && (!Res || stacked); --i) {
-    TElement* c = GetChild(i);
+  // do not reach the point (on a long page all but a few), or, where the
+  // lines are in order, meets only the children on the lines around it.
+  // An inline box's rectangle need not hold all its lines.
+  std::vector<TElement*> near;
+  const bool few =
+      !stacked && NearChildren(this, p.Y, Document->DesignerGrid ? kHitSlack + kGridSlack : kHitSlack, near);
+  for (int i = (few ? static_cast<int>(near.size()) : Count()) - 1; i >= 0 && (!Res || stacked); --i) {
+    ++HitSearchSteps;
+    TElement* c = few ? near[static_cast<size_t>(i)] : GetChild(i);
     if (!c->IsText()) {
       if (!stacked && (TBoxHits::Waiting() || (BlockBox(c) && !Document->DesignerGrid)) && !MayReach(c, p.Y)) continue;
       c->GetLineBlockAt(p.X, p.Y, ATag, AStyleClass, Res, Outside || !inside);
@@ -293,8 +344,11 @@ bool CollectAt(TElement* E, float X, float Y, int Z, bool Outside, THtNodeList* 
   TPointF p{X, Y};
   E->TransformPoint(p);
   bool inner = false;
-  for (int i = E->Count() - 1; i >= 0; --i) {
-    TElement* c = E->GetChild(i);
+  std::vector<TElement*> near;
+  const bool few = NearChildren(E, p.Y, kHitSlack, near);
+  for (int i = (few ? static_cast<int>(near.size()) : E->Count()) - 1; i >= 0; --i) {
+    ++HitSearchSteps;
+    TElement* c = few ? near[static_cast<size_t>(i)] : E->GetChild(i);
     // A block away from the point holds nothing under it.
     if (!c->IsText() && BlockBox(c) && !MayReach(c, p.Y)) continue;
     if (c->Visible() && c->Flags.Contains(efDrawn) && CollectAt(c, p.X, p.Y, Z, clipped, List, Held) &&
@@ -367,8 +421,11 @@ bool TElement::MouseMove(float X, float Y, TShiftState State, bool Outside, cons
     TransformPoint(p);
     const bool inside = InsideClip(this, p.X, p.Y);
     const bool table = DisplayOf(this) == dsTable || DisplayOf(this) == dsTableRow;
-    for (int i = Count() - 1; i >= 0; --i) {
-      TElement* c = GetChild(i);
+    // The resize zones and handles reach a few pixels past a box.
+    std::vector<TElement*> near;
+    const bool few = !stacked && NearChildren(this, p.Y, kHitSlack + (doc->DesignerGrid ? kGridSlack : 6), near);
+    for (int i = (few ? static_cast<int>(near.size()) : Count()) - 1; i >= 0; --i) {
+      TElement* c = few ? near[static_cast<size_t>(i)] : GetChild(i);
       if (c->IsText() || (!stacked && TBoxHits::Waiting() && !MayReach(c, p.Y))) continue;
       c->MouseMove(p.X, p.Y, State, Outside || !inside, di);
       if (doc->Event->Target && !table && !stacked) break;

@@ -29,6 +29,12 @@ inline bool InvisibleText(const THtLineBlock* R) {
 // content); any other box paints whole. Hit testing follows the same order.
 bool PaintsInPhases(TElement* E);
 
+// Whether F's lines stand in order down the flow, each run within its
+// line's rows: then the runs in given rows are found by a search over the
+// lines (painting the rows in view, hit testing a point). Kept in F until
+// the flow changes.
+bool LinesInOrder(TFlow* F);
+
 // Paints the stretch of text runs of one line that begins at Start as one
 // string or text object; returns the stretch's last run, after which the
 // walk continues.

@@ -466,12 +466,25 @@ class TPaintLayers {
 
 namespace {
 
+// Whether the inline box E, opening with R on line L, can be hit outside
+// L's rows: by its padding, or by a content area taller than the line.
+bool InlineBoxReaches(TElement* E, const THtLineBlock* R, const THtLineInfo& L) {
+  if (E->FStyle && (E->FStyle->PaddingTop().ToPixels() != 0 || E->FStyle->PaddingBottom().ToPixels() != 0))
+    return true;
+  return R->Top + E->InnerHeight + E->BorderTop + E->BorderBottom > L.Y + L.Height + 1;
+}
+
+}  // namespace
+
 // Whether F's lines stand in order down the flow (tops and bottoms alike)
 // and every run of its chain stands on a line, in line order, painting
 // within that line's rows: a text run inside them, a block that paints
 // nothing outside its box, no inline box painting decorations of its own
-// (its padding reaches past the line). Worked out at the first paint after
-// a change of the flow, kept until the next.
+// (its padding reaches past the line). The hit search takes the same
+// lines for the rows where each box can be hit, so an inline box whose
+// padding or content area reaches past its run does not count as inside
+// either. Worked out at the first paint or hit search after a change of
+// the flow, kept until the next.
 bool LinesInOrder(TFlow* F) {
   if (F->LinesOrdered >= 0) return F->LinesOrdered == 1;
   constexpr float kSlack = 1;
@@ -497,7 +510,7 @@ bool LinesInOrder(TFlow* F) {
         top = e->OuterRect.Top;
         bottom = e->OuterRect.Bottom - e->MarginBottom;
       } else if (e->Flags.Contains(efHasBackground) || e->Flags.Contains(efHasBorder) ||
-                 !TFlow::PaintsInsideBox(e)) {
+                 !TFlow::PaintsInsideBox(e) || (r->Flags.Contains(trfInlineStart) && InlineBoxReaches(e, r, l))) {
         ordered = false;
       }
     }
@@ -506,6 +519,8 @@ bool LinesInOrder(TFlow* F) {
   F->LinesOrdered = ordered ? 1 : 0;
   return ordered;
 }
+
+namespace {
 
 // The walk of a flow's runs on the screen, once per stacking layer, and in
 // a unit twice per layer (block backgrounds, then content): each run is

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 
+#include <cmath>
+
+#include "htmldraw/paint/linepaint.h"
 #include "htmldraw/runtestutil.h"
 
 namespace ht::test {
@@ -158,6 +161,125 @@ TEST_F(HitTest, PointsOfABoxInTheDocumentAndOnTheSurface) {
   doc->FDocOffsetY = -10;
   EXPECT_EQ(b->AbsolutePosition().Y, 20);
   EXPECT_EQ(b->ClientToDestCanvas(TPoint{0, 0}).Y, b->Document->Surface->Scale(b->RealTop() - 10));
+}
+
+// --- the search over the lines ----------------------------------------------------------------
+
+// What a point hits, by each of the document's hit searches.
+struct THits {
+  THtLineBlock* Run = nullptr;
+  std::vector<THtNode*> Elements;
+  THtLineBlock* Nearest = nullptr;
+  bool operator==(const THits& O) const {
+    return Run == O.Run && Elements == O.Elements && Nearest == O.Nearest;
+  }
+};
+
+// A page of every kind of block, and enough of them that its flows search
+// their lines: a float beside text, a table, nested blocks, a positioned
+// box, inline boxes reaching past their lines (padding, a tight line
+// height) among lines of words, a list, and runs of plain paragraphs
+// around them.
+String MixedPage() {
+  String plain;
+  String words;
+  for (int i = 0; i < 30; ++i) words += u"word" + IntToStr(i) + u" ";
+  for (int i = 0; i < 10; ++i) plain += u"<p>paragraph " + IntToStr(i) + u" of plain words here</p>";
+  return u"<div id=flat style='width:400px'>" + plain + u"</div>"
+         u"<div id=mixed style='width:400px'>" + plain +
+         u"<div style='float:left;width:80px;height:60px'>float</div><p>beside the float a few words wrap on</p>"
+         u"<table><tr><td>cell a</td><td>cell b</td></tr><tr><td>c</td><td>d</td></tr></table>"
+         u"<div style='margin-left:20px'><div><p>nested deep</p><p>and again</p></div></div>"
+         u"<div style='position:relative;height:30px'><span style='position:absolute;top:5px;left:300px'>abs"
+         u"</span>placed</div>" + plain + u"</div>"
+         u"<div id=inline style='width:200px'>" + words + u"<span style='padding:9px 0'>a padded span</span> " +
+         words + u"<b>bold</b> " + words + u"</div>"
+         u"<div style='width:200px;line-height:6px'>" + words + u"</div>"
+         u"<div style='width:400px'>" + plain + u"<ul><li>one</li><li>two</li></ul>" + plain + u"</div>" + plain;
+}
+
+class LineSearch : public HitTest {
+ protected:
+  THits At(float X, float Y) {
+    THits h;
+    doc->GetLineBlockAt(X, Y, String(), String(), h.Run);
+    TRef<THtNodeList> list = doc->ElementsFromPoint(X, Y);
+    for (int i = 0; i < list->Count(); ++i) h.Elements.push_back(list->GetNode(i));
+    if (TElement* body = doc->Body()) h.Nearest = body->GetNearestLineBlockAt(X, Y);
+    return h;
+  }
+  std::vector<THits> Grid() {
+    std::vector<THits> hits;
+    for (float y = -4; y < doc->Body()->OuterRect.Bottom + 20; y += 5)
+      for (float x : {1.0f, 42.0f, 150.0f, 305.0f, 520.0f}) hits.push_back(At(x, y));
+    return hits;
+  }
+};
+
+// Where the lines are in order the hit searches take the children on the
+// lines around the point; elsewhere, and as the result, they walk every
+// child. Every point of the page hits the same runs and elements both ways.
+TEST_F(LineSearch, APointHitsWhatTheWalkOverEveryChildHits) {
+  Lay(MixedPage());
+  int searched = 0;
+  for (TElement* e = doc.get(); e; e = e->NextElement())
+    if (e->SelfFlow && e->SelfFlow->LineCount() > 8 && LinesInOrder(e->SelfFlow)) ++searched;
+  // The plain runs and the block holding the padded span; not the one
+  // with the float.
+  EXPECT_TRUE(LinesInOrder(El(u"flat")->SelfFlow));
+  EXPECT_FALSE(LinesInOrder(El(u"mixed")->SelfFlow));
+  // The padded span reaches into the lines around its own.
+  EXPECT_GT(El(u"inline")->SelfFlow->LineCount(), 8);
+  EXPECT_FALSE(LinesInOrder(El(u"inline")->SelfFlow));
+  ASSERT_GE(searched, 2);
+  // Also with the editor's table grid, whose marks reach past a table.
+  for (bool grid : {false, true}) {
+    Lay(MixedPage());
+    doc->DesignerGrid = grid;
+    const std::vector<THits> searchedHits = Grid();
+    for (TElement* e = doc.get(); e; e = e->NextElement())
+      if (e->SelfFlow) e->SelfFlow->LinesOrdered = 0;
+    const std::vector<THits> walkedHits = Grid();
+    ASSERT_EQ(searchedHits.size(), walkedHits.size());
+    int hit = 0;
+    for (size_t i = 0; i < searchedHits.size(); ++i) {
+      EXPECT_TRUE(searchedHits[i] == walkedHits[i]) << "point " << i << " grid " << grid;
+      if (searchedHits[i].Run) ++hit;
+    }
+    EXPECT_GT(hit, static_cast<int>(searchedHits.size()) / 3);
+  }
+}
+
+// The steps of a hit (children and lines met) grow with the logarithm of
+// the number of blocks, not with the blocks before the point.
+TEST_F(LineSearch, TheStepsOfAHitDoNotGrowWithTheBlocks) {
+  std::vector<int64_t> steps;
+  for (int n : {200, 2000, 20000}) {
+    String body;
+    for (int i = 0; i < n; ++i) body += u"<p>block " + IntToStr(i) + u"</p>";
+    Lay(body);
+    TElement* b = doc->Body();
+    const TRectF last = b->OuterRect;
+    const int64_t before = HitSearchSteps;
+    // On a block's text near the top, in the middle and near the end, and
+    // in the margin between two blocks.
+    for (float f : {0.1f, 0.5f, 0.9f}) {
+      const float y = std::round(last.Bottom * f);
+      for (float dy : {0.0f, 9.0f, 17.0f}) {
+        THtLineBlock* r = nullptr;
+        doc->GetLineBlockAt(20, y + dy, String(), String(), r);
+        doc->ElementsFromPoint(20, y + dy);
+        b->GetNearestLineBlockAt(20, y + dy);
+      }
+    }
+    steps.push_back(HitSearchSteps - before);
+  }
+  // Each tenfold adds a few halvings to each of the 45 searches over the
+  // body's lines (27 questions), nothing per block.
+  const int64_t tenfold = 45 * 5;
+  EXPECT_LE(steps[1], steps[0] + tenfold) << steps[0] << " " << steps[1];
+  EXPECT_LE(steps[2], steps[1] + tenfold) << steps[1] << " " << steps[2];
+  EXPECT_LT(steps[2], 1500) << steps[2];
 }
 
 }  // namespace
