@@ -136,7 +136,11 @@ void CheckRoundTrip(THtmlEditor* Ed) {
   CHECK(NoLoneSurrogate(body));
   if (!WithinReaderDepth(Ed->Doc())) return;
   for (size_t at; (at = body.find(u"\r\n")) != String::npos;) body.erase(at, 1);
-  String back = Reread(body);
+  // Read back as the editor reads a page: into a document, whose reader
+  // keeps what the bare parser drops (a line break opening the body).
+  TOwned<THtDocument> again(NewObject<THtDocument>(test::TProbeCanvas::StaticClass(), false));
+  again->Parse(TrimRight(u"<html><body>" + body + u"</body></html>"), heUTF16, 0);
+  String back = again->Body() ? again->Body()->InnerHTML() : String();
   for (size_t at; (at = back.find(u"\r\n")) != String::npos;) back.erase(at, 1);
   if (back != body) {
     // Where the two part, for the report.
