@@ -27,6 +27,8 @@
 
 namespace ht::test::editproperty {
 
+using test::Reread;
+
 // The starting documents: plain text, inline formatting, lists and tables,
 // the shape of a documentation page, and nothing (the editor's empty
 // paragraph).

@@ -110,9 +110,10 @@ TEST_F(InlineTagsTest, CellsAndItemsStayInTheirTableOrList) {
     EXPECT_EQ(Reread(html), html);
     for (TElement* e = editor->Doc(); e; e = e->NextElement()) {
       const String t = e->Tag();
-      if (t == u"td" || t == u"li" || t == u"dt" || t == u"dd")
+      if (t == u"td" || t == u"li" || t == u"dt" || t == u"dd") {
         EXPECT_TRUE(e->Parent()->Tag() == u"tr" || e->Parent()->Tag() == u"ul" || e->Parent()->Tag() == u"dl")
             << StringToUTF8(html);
+      }
     }
   }
 }

@@ -212,11 +212,6 @@ void THtEditContextLink::OnClick(TElement*, TMouseButton, TShiftState) {
   NewLink(values[0], values[1], values[2]);
 }
 
-namespace {
-
-// A dialog's value as the document's HTML reads it back: U+0000 and unpaired
-// surrogates have no written form and come back as U+FFFD. A new link's
-// values take that way already (its markup is parsed).
 String AsReadBack(String V) {
   for (size_t i = 0; i < V.size(); ++i) {
     const Char c = V[i];
@@ -227,8 +222,6 @@ String AsReadBack(String V) {
   }
   return V;
 }
-
-}  // namespace
 
 void THtEditContextLink::EditLink(TElement* A) {
   THtmlEditor* ed = Editor();
