@@ -5,7 +5,7 @@
 // long values), emoji clicks, the spelling toolbar (suggestions and words
 // with markup characters) and the add-image dialog (file names and URLs),
 // at random caret places. After each step the body's own HTML parses back
-// to the same HTML.
+// to the same HTML, when the loaded page did.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -129,19 +129,24 @@ void Step(THtmlEditor* Ed, TInput& In, TFuzzChecker& Checker) {
   }
 }
 
-// The body's HTML parses back to itself (a CR LF in text is the same line
-// break as LF).
-void CheckRoundTrip(THtmlEditor* Ed) {
-  String body = Ed->Doc()->Body()->InnerHTML();
-  CHECK(NoLoneSurrogate(body));
-  if (!WithinReaderDepth(Ed->Doc())) return;
-  for (size_t at; (at = body.find(u"\r\n")) != String::npos;) body.erase(at, 1);
-  // Read back as the editor reads a page: into a document, whose reader
-  // keeps what the bare parser drops (a line break opening the body).
+// The body's HTML read back as the editor reads a page: into a document,
+// whose reader keeps what the bare parser drops (a line break opening the
+// body); a CR LF in text is the same line break as LF.
+String ReadBack(String& Body) {
+  for (size_t at; (at = Body.find(u"\r\n")) != String::npos;) Body.erase(at, 1);
   TOwned<THtDocument> again(NewObject<THtDocument>(test::TProbeCanvas::StaticClass(), false));
-  again->Parse(TrimRight(u"<html><body>" + body + u"</body></html>"), heUTF16, 0);
+  again->Parse(TrimRight(u"<html><body>" + Body + u"</body></html>"), heUTF16, 0);
   String back = again->Body() ? again->Body()->InnerHTML() : String();
   for (size_t at; (at = back.find(u"\r\n")) != String::npos;) back.erase(at, 1);
+  return back;
+}
+
+// The body's HTML parses back to itself, when the loaded page did.
+void CheckRoundTrip(THtmlEditor* Ed, bool RoundTrips) {
+  String body = Ed->Doc()->Body()->InnerHTML();
+  CHECK(NoLoneSurrogate(body));
+  if (!RoundTrips || !WithinReaderDepth(Ed->Doc())) return;
+  const String back = ReadBack(body);
   if (back != body) {
     // Where the two part, for the report.
     size_t i = 0;
@@ -173,13 +178,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     THtmlEditor* ed = NewEditorOn(form.get());
     form->Show();
     ed->HTML()->SetText(html);
+    // A page that reads back otherwise than it loaded (a second html
+    // element in its body) is no edit's doing.
+    String loaded = ed->Doc()->Body()->InnerHTML();
+    const bool roundTrips = ReadBack(loaded) == loaded;
     for (int steps = 0; commands.More() && steps < 10; ++steps) {
       try {
         Step(ed, commands, *checker);
       } catch (const Exception&) {
         // An unreadable file raises out of the add-image dialog.
       }
-      CheckRoundTrip(ed);
+      CheckRoundTrip(ed, roundTrips);
     }
   }
   HtLiveSpellChecker.reset();
