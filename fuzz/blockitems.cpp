@@ -3,7 +3,7 @@
 // spans, lists and images) is loaded into a headless editor with a floating
 // toolbar of the border, text style, insert-table, columns, text case,
 // format painter, merge and cell alignment items. The bytes after it drive
-// at most 30 steps: caret placements, text and cell selections, opening
+// at most 12 steps: caret placements, text and cell selections, opening
 // and closing the items' submenus, hovers and clicks on random elements of
 // an open submenu (created styles named from the input), undo and redo.
 // After each step every table's model holds, the body serialises and
@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TOwned<THtEditContextPanel> bar;
   TRun run{ed, commands, bar};
   run.Caret();
-  for (int steps = 0; commands.More() && steps < 30; ++steps) {
+  for (int steps = 0; commands.More() && steps < 12; ++steps) {
     const bool clean = TablesHold(ed->Doc());
     try {
       run.Step();

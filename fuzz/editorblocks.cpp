@@ -1,7 +1,7 @@
 // Fuzz target of the block, table and track-changes commands: a document
 // (the input's text before its first zero byte, or a generated one with
 // lists, nested lists, blockquotes and tables with spans) is loaded into a
-// headless editor; the bytes after it drive at most 30 steps: random text
+// headless editor; the bytes after it drive at most 12 steps: random text
 // and cell selections, merges, unmerges, row deletions, typing, Delete,
 // Backspace and deleting the selection with TrackChanges switched on and
 // off, accepting all changes and the changes report, and the block, list,
@@ -220,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ed->RedoHistory->Clear();
   PlaceCaret(ed, commands);
   const String start = ed->Doc()->Body()->InnerHTML();
-  for (int steps = 0; commands.More() && steps < 30; ++steps) {
+  for (int steps = 0; commands.More() && steps < 12; ++steps) {
     const bool clean = TablesClean(ed->Doc());
     bool applied = false;
     if (getenv("EDITORBLOCKS_TRACE")) fprintf(stderr, "op %d\n", commands.I < commands.N ? commands.P[commands.I] % kOps : 0);

@@ -1,7 +1,7 @@
 // Fuzz target of the editing commands: a document (the input's text before
 // its first zero byte, or a generated long, deep, list- or table-heavy
 // one) is loaded into a headless editor; the bytes after it drive at most
-// 30 steps of typing (surrogates, CR, U+00A0, punctuation), strings,
+// 12 steps of typing (surrogates, CR, U+00A0, punctuation), strings,
 // Delete, Backspace, Enter, line breaks, rules, images and random caret
 // placements, with random correction, URL detection, style keeping and a
 // schema. After each step the caret is valid, the body holds no lone
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (commands.Next() & 1) ed->SetEditSchema(kSchema);
   CaretAtRandomLine(ed, commands);
   const String start = ed->Doc()->Body()->InnerHTML();
-  for (int steps = 0; commands.More() && steps < 30; ++steps) {
+  for (int steps = 0; commands.More() && steps < 12; ++steps) {
     try {
       Step(ed, commands);
     } catch (const EHtmlEditorException&) {

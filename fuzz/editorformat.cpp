@@ -54,7 +54,7 @@ void CheckInvariants(THtmlEditor* Ed, bool RoundTrips) {
   TDocSelection* sel = d->Selection;
   if (sel->StartElement) CHECK(InTree(d, sel->StartElement));
   if (sel->EndElement) CHECK(InTree(d, sel->EndElement));
-  if (RoundTrips && d->Body()) {
+  if (RoundTrips && WithinReaderDepth(d)) {
     const String html = d->Body()->InnerHTML();
     CHECK(Reread(html) == html);
   }
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const bool roundTrips = d && d->Body() && Reread(loaded) == loaded;
   CheckInvariants(ed, false);
   const bool trace = getenv("EDITORFORMAT_TRACE") != nullptr;
-  for (int steps = 0; commands.More() && steps < 60; ++steps) {
+  for (int steps = 0; commands.More() && steps < 20; ++steps) {
     if (trace) fprintf(stderr, "op %d\n", commands.P[commands.I] % 12);
     try {
       Step(ed, commands);

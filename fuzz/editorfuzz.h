@@ -13,9 +13,11 @@
 
 #include "../tests/support/engine_startup.h"
 #include "../tests/support/probe_canvas.h"
+#include "../tests/support/reread.h"
 #include "editor/htmledit/htmledit.h"
 #include "framework/framework.h"
 #include "htmldraw/interaction/docselection.h"
+#include "htmlpars/treebuilder.h"
 
 namespace ht::editorfuzz {
 
@@ -77,11 +79,12 @@ struct TInput {
   }
 };
 
-// Most commands lay the whole page out again: a longer page (a large
-// seed: the targets read every test document as a seed) only slows the
-// run down, so its text is cut there. A few paragraphs, lists and tables
-// reach every path of the commands.
-inline constexpr size_t kMaxPageBytes = 2048;
+// Many commands, and every undo, lay the whole page out again: a longer
+// page (a large seed: the targets read every test document as a seed) only
+// slows the run down, so its text is cut there. A few paragraphs, lists and
+// tables reach every path of the commands; the targets cap their steps for
+// the same reason, a sequence longer than that being a rare find.
+inline constexpr size_t kMaxPageBytes = 1024;
 
 // The page is the text before the input's first zero byte, at most
 // kMaxPageBytes of it (a generated one when that is shorter than two
@@ -96,13 +99,24 @@ inline TInput SplitInput(const uint8_t* Data, size_t Size, String (*Generated)(u
                 cut < Size ? Size - cut - 1 : (Size > 64 ? 64 : Size)};
 }
 
-// The body as written, parsed again and written once more.
-inline String Reread(const String& Body) {
-  THtmlNode root;
-  root.Parse(u"<html><body>" + Body + u"</body></html>");
-  for (THtNode* n = root.NextNode(); n; n = n->NextNode())
-    if (n->FTag == u"body") return static_cast<THtmlNode*>(n)->InnerHTML();
-  return String();
+using test::Reread;
+
+// The reader closes what lies past its depth bound (a guard on its own
+// recursion, not a limit of HTML), so a tree nested that deep cannot read
+// back as itself: the read-back checks judge trees with room below the
+// bound (some for the elements the reader itself adds, as rows in tables).
+inline bool WithinReaderDepth(THtDocument* D) {
+  TElement* body = D ? D->Body() : nullptr;
+  if (!body) return false;
+  constexpr int kRoom = MaxParseDepth - 16;
+  for (TElement* e = body->NextElement(); e; e = e->NextElement()) {
+    int depth = 0;
+    const TElement* p = e;
+    for (; p && p != body; p = p->Parent())
+      if (++depth > kRoom) return false;
+    if (!p) break;  // past the body
+  }
+  return true;
 }
 
 // The laid-out texts of D in document order (at most 5,000).
@@ -143,14 +157,49 @@ inline THtmlEditor* NewEditorOn(TCustomForm* Form) {
   return ed;
 }
 
+// The line elements of D a caret can stand at (at most 3,000).
+inline std::vector<TElement*> LineElements(THtDocument* D) {
+  std::vector<TElement*> all;
+  for (TElement* e = D ? D->NextElement() : nullptr; e && all.size() < 3000; e = e->NextElement())
+    if (e->IsLineElement() && e->Container && e->FStyle) all.push_back(e);
+  return all;
+}
+
 // The caret at a random line element of the editor's document.
 inline void CaretAtRandomLine(THtmlEditor* Ed, TInput& In) {
-  std::vector<TElement*> all;
-  for (TElement* e = Ed->Doc()->NextElement(); e && all.size() < 3000; e = e->NextElement())
-    if (e->IsLineElement()) all.push_back(e);
+  const std::vector<TElement*> all = LineElements(Ed->Doc());
   if (all.empty()) return;
   TElement* e = all[In.Next() % all.size()];
-  if (e->Container && e->FStyle) Ed->CarettoElement(e, In.Next() % 10, true, false);
+  Ed->CarettoElement(e, In.Next() % 10, true, false);
+}
+
+// A selection between two random line elements, inverted as often as not.
+inline void SelectLinesRandomly(THtmlEditor* Ed, TInput& In) {
+  const std::vector<TElement*> all = LineElements(Ed->Doc());
+  if (all.empty()) return;
+  TDocSelection* sel = Ed->Doc()->Selection;
+  sel->Clear();
+  sel->StartPos = In.Next() % 8;
+  sel->SetStartElement(all[In.Next() % all.size()]);
+  sel->EndPos = In.Next() % 8;
+  sel->SetEndElement(all[In.Next() % all.size()]);
+}
+
+// The caret lies in the document, within its text; the selection's ends
+// lie in the document; the body holds no lone surrogate.
+inline void CheckCaretAndSelection(THtmlEditor* Ed) {
+  THtDocument* d = Ed->Doc();
+  if (!d) return;
+  if (TElement* c = Ed->Current()) {
+    Check(InTree(d, c), "caret in the document");
+    if (auto* t = ObjectAs<TTextElement>(c))
+      Check(Ed->Caret.CurrentChar >= 0 && Ed->Caret.CurrentChar <= static_cast<int>(t->Text().size()) + 1,
+            "caret within its text");
+  }
+  TDocSelection* sel = d->Selection;
+  if (sel->StartElement) Check(InTree(d, sel->StartElement), "selection start in the document");
+  if (sel->EndElement) Check(InTree(d, sel->EndElement), "selection end in the document");
+  Check(NoLoneSurrogate(d->Body()->InnerHTML()), "no lone surrogate in the body");
 }
 
 }  // namespace ht::editorfuzz

@@ -1,7 +1,7 @@
 // Fuzz target of the keyboard map: a document (the input's text before its
 // first zero byte, or a generated one with lists, tables, pre and links) is
 // loaded into a focused headless editor; the bytes after it drive at most
-// 40 steps of key presses with any modifiers (AltGr too) and typed text
+// 20 steps of key presses with any modifiers (AltGr too) and typed text
 // (surrogates, lone halves, control characters, U+FFFF), raw key-code and
 // character events with any number, key releases, random selections
 // (inverted too), caret placements and option changes (read-only, soft
@@ -44,19 +44,8 @@ String Generated(uint8_t Kind) {
 }
 
 void CheckInvariants(THtmlEditor* Ed) {
-  THtDocument* d = Ed->Doc();
-  if (!d) return;
-  if (TElement* c = Ed->Current()) {
-    CHECK(InTree(d, c));
-    if (auto* t = ObjectAs<TTextElement>(c))
-      CHECK(Ed->Caret.CurrentChar >= 0 && Ed->Caret.CurrentChar <= static_cast<int>(t->Text().size()) + 1);
-  }
-  if (Ed->ShiftElement) CHECK(InTree(d, Ed->ShiftElement));
-  TDocSelection* sel = d->Selection;
-  if (sel->StartElement) CHECK(InTree(d, sel->StartElement));
-  if (sel->EndElement) CHECK(InTree(d, sel->EndElement));
-  const String body = d->Body()->InnerHTML();
-  CHECK(NoLoneSurrogate(body));
+  CheckCaretAndSelection(Ed);
+  if (Ed->ShiftElement && Ed->Doc()) CHECK(InTree(Ed->Doc(), Ed->ShiftElement));
 }
 
 // Keys of every kind: the map's own, typing keys, function and system
@@ -79,31 +68,6 @@ TShiftState ShiftOf(uint8_t B) {
   if (B & 2) s.Include(ssCtrl);
   if (B & 4) s.Include(ssAlt);
   return s;
-}
-
-std::vector<TElement*> LineElements(THtDocument* D) {
-  std::vector<TElement*> all;
-  for (TElement* e = D->NextElement(); e && all.size() < 3000; e = e->NextElement())
-    if (e->IsLineElement() && e->Container && e->FStyle) all.push_back(e);
-  return all;
-}
-
-void PlaceCaret(THtmlEditor* Ed, TInput& In) {
-  const std::vector<TElement*> all = LineElements(Ed->Doc());
-  if (all.empty()) return;
-  TElement* e = all[In.Next() % all.size()];
-  Ed->CarettoElement(e, In.Next() % 10, true, false);
-}
-
-void RandomSelection(THtmlEditor* Ed, TInput& In) {
-  const std::vector<TElement*> all = LineElements(Ed->Doc());
-  if (all.empty()) return;
-  TDocSelection* sel = Ed->Doc()->Selection;
-  sel->Clear();
-  sel->StartPos = In.Next() % 8;
-  sel->SetStartElement(all[In.Next() % all.size()]);
-  sel->EndPos = In.Next() % 8;
-  sel->SetEndElement(all[In.Next() % all.size()]);
 }
 
 void Press(TCustomForm* Form, TInput& In) {
@@ -135,8 +99,8 @@ void Step(TCustomForm* Form, THtmlEditor* Ed, TInput& In) {
       HeadlessPlatform().KeyUp(Form, key, 0, ShiftOf(In.Next()));
       break;
     }
-    case 7: RandomSelection(Ed, In); break;
-    case 8: PlaceCaret(Ed, In); break;
+    case 7: SelectLinesRandomly(Ed, In); break;
+    case 8: CaretAtRandomLine(Ed, In); break;
     case 9: Ed->SetReadOnly(In.Next() % 4 == 0); break;
     case 10:
       Ed->SetOptions(In.Next() & 1 ? Ed->Options() + THtEditorOptions{eoEnterSoftBreak}
@@ -167,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   form->Show();
   ed->HTML()->SetText(html);
   ed->SetFocus();
-  PlaceCaret(ed, commands);
-  for (int steps = 0; commands.More() && steps < 40; ++steps) {
+  CaretAtRandomLine(ed, commands);
+  for (int steps = 0; commands.More() && steps < 20; ++steps) {
     // The focus comes back to the editor after a Tab moved it.
     if (!ed->IsFocused()) ed->SetFocus();
     try {

@@ -1,7 +1,7 @@
 // Fuzz target of the editor's pointer input: on a parsed document with
 // images, tables, a formula and a footnote (the input's text before its
 // first zero byte, or a generated one), the bytes after it drive at most
-// 40 presses, moves, releases, double clicks, gestures, drags and drops of
+// 20 presses, moves, releases, double clicks, gestures, drags and drops of
 // files and text, with table-draw mode switched on at random. The caret
 // stays in the tree and the body serialises and parses again after each.
 #include <cmath>
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ed->OnGetImage = [](THtDocument*, const String&, TElement*) { return THtBytes(); };
   ed->HTML()->SetText(html);
   HeadlessPlatform().PaintForm(form.get());
-  for (int steps = 0; commands.More() && steps < 40; ++steps) {
+  for (int steps = 0; commands.More() && steps < 20; ++steps) {
     try {
       Step(ed, form.get(), commands);
     } catch (const EHtmlEditorException&) {

@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (N <= 1) return 0;
     return N <= 256 ? in.Next() % N : in.Next16() % N;
   });
-  while (in.More())
+  // A long input (the targets read every test document as a seed) would
+  // run for minutes: a run keeps to a few blocks.
+  for (int blocks = 0; in.More() && blocks < 4; ++blocks)
     if (!run.Block(25)) {
       std::fprintf(stderr, "start %s:\n%s\n", start.Name, StringToUTF8(run.Failure()).c_str());
       std::abort();

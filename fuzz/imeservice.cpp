@@ -1,7 +1,7 @@
 // Fuzz target of the input-method bridge: a document (the input's text
 // before its first zero byte, or a generated one with long, mixed and empty
 // lines) is loaded into a focused headless editor; the bytes after it drive
-// at most 40 service updates as an input method makes them: compositions
+// at most 20 service updates as an input method makes them: compositions
 // started and ended, marked text of any length (surrogates, lone halves,
 // NUL, CR, LF, U+00A0) with its caret anywhere, commits with line feeds,
 // deletions around the caret, caret moves, plus caret placements,
@@ -60,13 +60,6 @@ String RandomText(TInput& In) {
   return s;
 }
 
-std::vector<TElement*> LineElements(THtDocument* D) {
-  std::vector<TElement*> all;
-  for (TElement* e = D->NextElement(); e && all.size() < 3000; e = e->NextElement())
-    if (e->IsLineElement() && e->Container && e->FStyle) all.push_back(e);
-  return all;
-}
-
 int Signed(TInput& In) { return static_cast<int>(static_cast<int8_t>(In.Next())) * (In.Next() % 4 + 1); }
 
 void Step(THtmlEditor* Ed, TInput& In) {
@@ -82,41 +75,19 @@ void Step(THtmlEditor* Ed, TInput& In) {
     case 4: svc->EndComposition(); break;
     case 5: svc->DeleteSurrounding(Signed(In), Signed(In)); break;
     case 6: svc->MoveCaret(Signed(In)); break;
-    case 7: {
-      const std::vector<TElement*> all = LineElements(Ed->Doc());
-      if (!all.empty()) Ed->CarettoElement(all[In.Next() % all.size()], In.Next() % 10, true, false);
-      break;
-    }
-    case 8: {
-      const std::vector<TElement*> all = LineElements(Ed->Doc());
-      if (all.empty()) break;
-      TDocSelection* sel = Ed->Doc()->Selection;
-      sel->Clear();
-      sel->StartPos = In.Next() % 8;
-      sel->SetStartElement(all[In.Next() % all.size()]);
-      sel->EndPos = In.Next() % 8;
-      sel->SetEndElement(all[In.Next() % all.size()]);
+    case 7: CaretAtRandomLine(Ed, In); break;
+    case 8:
+      SelectLinesRandomly(Ed, In);
       Ed->UpdateIME();
       break;
-    }
     default: Ed->SetReadOnly(In.Next() % 6 == 0);
   }
 }
 
 void CheckInvariants(THtmlEditor* Ed) {
-  THtDocument* d = Ed->Doc();
-  if (!d) return;
-  if (TElement* c = Ed->Current()) {
-    CHECK(InTree(d, c));
-    if (auto* t = ObjectAs<TTextElement>(c))
-      CHECK(Ed->Caret.CurrentChar >= 0 && Ed->Caret.CurrentChar <= static_cast<int>(t->Text().size()) + 1);
-  }
-  TDocSelection* sel = d->Selection;
-  if (sel->StartElement) CHECK(InTree(d, sel->StartElement));
-  if (sel->EndElement) CHECK(InTree(d, sel->EndElement));
+  CheckCaretAndSelection(Ed);
   for (const THtTextAttr& a : Ed->ImeAdapter()->TextAttrs)
-    if (a.E) CHECK(InTree(d, a.E));
-  CHECK(NoLoneSurrogate(d->Body()->InnerHTML()));
+    if (a.E && Ed->Doc()) CHECK(InTree(Ed->Doc(), a.E));
 }
 
 }  // namespace
@@ -132,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   form->Show();
   ed->HTML()->SetText(html);
   ed->SetFocus();
-  for (int steps = 0; commands.More() && steps < 40; ++steps) {
+  for (int steps = 0; commands.More() && steps < 20; ++steps) {
     try {
       Step(ed, commands);
     } catch (const EHtmlEditorException&) {

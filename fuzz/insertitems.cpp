@@ -1,11 +1,11 @@
 // Fuzz target of the insertion items: a page (the input's text before its
 // first zero byte, or a generated one) in a headless editor; the bytes
-// after it drive at most 20 steps of the link dialog (URLs, titles and
+// after it drive at most 10 steps of the link dialog (URLs, titles and
 // targets with quotes, "<", "&", line breaks, U+0000, lone surrogates and
 // long values), emoji clicks, the spelling toolbar (suggestions and words
 // with markup characters) and the add-image dialog (file names and URLs),
 // at random caret places. After each step the body's own HTML parses back
-// to the same HTML.
+// to the same HTML, when the loaded page did.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,7 +49,7 @@ String Value(TInput& In) {
     else if (k < 230)
       s += static_cast<Char>(k < 215 ? 0 : 0xD800 + k);  // U+0000 or a lone surrogate
     else
-      s += String(k == 255 ? 100000 : 300, u'x');
+      s += String(k == 255 ? 20000 : 300, u'x');
   }
   return s;
 }
@@ -129,16 +129,24 @@ void Step(THtmlEditor* Ed, TInput& In, TFuzzChecker& Checker) {
   }
 }
 
-// The body's HTML parses back to itself (a CR LF in text is the same line
-// break as LF).
-void CheckRoundTrip(THtmlEditor* Ed, TCustomForm* Form) {
+// The body's HTML read back as the editor reads a page: into a document,
+// whose reader keeps what the bare parser drops (a line break opening the
+// body); a CR LF in text is the same line break as LF.
+String ReadBack(String& Body) {
+  for (size_t at; (at = Body.find(u"\r\n")) != String::npos;) Body.erase(at, 1);
+  TOwned<THtDocument> again(NewObject<THtDocument>(test::TProbeCanvas::StaticClass(), false));
+  again->Parse(TrimRight(u"<html><body>" + Body + u"</body></html>"), heUTF16, 0);
+  String back = again->Body() ? again->Body()->InnerHTML() : String();
+  for (size_t at; (at = back.find(u"\r\n")) != String::npos;) back.erase(at, 1);
+  return back;
+}
+
+// The body's HTML parses back to itself, when the loaded page did.
+void CheckRoundTrip(THtmlEditor* Ed, bool RoundTrips) {
   String body = Ed->Doc()->Body()->InnerHTML();
   CHECK(NoLoneSurrogate(body));
-  for (size_t at; (at = body.find(u"\r\n")) != String::npos;) body.erase(at, 1);
-  THtmlEditor* again = NewEditorOn(Form);
-  again->HTML()->SetText(u"<html><body>" + body + u"</body></html>");
-  String back = again->Doc()->Body()->InnerHTML();
-  for (size_t at; (at = back.find(u"\r\n")) != String::npos;) back.erase(at, 1);
+  if (!RoundTrips || !WithinReaderDepth(Ed->Doc())) return;
+  const String back = ReadBack(body);
   if (back != body) {
     // Where the two part, for the report.
     size_t i = 0;
@@ -147,7 +155,6 @@ void CheckRoundTrip(THtmlEditor* Ed, TCustomForm* Form) {
     std::fprintf(stderr, "BODY: %s\nBACK: %s\n", StringToUTF8(body.substr(from, 400)).c_str(), StringToUTF8(back.substr(from, 400)).c_str());
   }
   CHECK(back == body);
-  FreeObject(again);
 }
 
 }  // namespace
@@ -171,13 +178,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     THtmlEditor* ed = NewEditorOn(form.get());
     form->Show();
     ed->HTML()->SetText(html);
-    for (int steps = 0; commands.More() && steps < 20; ++steps) {
+    // A page that reads back otherwise than it loaded (a second html
+    // element in its body) is no edit's doing.
+    String loaded = ed->Doc()->Body()->InnerHTML();
+    const bool roundTrips = ReadBack(loaded) == loaded;
+    for (int steps = 0; commands.More() && steps < 10; ++steps) {
       try {
         Step(ed, commands, *checker);
       } catch (const Exception&) {
         // An unreadable file raises out of the add-image dialog.
       }
-      CheckRoundTrip(ed, form.get());
+      CheckRoundTrip(ed, roundTrips);
     }
   }
   HtLiveSpellChecker.reset();

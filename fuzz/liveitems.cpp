@@ -125,7 +125,7 @@ void CheckInvariants(TSession& S, bool RoundTrips) {
   if (!d) return;
   if (TElement* c = ed->Current()) CHECK(InTree(d, c));
   if (d->Selection->StartElement) CHECK(InTree(d, d->Selection->StartElement));
-  if (RoundTrips && d->Body()) {
+  if (RoundTrips && WithinReaderDepth(d)) {
     const String html = d->Body()->InnerHTML();
     CHECK(Reread(html) == html);
   }
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   THtDocument* d = s.Ed->Doc();
   const String loaded = d && d->Body() ? d->Body()->InnerHTML() : String();
   bool roundTrips = d && d->Body() && Reread(loaded) == loaded;
-  for (int steps = 0; commands.More() && steps < 40; ++steps) {
+  for (int steps = 0; commands.More() && steps < 16; ++steps) {
     THtDocument* before = s.Ed->Doc();
     try {
       s.Step(commands);

@@ -6,9 +6,10 @@
 // col elements written, cell and column widths set, a table resized, the
 // text export. Indexes come from the bytes and reach past both ends, so
 // the steps' range errors are part of the run. After every step the
-// document is laid out and painted, and every table's model must hold:
-// rows numbered in order and linked to their table, every row of the tree
-// in Header or Body, every placed cell within the grid.
+// document is laid out (and painted now and then, and at the end), and
+// every table's model must hold: rows numbered in order and linked to
+// their table, every row of the tree in Header or Body, every placed cell
+// within the grid.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -66,11 +67,12 @@ void CheckTables(THtDocument* Doc) {
   }
 }
 
-void LayoutAndPaint(THtDocument* Doc) {
+void LayoutAndPaint(THtDocument* Doc, bool Paint) {
   static TObject target;
   Doc->RecalcIndexes();
   Doc->CalcSize(320, 240);
   CheckTables(Doc);
+  if (!Paint) return;
   const TRect whole{0, 0, Doc->DocumentWidth, Doc->DocumentHeight};
   auto* probe = static_cast<test::TProbeCanvas*>(Doc->Surface);
   probe->Log.clear();
@@ -145,9 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TOwned<THtDocument> doc(NewObject<THtDocument>(test::TProbeCanvas::StaticClass(), false));
   // Every step lays the page out again: a long page (the targets read
   // every test document as a seed) only slows the run down.
-  doc->Parse(UTF8ToString(std::string_view(text, std::min<size_t>(htmlEnd, 4096))), heUTF16, 0);
-  LayoutAndPaint(doc.get());
-  for (size_t i = htmlEnd + 1, steps = 0; i + 4 <= Size && steps < 48; i += 4, ++steps) {
+  doc->Parse(UTF8ToString(std::string_view(text, std::min<size_t>(htmlEnd, 1024))), heUTF16, 0);
+  LayoutAndPaint(doc.get(), true);
+  for (size_t i = htmlEnd + 1, steps = 0; i + 4 <= Size && steps < 24; i += 4, ++steps) {
     // Tables are looked up again every step: a step may delete one.
     const std::vector<TTableElement*> tables = Tables(doc.get());
     if (tables.empty()) break;
@@ -157,7 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     } catch (const Exception&) {
       // Range errors and the column limit: the table stays as it was.
     }
-    LayoutAndPaint(doc.get());
+    // Painting every fourth step: the steps' layouts cost far less.
+    LayoutAndPaint(doc.get(), steps % 4 == 3);
   }
+  LayoutAndPaint(doc.get(), true);
   return 0;
 }

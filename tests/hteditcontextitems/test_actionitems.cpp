@@ -443,15 +443,18 @@ class AddImage : public ActionItems {
 
 TEST_F(AddImage, InsertedSourcesFromFileNamesAndUrls) {
   struct Case {
-    const char16_t* File;
-    const char16_t* Url;
+    String File;
+    String Url;
     const char16_t* Src;
   } cases[] = {{u"C:\\pics\\a.png", u"", u"file://C:/pics/a.png"},
                {u"/home/u/a.png", u"", u"file:///home/u/a.png"},
                {u"FILE:///x/b.png", u"", u"FILE:///x/b.png"},
                {u"", u"www.a.test/p.png", u"http://www.a.test/p.png"},
                {u"", u"HTTPS://a.test/p.png", u"HTTPS://a.test/p.png"},
-               {u"", u"Http://a.test/p.png", u"Http://a.test/p.png"}};
+               {u"", u"Http://a.test/p.png", u"Http://a.test/p.png"},
+               // No written form holds these: they become what reading the page back gives.
+               {String(u"/x/a\0b\xD800.png", 11), u"", u"file:///x/a\uFFFDb\uFFFD.png"},
+               {u"", String(u"a.test/\xDC00\0", 9), u"http://a.test/\uFFFD\uFFFD"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.Src));
     LoadBody(u"<p>ab</p>");

@@ -297,18 +297,26 @@ TEST_F(LinkItem, CancelOrNoCaretChangesNothingAndTheButtonShowsWithASelection) {
 }
 
 // Values with every markup character, line breaks, U+0000, lone surrogates
-// and 100,000 characters come back from the document's own HTML.
+// and 100,000 characters come back from the document's own HTML, on a new
+// link and on an edited one.
 TEST_F(LinkItem, HostileValuesRoundTrip) {
   const String longValue(100000, u'x');
   const String odd = String(u"a\"b<c>&d'e\nf\r\ng") + Char(0) + u"h" + Char(0xD800) + u"i" + Char(0xDC00);
-  for (const String& v : {odd, longValue}) {
-    LoadBody(u"<p>one , two</p>");
-    editor->CarettoElement(Text(0), 6, true, false);
-    Ask(std::vector<String>{v, v, v});
-    Link()->OnClick(nullptr, mbLeft, {});
-    ASSERT_NE(ByTag(u"a"), nullptr);
-    ExpectRoundTrip();
-  }
+  struct Case {
+    const char16_t* Body;
+    const char16_t* Text;  // the caret's text
+    int Pos;
+  };
+  // Outside a word a new link is made; inside a link it is edited.
+  for (const Case& c : {Case{u"<p>one , two</p>", u"one , two", 6}, Case{u"<p>one <a href=\"x\">two</a></p>", u"two", 2}})
+    for (const String& v : {odd, longValue}) {
+      LoadBody(c.Body);
+      editor->CarettoElement(TextOf(c.Text), c.Pos, true, false);
+      Ask(std::vector<String>{v, v, v});
+      Link()->OnClick(nullptr, mbLeft, {});
+      ASSERT_NE(ByTag(u"a"), nullptr);
+      ExpectRoundTrip();
+    }
 }
 
 // --- superscript and subscript -----------------------------------------------------

@@ -23,8 +23,11 @@
 #include "framework/headless.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/table/tableelements.h"
+#include "support/reread.h"
 
 namespace ht::test::editproperty {
+
+using test::Reread;
 
 // The starting documents: plain text, inline formatting, lists and tables,
 // the shape of a documentation page, and nothing (the editor's empty
@@ -99,15 +102,6 @@ inline String InvalidPlace(THtNode* Root) {
     if (tag == u"tr" && up != u"table" && up != u"tbody" && up != u"thead" && up != u"tfoot") return where();
     if ((tag == u"tbody" || tag == u"thead" || tag == u"tfoot") && up != u"table") return where();
   }
-  return String();
-}
-
-// The body as written, parsed again and written once more.
-inline String Reread(const String& Body) {
-  THtmlNode root;
-  root.Parse(u"<html><body>" + Body + u"</body></html>");
-  for (THtNode* n = root.NextNode(); n; n = n->NextNode())
-    if (n->FTag == u"body") return static_cast<THtmlNode*>(n)->InnerHTML();
   return String();
 }
 

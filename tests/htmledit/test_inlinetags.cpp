@@ -1,6 +1,7 @@
 // Inline tags on the selection: wrapping the selected characters in an
 // element and taking them out of one again.
 #include "format_test_util.h"
+#include "support/reread.h"
 
 namespace ht::test {
 
@@ -94,6 +95,27 @@ TEST_F(InlineTagsTest, TagSelection) {
       {u"text a row holds", u"<tr><td>1</td>m</tr>", {1, 1, 1, 2}, -1, 0, Tag(u"b"), u"<tr><td>1</td>m</tr>", 1},
   };
   for (const FormatCase& c : cases) Run(c);
+}
+
+// Cells and list items in a selection are never wrapped themselves: a row
+// or a list holding an inline element does not read back.
+TEST_F(InlineTagsTest, CellsAndItemsStayInTheirTableOrList) {
+  for (const char16_t* body : {u"<table><tbody><tr><td>1</td><td></td><td>2</td></tr></tbody></table>",
+                               u"<ul><li>1</li><li></li><li>2</li></ul>", u"<dl><dt>1</dt><dd></dd><dt>2</dt></dl>"}) {
+    SCOPED_TRACE(StringToUTF8(body));
+    LoadBody(body);
+    Select({0, 1, 1, 2});
+    editor->TagSelection(u"sup", u"style=\"font-weight:normal\"");
+    const String html = BodyHTML();
+    EXPECT_EQ(Reread(html), html);
+    for (TElement* e = editor->Doc(); e; e = e->NextElement()) {
+      const String t = e->Tag();
+      if (t == u"td" || t == u"li" || t == u"dt" || t == u"dd") {
+        EXPECT_TRUE(e->Parent()->Tag() == u"tr" || e->Parent()->Tag() == u"ul" || e->Parent()->Tag() == u"dl")
+            << StringToUTF8(html);
+      }
+    }
+  }
 }
 
 TEST_F(InlineTagsTest, BadTagsAndAttributesChangeNothing) {

@@ -218,9 +218,9 @@ void THtEditContextAddImage::EditImage(TAddImageForm* F, TElement* Img) {
   // An embedded picture keeps its source: its fields were not offered.
   if (!embedded) {
     if (!F->FileNameEdit->Text().empty())
-      image->SetUrl(F->FileNameEdit->Text());
+      image->SetUrl(AsReadBack(F->FileNameEdit->Text()));
     else if (!F->UrlEdit->Text().empty())
-      image->SetUrl(F->UrlEdit->Text());
+      image->SetUrl(AsReadBack(F->UrlEdit->Text()));
   }
   const long w = std::lround(F->WidthEdit->Value()), h = std::lround(F->HeightEdit->Value());
   if (w != 0) Img->AddCSS(u"width: " + IntToStr(w) + u"px;", true);
@@ -236,7 +236,7 @@ void THtEditContextAddImage::InsertImage(TAddImageForm* F) {
   F->ElementCombo->ItemsChanged();
   F->ElementCombo->SetItemIndex(0);
   if (F->ShowModal() != mrOk) return;
-  const String file = F->FileNameEdit->Text();
+  const String file = AsReadBack(F->FileNameEdit->Text());
   const bool embed = F->EmbedBox->IsChecked(), background = F->AlignBackground->IsChecked();
   if (!file.empty() && embed && !background) {
     const TBytes bytes = ReadFileBytes(file);
@@ -250,7 +250,7 @@ void THtEditContextAddImage::InsertImage(TAddImageForm* F) {
       if (c == u'\\') c = u'/';
     if (!StartsText(src, u"file://")) src = u"file://" + src;
   } else {
-    src = F->UrlEdit->Text();
+    src = AsReadBack(F->UrlEdit->Text());
     if (!StartsText(src, u"http://") && !StartsText(src, u"https://")) src = u"http://" + src;
   }
   const String align = F->AlignLeft->IsChecked() ? u"left" : F->AlignRight->IsChecked() ? u"right" : u"";

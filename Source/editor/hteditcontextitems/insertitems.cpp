@@ -212,6 +212,17 @@ void THtEditContextLink::OnClick(TElement*, TMouseButton, TShiftState) {
   NewLink(values[0], values[1], values[2]);
 }
 
+String AsReadBack(String V) {
+  for (size_t i = 0; i < V.size(); ++i) {
+    const Char c = V[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < V.size() && V[i + 1] >= 0xDC00 && V[i + 1] <= 0xDFFF)
+      ++i;
+    else if (c == 0 || (c >= 0xD800 && c <= 0xDFFF))
+      V[i] = 0xFFFD;
+  }
+  return V;
+}
+
 void THtEditContextLink::EditLink(TElement* A) {
   THtmlEditor* ed = Editor();
   static const char16_t* const kNames[] = {u"href", u"title", u"target"};
@@ -223,7 +234,7 @@ void THtEditContextLink::EditLink(TElement* A) {
     return;
   values.resize(3);
   ed->DocChanged(A, eopOther, true);
-  for (int i = 0; i < 3; ++i) A->SetAttribute(kNames[i], values[i]);
+  for (int i = 0; i < 3; ++i) A->SetAttribute(kNames[i], AsReadBack(values[i]));
   ed->Refresh(true);
   if (ed->fOnAfterAction) ed->fOnAfterAction(ed, this);
 }

@@ -58,6 +58,11 @@ HT_EDIT_CONTEXT_IMAGE_ITEM(THtEditContextImageAlignInline)
 HT_EDIT_CONTEXT_IMAGE_ITEM(THtEditContextImageAlignClear)
 #undef HT_EDIT_CONTEXT_IMAGE_ITEM
 
+// A dialog's text as the document's HTML reads it back: U+0000 and unpaired
+// surrogates have no written form and come back as U+FFFD. Values set on
+// elements directly take this form first.
+String AsReadBack(String V);
+
 // The link item takes part with a selection, or with a replaced element at
 // the caret.
 class THtEditContextLinkClass : public THtEditContextHTMLItemClass {

@@ -211,6 +211,9 @@ TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const S
 
 TElement* THtmlEditor::WrapBlock(TElement* BL, const String& Tag, const String& Attributes) {
   if (!BL || !BL->Parent() || !FDoc || !SchemaAllows(BL->Parent(), Tag) || LinkInLink(BL, Tag)) return nullptr;
+  // Cells, rows and list items stand only in their table or list: a wrapper
+  // around one would not read back.
+  if (!IsNotTablePart(BL) || BL->Tag() == u"li" || BL->Tag() == u"dt" || BL->Tag() == u"dd") return nullptr;
   TElement* e = NewObject<TElement>();
   e->SetTag(Tag);
   WrapInPlace(BL, e);
