@@ -399,6 +399,7 @@ struct TRTFControlWords {
            P.InTRowd = false;
            P.State->ListLevel = 0;
            P.State->ListID = 0;
+           P.State->OutlineLevel = -1;
            P.State->Border.Clear();
            P.SetCodePage(P.FDocCodePage);
            if (!P.FontTable.empty()) {
@@ -414,11 +415,13 @@ struct TRTFControlWords {
            if (auto it = P.Styles.find(u"s" + IntToStr(N)); it != P.Styles.end()) {
              P.State->Para = it->second->Para;
              P.State->Border.Assign(it->second->Border);
+             P.State->OutlineLevel = it->second->OutlineLevel;
            }
          }},
         // RTF has nine list levels; no run may open or close more.
         {u"ilvl", [](TRTFParser& P, int32_t N) { P.State->ListLevel = std::clamp(N, 0, 8); }},
         {u"ls", [](TRTFParser& P, int32_t N) { P.State->ListID = N; }},
+        {u"outlinelevel", [](TRTFParser& P, int32_t N) { P.State->OutlineLevel = N; }},
         {u"contextualspace", [](TRTFParser&, int32_t) {}},
     };
     return kWords;

@@ -86,6 +86,22 @@ String ItemLabel(TRTFListStyle& Style, int32_t Level, const int32_t* Counters) {
   return own.LevelFollowText == 2 ? r : r + u" ";
 }
 
+// The written label shows something: more than tags, spaces and tabs (a
+// heading of an unnumbered outline level still has its tab).
+bool LabelShows(StringView Label) {
+  for (size_t k = 0; k < Label.size(); ++k) {
+    if (Label[k] == u'<') {
+      k = Label.find(u'>', k);
+      if (k == StringView::npos) return false;
+    } else if (Label.substr(k).starts_with(u"&nbsp;")) {
+      k += 5;
+    } else if (Label[k] != u' ' && Label[k] != u'\t') {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // --- List definitions -----------------------------------------------------------------
@@ -211,7 +227,15 @@ void TRTFParser::ReadListOverride() {
 
 void TRTFParser::LinkList(TRTFPara& Para) {
   const int32_t id = Para.Style->ListID;
-  if (Para.IsRow || id == 0) return;
+  if (Para.IsRow) return;
+  // A heading is numbered by its outline, not a list item; it and every
+  // paragraph outside a list end the run (a list holds only items), and
+  // the list's numbers go on when it resumes after them.
+  if (id == 0 || IsHeading(*Para.Style)) {
+    if (Run.List) ResumeId = Run.Id;
+    CloseListRun();
+    return;
+  }
   if (Run.List && id == Run.Id) {
     Para.List = Run.List;
     TRTFListStyle& style = *Run.List->Style;
@@ -239,6 +263,9 @@ void TRTFParser::LinkList(TRTFPara& Para) {
   Para.List = ov;
   Para.ListStartType = style.Level(0)->ListStyleType;
   Para.ListStart = style.Level(0)->LevelStart;
+  // Only a top-level item goes on counting: deeper counters may be stale.
+  Para.ListResumes = id == ResumeId && Para.Style->ListLevel == 0;
+  ResumeId = 0;
   // A jump of several levels opens one list.
   Run = TListRun{ov, id, Para.Style->ListLevel, 1, &Para};
 }
@@ -323,10 +350,8 @@ void TRTFParser::WriteParagraph(const TRTFPara& Para, const std::vector<String>*
       .Add(u"\">")
       .Add(Label);
   WriteParaText(Para, Text);
-  if (Tag == u"p")
-    OutStream.Add(u"</p>");
-  else if (!Para.IncListLevel)
-    OutStream.Add(u"</li>");
+  // An item holding the next level's list stays open around it.
+  if (Tag != u"li" || !Para.IncListLevel) OutStream.Add(u"</").Add(Tag).Add(u">");
 }
 
 void TRTFParser::WriteBlock(TRTFPara& Para, const std::vector<String>* Text) {
@@ -338,11 +363,13 @@ void TRTFParser::WriteBlock(TRTFPara& Para, const std::vector<String>* Text) {
   }
   TCSSStyleSet css = state.Para;
   String label;
+  int32_t start = p->ListStart;
   if (p->List && p->List->Style) {
     const int32_t level = std::clamp(state.ListLevel, 0, 8);
-    if (p->ListStartType >= 0) Counters[level] = p->List->Style->Level(level)->LevelStart - 1;
+    if (p->ListStartType >= 0 && !p->ListResumes) Counters[level] = p->List->Style->Level(level)->LevelStart - 1;
     if (Counters[level] < INT32_MAX / 2) ++Counters[level];
     label = ItemLabel(*p->List->Style, level, Counters);
+    if (p->ListResumes && LevelNumberKind(p->ListStartType) != lstNone) start = Counters[level];
   }
   if (p->ListStartType >= 0) {
     MergeTextIndent(css);
@@ -353,7 +380,7 @@ void TRTFParser::WriteBlock(TRTFPara& Para, const std::vector<String>* Text) {
     if (css.GetValue(u"margin-left") == u"0px") OutStream.Add(u"padding-left:0;");
     OutStream.Add(u"\"");
     // The numbering starts where the list's level says.
-    if (p->ListStart != 1) OutStream.Add(u" start=\"").Add(IntToStr(p->ListStart)).Add(u"\"");
+    if (start != 1) OutStream.Add(u" start=\"").Add(IntToStr(start)).Add(u"\"");
     OutStream.Add(u">");
   }
   if (state.HasPard) {
@@ -367,6 +394,10 @@ void TRTFParser::WriteBlock(TRTFPara& Para, const std::vector<String>* Text) {
   if (p->List) {
     MergeTextIndent(css);
     WriteParagraph(*p, Text, css, u"li", label);
+  } else if (IsHeading(state)) {
+    // The heading's typed number, as the source numbered it, stays its text.
+    const Char tag[] = {u'h', static_cast<Char>(u'1' + state.OutlineLevel), 0};
+    WriteParagraph(*p, Text, css, tag, LabelShows(state.ListText) ? StringView(state.ListText) : StringView());
   } else {
     WriteParagraph(*p, Text, css, u"p");
   }

@@ -65,6 +65,7 @@ void CopyParagraphState(TRTFState& Dest, const TRTFState& Source) {
   Dest.IsLastRow = Source.IsLastRow;
   Dest.ListID = Source.ListID;
   Dest.ListLevel = Source.ListLevel;
+  Dest.OutlineLevel = Source.OutlineLevel;
   Dest.ListText = Source.ListText;
 }
 
@@ -77,8 +78,8 @@ bool SameBorder(const TRTFBorder& A, const TRTFBorder& B) {
 bool SameParagraphState(const TRTFState& A, const TRTFState& B) {
   return A.HasPard == B.HasPard && A.InTable == B.InTable && A.IsCellEnd == B.IsCellEnd &&
          A.IsRowEnd == B.IsRowEnd && A.IsLastRow == B.IsLastRow && A.ListID == B.ListID &&
-         A.ListLevel == B.ListLevel && A.ListText == B.ListText && SameBorder(A.Border, B.Border) &&
-         SameCSSText(A.Para, B.Para);
+         A.ListLevel == B.ListLevel && A.OutlineLevel == B.OutlineLevel && A.ListText == B.ListText &&
+         SameBorder(A.Border, B.Border) && SameCSSText(A.Para, B.Para);
 }
 
 // The code point named by decimal digits or "0x" and hexadecimal digits;
@@ -177,6 +178,7 @@ void TRTFState::Assign(const TRTFState& Source) {
   InTable = Source.InTable;
   ListID = Source.ListID;
   ListLevel = Source.ListLevel;
+  OutlineLevel = Source.OutlineLevel;
   CSBold = Source.CSBold;
   CSItalic = Source.CSItalic;
   ShiftBaseSize = Source.ShiftBaseSize;
@@ -1143,6 +1145,8 @@ void TRTFParser::ReadStyle() {
       key = u"cs" + IntToStr(t.Param);
     else if (name == u"u")
       FTokenizer.SkipUnicodeFallback();
+    else if (name == u"outlinelevel")
+      style->OutlineLevel = t.Param;
     else if (!ParagraphControl(name, t.Param, style->Para, style->Border))
       CharacterControl(name, t.Param, style->Span);
   });

@@ -80,6 +80,8 @@ class TRTFState : public TObject {
   bool IsLastRow = false;
   int32_t ListID = 0;
   int32_t ListLevel = 0;
+  // The paragraph's outline level, -1 for none: 0 to 5 make a heading.
+  int32_t OutlineLevel = -1;
   String ListText;
   // Complex-script emphasis ("ab", "ai"): it shows on right-to-left runs.
   bool CSBold = false;
@@ -252,6 +254,8 @@ class TRTFPara : public TObject {
   int32_t ListStart = 1;  // the number of the list's first item
   int32_t ListCloseCount = 0;
   bool IncListLevel = false;
+  // The list goes on after paragraphs outside it: its numbers continue.
+  bool ListResumes = false;
   bool IsRow = false;
   bool IsLastRow = false;
   bool IsNote = false;  // part of a footnote's text
@@ -407,6 +411,8 @@ class TRTFParser : public TObject {
   void LinkList(TRTFPara& Para);
   // Ends the open list run: its last item closes the lists still open.
   void CloseListRun();
+  // Outline levels 0 to 5 are the six heading levels; 9 is body text.
+  static bool IsHeading(const TRTFState& State) { return State.OutlineLevel >= 0 && State.OutlineLevel <= 5; }
   // The style block (one-shot) and the body's opening, before its first
   // paragraph.
   void BeginBody();
@@ -532,6 +538,8 @@ class TRTFParser : public TObject {
     TRTFPara* Last = nullptr;
   };
   TListRun Run;
+  // The list of the run that paragraphs outside it ended, 0 for none.
+  int32_t ResumeId = 0;
   // A paragraph of a list not (yet) defined: the definitions may still
   // come later in the text, so from it on paragraphs are linked and written
   // only at the end.

@@ -690,8 +690,21 @@ TEST_F(CapturedPasteTest, WordProcessorNumberedHeadingsAndLists) {
   EXPECT_EQ(items, 5);
   ExpectCleanAndStable(head, std::size(head));
   // Both offered, as Writer offers them: the RTF is pasted; every text
-  // arrives in order and the converter's sheet stays out.
+  // arrives in order and the converter's sheet stays out. Headings stay
+  // headings, the numbered list one list of five items, and no paragraph
+  // sits directly in a list.
   PasteInto({{"Rich Text Format", TClipboardBytes(rtf.begin(), rtf.end())}, {"HTML Format", TextHtml(html)}});
+  EXPECT_EQ(BodyTags(Body()), u"p h1 p h2 p h2 ul h1 p p") << StringToUTF8(BodyHTML());
+  for (const char16_t* h : {u"h1", u"h2"})
+    for (int i = 0; ByTag(h, i); ++i) EXPECT_EQ(ByTag(h, i)->InnerHTML().find(u"<li"), String::npos);
+  items = 0;
+  while (ByTag(u"li", items)) ++items;
+  EXPECT_EQ(items, 5);
+  // The list and its lettered sub-list hold items only.
+  ASSERT_NE(ByTag(u"ul", 1), nullptr);
+  EXPECT_EQ(BodyTags(ByTag(u"ul", 0)), u"li li li");
+  EXPECT_EQ(BodyTags(ByTag(u"ul", 1)), u"li li");
+  EXPECT_EQ(ByTag(u"ul", 2), nullptr);
   const String text = Body()->InnerText();
   size_t at = 0;
   for (const char16_t* t : {u"ab", u"Introduction", u"Why the plan changed.", u"Scope", u"Steps", u"Measure the site",

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <tuple>
@@ -43,9 +45,13 @@ TEST(RTFOutput, ListsNest) {
   EXPECT_EQ(Body(Lists({23, 4}) + items), Ul("disk") + Li("a", "", false) + Ul("lower-alpha") + Li("b") + Li("c") +
                                               "</ul>" + Li("d") + "</ul>");
   Check({
-      // Paragraphs without a list inside a run stay outside it; another list
-      // ends the run.
-      {Lists() + u"\\pard\\ls1 a\\par\\pard x\\par\\pard\\ls1 b\\par}", Ul("disk") + Li("a") + P("x") + Li("b") + "</ul>"},
+      // A paragraph without a list ends the run (a list holds only items);
+      // the list resumes after it, numbered on. Another list ends the run.
+      {Lists() + u"\\pard\\ls1 a\\par\\pard x\\par\\pard\\ls1 b\\par}",
+       Ul("disk") + Li("a") + "</ul>" + P("x") + Ul("disk") + Li("b") + "</ul>"},
+      {Lists({0}) + u"\\pard\\ls1 a\\par\\pard\\ls1 b\\par\\pard x\\par\\pard y\\par\\pard\\ls1 c\\par}",
+       Ul("decimal") + Li("a") + Li("b") + "</ul>" + P("x") + P("y") +
+           "<ul class=\"MsoNormal\" style=\"list-style-type: decimal;\" start=\"3\">" + Li("c") + "</ul>"},
       {Lists() + u"{\\*\\listoverridetable{\\listoverride\\listid1\\ls2}}\\pard\\ls1 a\\par\\pard\\ls2 b\\par}",
        Ul("disk") + Li("a") + "</ul>" + Ul("disk") + Li("b") + "</ul>"},
       // Two levels closed at once: the item that held the inner list too.
@@ -128,6 +134,72 @@ TEST(RTFOutput, ListLabelsFollowTheLevelText) {
        Ul("decimal") + Li("a", "", false) + Ul("none") + Li("1.1. b") + Li("1.2. c") + "</ul>" + Li("d", "", false) +
            Ul("none") + Li("2.1. e") + "</ul></li></ul>"},
   });
+}
+
+// Outline levels 0 to 5, given on the paragraph or by its style, make
+// headings h1 to h6; a heading numbered by a list is no item of it and
+// keeps its typed number as text.
+TEST(RTFOutput, OutlineLevelsAreHeadings) {
+  auto h = [](int N, const std::string& Inner) {
+    const std::string tag = "h" + std::to_string(N);
+    return "<" + tag + " class=\"MsoNormal\" style=\"\">" + Inner + "</" + tag + ">";
+  };
+  const String sheet = u"{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s2\\outlinelevel1 heading 2;}}";
+  Check({
+      {u"{\\rtf1\\pard\\outlinelevel0 T\\par}", h(1, "T")},
+      {u"{\\rtf1\\pard\\outlinelevel5 T\\par}", h(6, "T")},
+      // Body-text levels and a paragraph reset are paragraphs again.
+      {u"{\\rtf1\\pard\\outlinelevel6 T\\par\\pard\\outlinelevel9 U\\par}", P("T") + P("U")},
+      {u"{\\rtf1\\pard\\outlinelevel0 T\\par\\pard U\\par}", h(1, "T") + P("U")},
+      {sheet + u"\\pard\\s2 T\\par\\pard\\s0 U\\par}", h(2, "T") + P("U")},
+      // Numbered by a list: the typed number stays, the list stays shut.
+      {Lists({0}) + u"\\pard\\outlinelevel0{\\listtext 1.\\tab}\\ls1 T\\par}",
+       h(1, "<span style=\"\">1.<span style=\"font-family: Arial\">&nbsp; &nbsp; </span></span>T")},
+      // An outline level without a number leaves no label.
+      {Lists({255}) + u"\\pard\\outlinelevel1{\\listtext\\tab}\\ls1 T\\par}", h(2, "T")},
+      // A heading between items ends the list; the items after it go on
+      // with its numbers.
+      {Lists({0}) + u"\\pard\\ls1 a\\par\\pard\\ls1\\outlinelevel0 H\\par\\pard\\ls1 b\\par}",
+       Ul("decimal") + Li("a") + "</ul>" + h(1, "H") +
+           "<ul class=\"MsoNormal\" style=\"list-style-type: decimal;\" start=\"2\">" + Li("b") + "</ul>"},
+  });
+}
+
+// Writer's copy of numbered headings and a numbered list with a lettered
+// sub-list: headings come out as headings, the list as one list of items,
+// and no paragraph sits directly in a list.
+TEST(RTFOutput, WordProcessorNumberedHeadings) {
+  std::ifstream f(HT_TEST_DATA "/paste/writer-numbered.rtf", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(bytes.empty());
+  const std::string html = Body(String(bytes.begin(), bytes.end()));
+  // The block tags at the top level, in order.
+  std::string top;
+  int depth = 0;
+  for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+    const size_t end = html.find_first_of(" >", at);
+    const std::string tag = html.substr(at + 1, end - at - 1);
+    if (tag == "ul" || tag == "/ul") {
+      if (tag == "ul" && depth++ == 0) top += "ul ";
+      if (tag == "/ul") --depth;
+    } else if (depth == 0 && (tag == "p" || tag[0] == 'h')) {
+      top += tag + " ";
+    } else if (depth > 0) {
+      EXPECT_NE(tag, "p") << html;
+    }
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(top, "h1 p h2 p h2 ul h1 p ");
+  const std::string tab = "<span style=\"font-family: Arial\">&nbsp; &nbsp; </span></span>";
+  const std::string big = "<span style=\"font-size:18pt;font-weight:bold;\">";
+  const std::string mid = "<span style=\"font-size:14pt;font-weight:bold;\">";
+  for (const std::string& k :
+       {"> 1." + tab + big + "Introduction</span></h1>", "> 1.1." + tab + mid + "Scope</span></h2>",
+        "> 2." + tab + big + "Results</span></h1>", std::string("list-style-type: decimal;\"><li"),
+        std::string(">Measure the site</span></li>"),
+        std::string(">a) <span style=\"font-size:12pt;\">Steel</span></li>")})
+    EXPECT_NE(html.find(k), std::string::npos) << k << "\n" << html;
+  EXPECT_EQ(Count(html, "<li"), 5u) << html;
 }
 
 TEST(RTFOutput, ListLevelsAreClamped) {
@@ -322,13 +394,14 @@ TEST(RTFOutput, WrittenAsTheyEndAsIfReadWhole) {
     return Case{rtf + u"\\par}", P(text) + "<div class=\"notes\"><hr/>" + after + "</div>"};
   };
   Check({
-      // The first item stays open for the deeper list that comes after
-      // paragraphs outside the list.
+      // Paragraphs outside the list end it before they are written; the
+      // deeper item after them opens a list of its own.
       {Lists({0, 4}) + u"\\pard\\ls1 a\\par\\pard x\\par\\pard y\\par\\pard\\ls1\\ilvl1 b\\par}",
-       Ul("decimal") + Li("a", "", false) + P("x") + P("y") + Ul("lower-alpha") + Li("b") + "</ul></li></ul>"},
+       Ul("decimal") + Li("a") + "</ul>" + P("x") + P("y") + Ul("decimal") + Li("b") + "</ul>"},
       // Lists defined after their paragraphs.
       {u"{\\rtf1\\pard\\ls1 a\\par\\pard x\\par\\pard\\ls1 b\\par" + lists + u"}",
-       Ul("decimal") + Li("a") + P("x") + Li("b") + "</ul>"},
+       Ul("decimal") + Li("a") + "</ul>" + P("x") +
+           "<ul class=\"MsoNormal\" style=\"list-style-type: decimal;\" start=\"2\">" + Li("b") + "</ul>"},
       // A row never ended by "row" is still open when text outside the table
       // follows: the next row definition changes its cell. The table text
       // after that paragraph is a row of its own.
