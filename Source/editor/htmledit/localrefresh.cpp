@@ -51,6 +51,8 @@ void RestoreOuterHTML(TElement* Target, const String& Code) {
   // The runs of the children it frees leave the flow as they go; the
   // layout in place resets it.
   TFlow* flow = std::exchange(Target->SelfFlow, nullptr);
+  THtDocument* doc = Target->Document;
+  const bool reindex = !doc || doc->NeedReindex;
   try {
     Target->SetOuterHTML(Code);
   } catch (...) {
@@ -61,6 +63,8 @@ void RestoreOuterHTML(TElement* Target, const String& Code) {
     FreeObject(flow);
   else
     Target->SelfFlow = flow;
+  // Only Target's subtree has new nodes: the refresh numbers them.
+  if (!reindex) doc->NeedReindex = false;
 }
 
 TElement* BlockHolding(TElement* First, TElement* Last) {
