@@ -10,6 +10,7 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
 #include "editor/htmledit/history.h"
+#include "editor/htmledit/localrefresh.h"
 #include "framework/forms.h"
 #include "htutils/colors.h"
 #include "htmlpars/nodelist.h"
@@ -186,12 +187,13 @@ void THtEditContextTextStyle::PreviewBlock(TElement* Sender, TElement* Sample) {
   TElement* b = StyleBlock(Sample);
   if (!b) return;
   THtmlEditor* ed = Editor();
+  NoteStylesPendingAtCommand(ed->Doc());
+  const String oldTag = b->Tag();
   b->SetTag(Sample->Tag());
   const String attrs = Sender->GetAttribute(u"attrs");
   if (!attrs.empty()) b->ParseAttributesString(attrs);
   b->StyleChanged(true);
-  ed->Doc()->RecalcStyles();
-  ed->Refresh(true);
+  RefreshChangedBlock(*ed, b, true, oldTag);
   Changed = true;
   FDocumentChanged = true;
 }
@@ -212,7 +214,8 @@ void THtEditContextTextStyle::PreviewInline(TElement* Sender, TElement* Sample) 
     throw;
   }
   ed->EnableCaret();
-  ed->Doc()->Recalc();
+  // The tagging and the declarations laid out what they changed.
+  if (ed->Doc()->NeedRecalc) ed->Doc()->Recalc();
   sel->RestoreSelection();
   ed->Repaint();
   NeedRestore = true;

@@ -10,6 +10,7 @@
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
+#include "editor/htmledit/localrefresh.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
@@ -182,6 +183,7 @@ bool THtmlEditor::BlockCommandCaret() {
 
 void THtmlEditor::SetAlignment(const String& Align) {
   if (!IsPlainValue(Align) || !BlockCommandCaret()) return;
+  NoteStylesPendingAtCommand(FDoc);
   TDocSelection* sel = FDoc->Selection;
   if (sel->Empty() || !fCurrent->IsLineElement()) {
     TElement* block = fCurrent->IsLineElement() ? BlockOf(fCurrent) : fCurrent;
@@ -191,7 +193,7 @@ void THtmlEditor::SetAlignment(const String& Align) {
       History->DeleteLastState();
       return;
     }
-    RefreshUnlessCaretDisabled();
+    RefreshChangedBlock(*this, block, !fCaretDisabled);
     return;
   }
   TElement* top = sel->TopElement();
@@ -217,7 +219,10 @@ void THtmlEditor::SetAlignment(const String& Align) {
     History->DeleteLastState();
     return;
   }
-  RefreshUnlessCaretDisabled();
+  if (blocks.size() == 1)
+    RefreshChangedBlock(*this, blocks.front(), !fCaretDisabled);
+  else
+    RefreshUnlessCaretDisabled();
 }
 
 std::vector<TElement*> THtmlEditor::BlocksToAlign() {
@@ -313,10 +318,12 @@ void THtmlEditor::SetHeaderLevel(int Level) {
   // A block the new tag would split or close when the page is read again
   // (saved, or restored by Undo) keeps its tag.
   if (!RetagReadsBack(block, tag)) return;
+  NoteStylesPendingAtCommand(FDoc);
   DocChanged(block, eopOther, true);
+  const String oldTag = block->Tag();
   block->SetTag(tag);
   block->StyleChanged(true);
-  Refresh(true);
+  RefreshChangedBlock(*this, block, true, oldTag);
 }
 
 void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleType) {

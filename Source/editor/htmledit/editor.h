@@ -442,7 +442,9 @@ class THtmlEditor : public THtPanel,
   void SetRunningBlock(const String& Name, const String& Class, const String& Value);
   std::vector<TElement*> IndentBlocks(bool Increase);
   std::vector<TElement*> BeginIndent(bool Increase);
-  void EndListCommand();
+  // Changed: the one block the command changed (its tag was OldTag), laid
+  // out alone; nil: the document is refreshed.
+  void EndListCommand(TElement* Changed = nullptr, StringView OldTag = {});
   TElement* IndentScope(TElement* B);
   std::vector<TElement*> MakeListBlocks();
   bool UnListRange(TElement* First, TElement* Last);

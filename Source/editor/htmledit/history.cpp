@@ -1,6 +1,7 @@
 #include "editor/htmledit/history.h"
 
 #include "editor/htmledit/editor.h"
+#include "editor/htmledit/localrefresh.h"
 #include "editor/hteditcore/hteditcore.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
@@ -421,6 +422,10 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   THtDocument* doc = ed->Doc();
   if (!State || !doc) return;
   TElement* target = State->Target();
+  NoteStylesPendingAtCommand(doc);
+  // An element put back alone, its tag before: it alone is refreshed.
+  TElement* restored = nullptr;
+  String oldTag;
   if (target) {
     if (SaveCurrent) {
       THtEditorStateStack* other = this == ed->History ? ed->RedoHistory : ed->History;
@@ -442,7 +447,13 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
       const bool body = target == doc->Body();
       if (State->Following + State->ReplacesFollowing > 0)
         ReplaceFollowing(doc, target, State->ReplacesFollowing, State->FollowingCode);
-      target->SetOuterHTML(State->ElementCode);
+      else if (!body)
+        restored = target;
+      oldTag = target->Tag();
+      if (restored)
+        RestoreOuterHTML(target, State->ElementCode);
+      else
+        target->SetOuterHTML(State->ElementCode);
       // The document falls back to itself when its body is freed.
       if (body)
         if (auto* b = ObjectAs<TElement>(doc->NodebyName(u"body"))) doc->BodyElement = b;
@@ -452,9 +463,13 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   // may hold new elements at the addresses the states remember.
   for (THtEditorStateStack* s : {ed->History, ed->RedoHistory})
     for (int i = 0; i < s->Count(); ++i) s->State(i)->TextElement = nullptr;
-  doc->RecalcIndexes();
-  doc->RecalcStyles();
-  doc->Recalc();
+  if (restored) {
+    RefreshChangedBlock(*ed, restored, false, oldTag);
+  } else {
+    doc->RecalcIndexes();
+    doc->RecalcStyles();
+    doc->Recalc();
+  }
   ed->Caret.SelectRight = State->CaretAtStart;
   ed->SetAbsoluteCaretPosition(State->CaretPosition);
   doc->Selection->CellMode = State->CellMode;

@@ -5,6 +5,7 @@
 
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
+#include "editor/htmledit/localrefresh.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
@@ -196,9 +197,13 @@ TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const S
     T->SetAndPrepareContent(u"\u00A0");
     TTextElement* before = from > 1 ? AddTextElement(wrapper, nullptr, u"\u00A0") : nullptr;
     TTextElement* after = to < static_cast<int>(s.size()) ? AddTextElement(nullptr, wrapper, u"\u00A0") : nullptr;
-    FDoc->RecalcIndexes();
-    FDoc->RecalcStyles();
-    FDoc->Recalc();
+    if (TElement* block = TOneBlockChange::Block(); block && InDocument(T, block)) {
+      RefreshChangedBlock(*this, block, false);
+    } else {
+      FDoc->RecalcIndexes();
+      FDoc->RecalcStyles();
+      FDoc->Recalc();
+    }
     T->SetAndPrepareContent(s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1)));
     if (before) before->SetAndPrepareContent(s.substr(0, static_cast<size_t>(from - 1)));
     if (after) after->SetAndPrepareContent(s.substr(static_cast<size_t>(to)));
@@ -244,6 +249,7 @@ void THtmlEditor::TagSelection(const String& Tag, const String& Attributes) {
         return;
       }
     }
+    NoteStylesPendingAtCommand(FDoc);
     SaveCaret();
     sel->ShrinktoText();
     if (sel->Empty()) return;
@@ -251,6 +257,8 @@ void THtmlEditor::TagSelection(const String& Tag, const String& Attributes) {
     TElement* rs = sel->RealStartElement();
     TElement* re = sel->RealEndElement();
     const int sp = sel->RealStartPos(), ep = sel->RealEndPos();
+    TElement* block = BlockHolding(rs, re);
+    const TOneBlockChange scope(block);
     for (TElement* e = rs; e && e->Index <= re->Index;) {
       TElement* next = e->NextLineElement();
       auto* t = ObjectAs<TTextElement>(e);
@@ -267,7 +275,10 @@ void THtmlEditor::TagSelection(const String& Tag, const String& Attributes) {
       e = next;
     }
     SetModified(true);
-    Refresh(false);
+    if (block)
+      RefreshChangedBlock(*this, block, false);
+    else
+      Refresh(false);
     RestoreCaret();
     sel->RestoreSelection();
     Repaint();

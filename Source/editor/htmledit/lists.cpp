@@ -11,6 +11,7 @@
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
+#include "editor/htmledit/localrefresh.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
@@ -158,8 +159,11 @@ std::vector<TElement*> THtmlEditor::BeginIndent(bool Increase) {
   return blocks;
 }
 
-void THtmlEditor::EndListCommand() {
-  Refresh(false);
+void THtmlEditor::EndListCommand(TElement* Changed, StringView OldTag) {
+  if (Changed)
+    RefreshChangedBlock(*this, Changed, false, OldTag);
+  else
+    Refresh(false);
   SetModified(true);
   FDoc->Selection->RestoreSelection();
   Repaint();
@@ -169,8 +173,12 @@ void THtmlEditor::EndListCommand() {
 
 void THtmlEditor::IncreaseIdent() {
   if (!BlockCommandCaret()) return;
+  NoteStylesPendingAtCommand(FDoc);
   const std::vector<TElement*> blocks = BeginIndent(true);
   if (blocks.empty()) return;
+  // A paragraph that becomes a quotation changes alone.
+  TElement* retagged = blocks.size() == 1 && IndentScope(blocks[0]) == blocks[0] ? blocks[0] : nullptr;
+  const String oldTag = retagged ? retagged->Tag() : String();
   const TElementSet moving(blocks.begin(), blocks.end());
   bool changed = false, stop = false;
   for (TElement* b : blocks) {
@@ -183,7 +191,7 @@ void THtmlEditor::IncreaseIdent() {
   }
   // Stopping early after some blocks moved ends like a full run: those
   // moves are one undo step and the view shows them.
-  EndListCommand();
+  EndListCommand(retagged, oldTag);
 }
 
 // The smallest element that holds what indenting B changes: its list, B

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "base/ustring.h"
+
 namespace ht {
 
 class THtDocument;
@@ -41,5 +43,38 @@ TJoinLayout PrepareJoin(THtmlEditor &Ed, TElement *Into, TElement *Gone);
 // The refresh after that join: as RefreshWithin(Into's parent), with
 // Into alone styled and laid out where Layout says its line is ready.
 void RefreshJoined(THtmlEditor &Ed, TElement *Into, const TJoinLayout &Layout);
+
+// Refresh after a command changed Block alone: its content, attributes or
+// tag (OldTag, when it had another). Block is styled again with what it
+// holds and laid out in place where no rule of the page reads siblings of
+// its tags and it is no list item; else the editor's Refresh. The command
+// called NoteStylesPendingAtCommand before its first change.
+void RefreshChangedBlock(THtmlEditor &Ed, TElement *Block, bool ARepaint, StringView OldTag = {});
+
+// Puts Code, an outer HTML that Target had, back into Target in place
+// (RefreshChangedBlock to follow). Target's lines are kept for that
+// refresh: its layout in place compares their edges with the new ones.
+void RestoreOuterHTML(TElement *Target, const String &Code);
+
+// The block that holds both First and Last, where it is the nearest block
+// of each (a selection inside one block); else nil.
+TElement *BlockHolding(TElement *First, TElement *Last);
+
+// While a command changes one block alone (a selection inside it tagged or
+// styled), the layouts its steps need are that block's: Block() names it,
+// nil outside such a command. Commands run one at a time on the editor's
+// thread.
+class TOneBlockChange {
+public:
+  explicit TOneBlockChange(TElement *ABlock) : Saved(Current) { Current = ABlock; }
+  ~TOneBlockChange() { Current = Saved; }
+  TOneBlockChange(const TOneBlockChange &) = delete;
+  TOneBlockChange &operator=(const TOneBlockChange &) = delete;
+  static TElement *Block() { return Current; }
+
+private:
+  static inline TElement *Current = nullptr;
+  TElement *Saved;
+};
 
 } // namespace ht

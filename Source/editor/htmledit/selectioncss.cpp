@@ -8,6 +8,7 @@
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
+#include "editor/htmledit/localrefresh.h"
 #include "htmlcss/cssrules.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesets.h"
@@ -219,6 +220,7 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
     Refresh(true);
     return;
   }
+  NoteStylesPendingAtCommand(FDoc);
   SaveCaret();
   if (sel->Empty()) return;
   // The walk below styles whole ancestors the selection covers: the
@@ -237,6 +239,8 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
   TElement* rs = sel->RealStartElement();
   TElement* re = sel->RealEndElement();
   const int sp = sel->RealStartPos(), ep = sel->RealEndPos();
+  TElement* block = BlockHolding(rs, re);
+  const TOneBlockChange oneBlock(block);
   for (TElement* e = rs; e && e->Index <= re->Index;) {
     if (auto* t = ObjectAs<TTextElement>(e)) t->TextFlags.Exclude(tfTextPrepared);
     while (e->Parent() && e->Parent() != FDoc->Body() && Covered(sel, e->Parent())) {
@@ -272,10 +276,13 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
     e = next;
   }
   SetModified(true);
-  Refresh(false);
+  if (block)
+    RefreshChangedBlock(*this, block, false);
+  else
+    Refresh(false);
   RestoreCaret();
   sel->RestoreSelection();
-  FDoc->RecalcIndexes();
+  if (!block) FDoc->RecalcIndexes();
   Repaint();
   UpdateCaret();
 }

@@ -173,6 +173,9 @@ class TElement : public TStyledHTMLNode {
   // Runs stepped over by Rects and LineRects on this thread; tests compare
   // it with an element's runs to see that one walk serves all its lines.
   static inline thread_local int64_t RunsWalked = 0;
+  // Elements CalcStyle computed a style of their own for, on this thread;
+  // tests read it to see how much of a document a change styled again.
+  static inline thread_local int64_t StylesComputed = 0;
   int EndLine() override;
 
   // --- virtual operations added, in slot order ---

@@ -231,6 +231,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Include(efStyleCalculated);
     return CalcChildStyles(Styles);
   }
+  ++StylesComputed;
   TBaseElementStyle* s = FStyle;
   bool changed = s->PropertySet.Count() == 0;
   if (TagType == htScript || TagType == htStyle || TagType == htComment || TagType == htDirective ||

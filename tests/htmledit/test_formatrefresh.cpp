@@ -1,0 +1,112 @@
+// The cost of a formatting command on a long document: a character style,
+// centring, an indent and a heading on one paragraph, and the Undo of
+// each, style that paragraph again and lay it out in place, what follows
+// moved, whatever the length of the document. Work is counted in styles
+// computed, line runs stepped over by the layout and whole-document
+// layouts; the boxes after each command are those of a whole pass.
+#include "edit_test_util.h"
+#include "htmldraw/layout/inline/linetypes.h"
+#include "support/box_dump.h"
+
+namespace ht::test {
+namespace {
+
+class FormatRefreshTest : public EditTest {
+ protected:
+  void LoadBlocks(int Blocks) {
+    String body = u"<style>p{margin:1em 0}</style>";
+    for (int i = 0; i < Blocks; ++i) body += u"<p>w w w w <i>w</i> w w w</p>";
+    LoadBody(body);
+    Paint();
+  }
+
+  // Puts the caret in the middle paragraph's first text; Word: its first
+  // word selected.
+  void Place(int Blocks, bool Word) {
+    auto* t = ObjectAs<TTextElement>(ByTag(u"p", Blocks / 2)->GetChild(0));
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar() + 2, true, false);
+    if (!Word) return;
+    TDocSelection* sel = editor->Selection();
+    sel->StartPos = t->FirstChar();
+    sel->SetStartElement(t);
+    sel->EndPos = t->FirstChar() + 1;
+    sel->SetEndElement(t);
+  }
+
+  struct TCost {
+    int64_t Styles, Runs;
+    int Layouts;
+  };
+
+  TCost Cost(const std::function<void()>& Step) {
+    const int64_t styles = TElement::StylesComputed, runs = LineRunSteps;
+    const int layouts = Doc()->Layouts;
+    Step();
+    return {TElement::StylesComputed - styles, LineRunSteps - runs, Doc()->Layouts - layouts};
+  }
+
+  void ExpectAWholePassAgrees() {
+    const std::string local = BoxDump(Doc(), true);
+    Doc()->RecalcIndexes();
+    Doc()->RecalcStyles();
+    Doc()->Recalc();
+    EXPECT_EQ(local, BoxDump(Doc(), true));
+  }
+};
+
+// Each command on the middle paragraph (bold on its first word, the others
+// with the caret in it) and its Undo, on 200 and on 2,000 paragraphs: no
+// more styles computed and runs laid out on the long document than on the
+// short one, and the boxes of a whole pass. Layouts: the whole-document
+// layouts of the command and of its Undo. Refused still: a heading, whose
+// margins differ from the paragraph's (the layout in place cannot redo the
+// margins it collapses with its neighbours).
+TEST_F(FormatRefreshTest, CommandsCostTheSameOnALongDocument) {
+  const struct {
+    const char* Name;
+    bool Word;  // a word selected, else the caret in the paragraph
+    std::function<void(THtmlEditor*)> Command;
+    const char* Layouts;
+  } commands[] = {
+      {"bold", true, [](THtmlEditor* E) { E->TextStyle.SetBold(true); }, "00"},
+      {"colour", true, [](THtmlEditor* E) { E->TextStyle.SetColor(0xFF0000); }, "00"},
+      {"centre", false, [](THtmlEditor* E) { E->SetAlignment(u"center"); }, "00"},
+      {"indent", false, [](THtmlEditor* E) { E->IncreaseIdent(); }, "00"},
+      {"heading", false, [](THtmlEditor* E) { E->SetHeaderLevel(2); }, "11"},
+  };
+  // Per command: its cost then its Undo's, on 200 then 2,000 paragraphs.
+  std::vector<TCost> costs[2];
+  for (int size = 0; size < 2; ++size) {
+    const int blocks = size == 0 ? 200 : 2000;
+    LoadBlocks(blocks);
+    const String loaded = BodyHTML();
+    for (const auto& c : commands) {
+      SCOPED_TRACE(std::string(c.Name) + " on " + std::to_string(blocks) + " paragraphs");
+      Place(blocks, c.Word);
+      Paint();
+      const TCost done = Cost([&] { c.Command(editor); });
+      EXPECT_TRUE(BodyHTML() != loaded) << "the command changed nothing";
+      if (size == 0) ExpectAWholePassAgrees();
+      Paint();
+      const TCost undone = Cost([&] { editor->Undo(); });
+      EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+      if (size == 0) ExpectAWholePassAgrees();
+      Paint();
+      EXPECT_EQ(done.Layouts, c.Layouts[0] - '0');
+      EXPECT_EQ(undone.Layouts, c.Layouts[1] - '0');
+      costs[size].push_back(done);
+      costs[size].push_back(undone);
+    }
+  }
+  for (size_t i = 0; i < costs[0].size(); ++i) {
+    SCOPED_TRACE(std::string(commands[i / 2].Name) + (i % 2 ? " undone" : ""));
+    const TCost &few = costs[0][i], &many = costs[1][i];
+    if (many.Layouts != 0) continue;
+    EXPECT_LE(many.Styles, few.Styles);
+    EXPECT_LE(many.Runs, few.Runs);
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
