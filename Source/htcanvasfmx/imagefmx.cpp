@@ -187,9 +187,10 @@ void THtImageFMX::Decode() {
     FGif = std::make_unique<THtGifImage>();
     FGif->LoadFromStream(*FStream);
     FGifBitmap = std::make_unique<TFMXGIFBitmap>();
-    // A screen no bitmap can hold is never shown: it is not composed, now
-    // or when frames advance (a few bytes can claim a huge screen).
-    if (FGif->Empty() || !BitmapSizeAllowed(FGif->BitmapRect().Right, FGif->BitmapRect().Bottom)) {
+    // A screen no bitmap can hold, or far larger than the file's bytes can
+    // fill, is never shown: it is not composed, now or when frames advance
+    // (a few bytes can claim a huge screen).
+    if (FGif->Empty() || !PictureSizeAllowed(FGif->BitmapRect().Right, FGif->BitmapRect().Bottom, count)) {
       FGif.reset();
       return;
     }
