@@ -45,9 +45,18 @@ bool RunFileDialog(TFileDialog& D, bool Save) {
     gtk_file_chooser_add_filter(fc, f);
     if (int(i) == chosen) gtk_file_chooser_set_filter(fc, f);
   }
-  if (!D.FileName.empty()) {
-    // A name with a folder starts there; a bare name is only proposed.
-    const std::string name = U8(D.FileName);
+  // A name with a folder starts there; a bare name is only proposed, in
+  // the current folder. Without a folder GTK opens on its list of recent
+  // files, where the location entry (Ctrl+L, or a typed "/") takes the
+  // focus while still hidden and the first keys typed reach it before it
+  // is realised.
+  const std::string name = U8(D.FileName);
+  if (name.find('/') == std::string::npos) {
+    char* here = g_get_current_dir();
+    gtk_file_chooser_set_current_folder(fc, here);
+    g_free(here);
+  }
+  if (!name.empty()) {
     if (name.find('/') != std::string::npos) {
       if (Save) {
         const size_t slash = name.rfind('/');
@@ -62,9 +71,9 @@ bool RunFileDialog(TFileDialog& D, bool Save) {
   }
   const bool ok = gtk_dialog_run(GTK_DIALOG(w)) == GTK_RESPONSE_ACCEPT;
   if (ok) {
-    if (char* name = gtk_file_chooser_get_filename(fc)) {
-      D.FileName = UTF8ToString(name);
-      g_free(name);
+    if (char* picked = gtk_file_chooser_get_filename(fc)) {
+      D.FileName = UTF8ToString(picked);
+      g_free(picked);
     }
     GtkFileFilter* f = gtk_file_chooser_get_filter(fc);
     GSList* all = gtk_file_chooser_list_filters(fc);

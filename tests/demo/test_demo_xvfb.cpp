@@ -263,15 +263,11 @@ class DemoWindow : public ::testing::Test {
   }
 
   // Closes the window and checks the program ended well: status 0, no
-  // GTK critical or warning on standard error (but for lines holding
-  // Tolerated).
-  void CloseAndCheckExit(const std::string& Tolerated = std::string()) {
+  // GTK critical or warning on standard error.
+  void CloseAndCheckExit() {
     ASSERT_TRUE(demo.Close()) << "the program did not end after the close request";
     EXPECT_TRUE(WIFEXITED(demo.Status) && WEXITSTATUS(demo.Status) == 0) << "status " << demo.Status;
-    std::string err;
-    std::istringstream lines(ReadText(demo.Folder + "/stderr.txt"));
-    for (std::string line; std::getline(lines, line);)
-      if (Tolerated.empty() || line.find(Tolerated) == std::string::npos) err += line + "\n";
+    const std::string err = ReadText(demo.Folder + "/stderr.txt");
     EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
     EXPECT_EQ(err.find("-WARNING"), std::string::npos) << err;
   }
@@ -550,9 +546,10 @@ TEST_F(DemoWindow, ClosingWhileAPagesImagesLoadEndsCleanly) {
   }
   EXPECT_TRUE(moved) << "the animated picture does not move";
   OpenThroughTheDialog(demo, demo.Folder + "/big.html");
-  // GTK's file chooser itself reports this for keys typed into its
-  // location entry (a bare GTK program shows it under the same typing).
-  CloseAndCheckExit("gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT");
+  // No GTK critical either: the open dialog starts in the current folder,
+  // where its location entry shows before it takes keys (on GTK's list of
+  // recent files the first keys typed reached it unrealised).
+  CloseAndCheckExit();
 }
 
 // The main block on a broken copy of the stored definition: it reports the
