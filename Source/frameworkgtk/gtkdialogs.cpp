@@ -19,6 +19,15 @@ namespace {
 
 std::string U8(const String& S) { return StringToUTF8(S); }
 
+// Destroys a dialog that has answered and sends that to the display at
+// once: the caller goes on with the answer (opening a large page, say)
+// before the main loop runs again, and until then the dialog would stay on
+// the screen over the window, looking like a hang.
+void EndDialog(GtkWidget* W) {
+  gtk_widget_destroy(W);
+  gdk_display_flush(gdk_display_get_default());
+}
+
 bool RunFileDialog(TFileDialog& D, bool Save) {
   const std::string title = D.Title.empty() ? (Save ? "Save As" : "Open") : U8(D.Title);
   GtkWidget* w = gtk_file_chooser_dialog_new(title.c_str(), nullptr,
@@ -81,7 +90,7 @@ bool RunFileDialog(TFileDialog& D, bool Save) {
     g_slist_free(all);
     if (at >= 0) D.FilterIndex = at + 1;
   }
-  gtk_widget_destroy(w);
+  EndDialog(w);
   return ok;
 }
 
@@ -115,7 +124,7 @@ bool RunPageSetupDialog(TPageSetupDialog& D) {
     D.MarginRight = std::max(D.MinMarginRight, Hundredths(gtk_page_setup_get_right_margin(s, GTK_UNIT_MM)));
     D.MarginBottom = std::max(D.MinMarginBottom, Hundredths(gtk_page_setup_get_bottom_margin(s, GTK_UNIT_MM)));
   }
-  gtk_widget_destroy(w);
+  EndDialog(w);
   return ok;
 }
 
@@ -201,7 +210,7 @@ bool RunPrintDialog(TPrintDialog& D) {
     }
     g_object_unref(s);
   }
-  gtk_widget_destroy(w);
+  EndDialog(w);
   return ok;
 }
 
@@ -233,7 +242,7 @@ bool TGtkPlatform::MessageBox(const String& Msg, TMsgDlgType DlgType, const TMsg
   if (Buttons.Contains(mbYes)) gtk_dialog_add_button(GTK_DIALOG(w), "_Yes", mrYes);
   if (Buttons.Contains(mbOK)) gtk_dialog_add_button(GTK_DIALOG(w), "_OK", mrOk);
   const int r = gtk_dialog_run(GTK_DIALOG(w));
-  gtk_widget_destroy(w);
+  EndDialog(w);
   Answer = r == mrYes || r == mrNo || r == mrOk ? r : mrCancel;
   return true;
 }
