@@ -306,9 +306,10 @@ bool THtImageFMX::AdvanceFrame(int ElapsedMs) {
 }
 
 void THtImageFMX::SyncFrame() {
-  if (!FGif || FShownFrame == FFrame || !FGifBitmap) return;
+  const int frame = FFrame;
+  if (!FGif || FShownFrame == frame || !FGifBitmap) return;
   try {
-    FGif->SetFrameIndex(FFrame);
+    FGif->SetFrameIndex(frame);
     // The bitmap holds the frame shown before: only what composing
     // changed since is converted again.
     if (TGifBitmap* g = FGif->Bitmap()) FGifBitmap->AssignChanged(g, FGif->TakeChangedRect());
@@ -316,7 +317,7 @@ void THtImageFMX::SyncFrame() {
   } catch (const Exception&) {
     // A frame that cannot be composed leaves the last one shown.
   }
-  FShownFrame = FFrame;
+  FShownFrame = frame;
 }
 
 }  // namespace ht
