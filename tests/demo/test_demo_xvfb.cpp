@@ -347,12 +347,14 @@ TEST_F(DemoWindow, OpensAsPicturedEditsSavesAndCloses) {
   }
   EXPECT_GT(TDemo::Differing(typed, shot, kLine), 100) << "the typed words do not show";
   // Double-click on "world" and Ctrl+B.
+  // Each step waits for the window to change: a starved program can look
+  // settled before it has taken the click or the key in.
   demo.Xdo("mousemove --window %w 70 205 click --repeat 2 --delay 80 1");
   TBitmap selected;
-  ASSERT_TRUE(demo.Shot("selected", selected));
+  ASSERT_TRUE(demo.ChangedShotOf(demo.Window, "selected", typed, selected)) << "no selection";
   demo.Xdo("key ctrl+b");
   TBitmap bold;
-  ASSERT_TRUE(demo.Shot("bold", bold));
+  ASSERT_TRUE(demo.ChangedShotOf(demo.Window, "bold", selected, bold)) << "no bold";
   TBitmap line;
   Crop(bold, kLine, line);
   EXPECT_TRUE(MatchesPicture(line, "bold", {{"line", 0, 0, kLine.W, kLine.H, 10}}));
@@ -361,13 +363,13 @@ TEST_F(DemoWindow, OpensAsPicturedEditsSavesAndCloses) {
   EXPECT_EQ(TDemo::Differing(bold, selected, {"heading", 0, 71, kWidth, 100, 0}), 0);
   demo.Xdo("key ctrl+z");
   TBitmap undone;
-  ASSERT_TRUE(demo.Shot("undone", undone));
+  ASSERT_TRUE(demo.ChangedShotOf(demo.Window, "undone", bold, undone)) << "no undo";
   EXPECT_LE(TDemo::Differing(undone, selected, kLine), 10);
   // Ctrl+Shift+Z redoes the bold; Ctrl and Shift on the way set no
   // direction on the paragraph.
   demo.Xdo("key ctrl+shift+z");
   TBitmap redone;
-  ASSERT_TRUE(demo.Shot("redone", redone));
+  ASSERT_TRUE(demo.ChangedShotOf(demo.Window, "redone", undone, redone)) << "no redo";
   EXPECT_LE(TDemo::Differing(redone, bold, kLine), 10);
   // Ctrl+S: the document has no file name, so the save-as dialog asks.
   demo.Xdo("key ctrl+s");
