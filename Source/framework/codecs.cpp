@@ -41,6 +41,16 @@ bool BitmapSizeAllowed(int64_t Width, int64_t Height) {
          Width * Height <= kMaxBitmapPixels;
 }
 
+bool PictureSizeAllowed(int64_t Width, int64_t Height, size_t ByteCount) {
+  if (!BitmapSizeAllowed(Width, Height)) return false;
+  const int64_t pixels = Width * Height;
+  // Counts above kMaxBitmapPixels / kPixelsPerPictureByte pass any size a
+  // bitmap holds (and the product cannot overflow).
+  return pixels <= kFreePicturePixels ||
+         ByteCount >= static_cast<size_t>(kMaxBitmapPixels / kPixelsPerPictureByte) ||
+         pixels <= static_cast<int64_t>(ByteCount) * kPixelsPerPictureByte;
+}
+
 TCodecFormat DetectCodecFormat(const uint8_t* B, size_t N) {
   if (!B || N < 4) return cfUnknown;
   if (N >= 8 && std::memcmp(B, "\x89PNG\r\n\x1a\n", 8) == 0) return cfPNG;
@@ -76,7 +86,7 @@ bool DecodePNG(const uint8_t* Bytes, size_t Count, TBitmap& Bitmap) {
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, Bytes, Count)) return false;
-  if (!BitmapSizeAllowed(image.width, image.height) || image.width == 0 || image.height == 0) {
+  if (!PictureSizeAllowed(image.width, image.height, Count) || image.width == 0 || image.height == 0) {
     png_image_free(&image);
     return false;
   }
@@ -188,7 +198,7 @@ cairo_surface_t* JpegDecode(const uint8_t* Bytes, size_t Count) {
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, Bytes, static_cast<unsigned long>(Count));
   jpeg_read_header(&info, TRUE);
-  if (!BitmapSizeAllowed(info.image_width, info.image_height) || info.image_width == 0 ||
+  if (!PictureSizeAllowed(info.image_width, info.image_height, Count) || info.image_width == 0 ||
       info.image_height == 0) {
     jpeg_destroy_decompress(&info);
     return nullptr;
@@ -289,7 +299,7 @@ bool DecodeTIFF(const uint8_t* Bytes, size_t Count, TBitmap& Bitmap) {
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   char emsg[1024];
-  if (w == 0 || h == 0 || !BitmapSizeAllowed(w, h) || !TIFFRGBAImageOK(tif, emsg)) {
+  if (w == 0 || h == 0 || !PictureSizeAllowed(w, h, Count) || !TIFFRGBAImageOK(tif, emsg)) {
     TIFFClose(tif);
     return false;
   }

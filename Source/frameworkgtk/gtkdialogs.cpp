@@ -19,6 +19,15 @@ namespace {
 
 std::string U8(const String& S) { return StringToUTF8(S); }
 
+// Destroys a dialog that has answered and sends that to the display at
+// once: the caller goes on with the answer (opening a large page, say)
+// before the main loop runs again, and until then the dialog would stay on
+// the screen over the window, looking like a hang.
+void EndDialog(GtkWidget* W) {
+  gtk_widget_destroy(W);
+  gdk_display_flush(gdk_display_get_default());
+}
+
 bool RunFileDialog(TFileDialog& D, bool Save) {
   const std::string title = D.Title.empty() ? (Save ? "Save As" : "Open") : U8(D.Title);
   GtkWidget* w = gtk_file_chooser_dialog_new(title.c_str(), nullptr,
@@ -45,9 +54,18 @@ bool RunFileDialog(TFileDialog& D, bool Save) {
     gtk_file_chooser_add_filter(fc, f);
     if (int(i) == chosen) gtk_file_chooser_set_filter(fc, f);
   }
-  if (!D.FileName.empty()) {
-    // A name with a folder starts there; a bare name is only proposed.
-    const std::string name = U8(D.FileName);
+  // A name with a folder starts there; a bare name is only proposed, in
+  // the current folder. Without a folder GTK opens on its list of recent
+  // files, where the location entry (Ctrl+L, or a typed "/") takes the
+  // focus while still hidden and the first keys typed reach it before it
+  // is realised.
+  const std::string name = U8(D.FileName);
+  if (name.find('/') == std::string::npos) {
+    char* here = g_get_current_dir();
+    gtk_file_chooser_set_current_folder(fc, here);
+    g_free(here);
+  }
+  if (!name.empty()) {
     if (name.find('/') != std::string::npos) {
       if (Save) {
         const size_t slash = name.rfind('/');
@@ -62,9 +80,9 @@ bool RunFileDialog(TFileDialog& D, bool Save) {
   }
   const bool ok = gtk_dialog_run(GTK_DIALOG(w)) == GTK_RESPONSE_ACCEPT;
   if (ok) {
-    if (char* name = gtk_file_chooser_get_filename(fc)) {
-      D.FileName = UTF8ToString(name);
-      g_free(name);
+    if (char* picked = gtk_file_chooser_get_filename(fc)) {
+      D.FileName = UTF8ToString(picked);
+      g_free(picked);
     }
     GtkFileFilter* f = gtk_file_chooser_get_filter(fc);
     GSList* all = gtk_file_chooser_list_filters(fc);
@@ -72,7 +90,7 @@ bool RunFileDialog(TFileDialog& D, bool Save) {
     g_slist_free(all);
     if (at >= 0) D.FilterIndex = at + 1;
   }
-  gtk_widget_destroy(w);
+  EndDialog(w);
   return ok;
 }
 
@@ -106,7 +124,7 @@ bool RunPageSetupDialog(TPageSetupDialog& D) {
     D.MarginRight = std::max(D.MinMarginRight, Hundredths(gtk_page_setup_get_right_margin(s, GTK_UNIT_MM)));
     D.MarginBottom = std::max(D.MinMarginBottom, Hundredths(gtk_page_setup_get_bottom_margin(s, GTK_UNIT_MM)));
   }
-  gtk_widget_destroy(w);
+  EndDialog(w);
   return ok;
 }
 
@@ -192,7 +210,7 @@ bool RunPrintDialog(TPrintDialog& D) {
     }
     g_object_unref(s);
   }
-  gtk_widget_destroy(w);
+  EndDialog(w);
   return ok;
 }
 
@@ -224,7 +242,7 @@ bool TGtkPlatform::MessageBox(const String& Msg, TMsgDlgType DlgType, const TMsg
   if (Buttons.Contains(mbYes)) gtk_dialog_add_button(GTK_DIALOG(w), "_Yes", mrYes);
   if (Buttons.Contains(mbOK)) gtk_dialog_add_button(GTK_DIALOG(w), "_OK", mrOk);
   const int r = gtk_dialog_run(GTK_DIALOG(w));
-  gtk_widget_destroy(w);
+  EndDialog(w);
   Answer = r == mrYes || r == mrNo || r == mrOk ? r : mrCancel;
   return true;
 }

@@ -187,9 +187,10 @@ void THtImageFMX::Decode() {
     FGif = std::make_unique<THtGifImage>();
     FGif->LoadFromStream(*FStream);
     FGifBitmap = std::make_unique<TFMXGIFBitmap>();
-    // A screen no bitmap can hold is never shown: it is not composed, now
-    // or when frames advance (a few bytes can claim a huge screen).
-    if (FGif->Empty() || !BitmapSizeAllowed(FGif->BitmapRect().Right, FGif->BitmapRect().Bottom)) {
+    // A screen no bitmap can hold, or far larger than the file's bytes can
+    // fill, is never shown: it is not composed, now or when frames advance
+    // (a few bytes can claim a huge screen).
+    if (FGif->Empty() || !PictureSizeAllowed(FGif->BitmapRect().Right, FGif->BitmapRect().Bottom, count)) {
       FGif.reset();
       return;
     }
@@ -305,9 +306,10 @@ bool THtImageFMX::AdvanceFrame(int ElapsedMs) {
 }
 
 void THtImageFMX::SyncFrame() {
-  if (!FGif || FShownFrame == FFrame || !FGifBitmap) return;
+  const int frame = FFrame;
+  if (!FGif || FShownFrame == frame || !FGifBitmap) return;
   try {
-    FGif->SetFrameIndex(FFrame);
+    FGif->SetFrameIndex(frame);
     // The bitmap holds the frame shown before: only what composing
     // changed since is converted again.
     if (TGifBitmap* g = FGif->Bitmap()) FGifBitmap->AssignChanged(g, FGif->TakeChangedRect());
@@ -315,7 +317,7 @@ void THtImageFMX::SyncFrame() {
   } catch (const Exception&) {
     // A frame that cannot be composed leaves the last one shown.
   }
-  FShownFrame = FFrame;
+  FShownFrame = frame;
 }
 
 }  // namespace ht

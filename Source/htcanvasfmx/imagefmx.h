@@ -5,6 +5,7 @@
 // framework bitmap.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -91,7 +92,9 @@ class THtImageFMX : public THtImage {
   std::unique_ptr<THtGifImage> FGif;
   std::unique_ptr<TFMXGIFBitmap> FGifBitmap;
   int64_t FElapsed = 0;
-  int FFrame = 0;
+  // Advanced by the animation ticker's thread while the main thread paints
+  // (SyncFrame composes the frame it reads).
+  std::atomic<int> FFrame{0};
   int FShownFrame = 0;
   int FLoops = 0;
   bool FDecodePending = false;

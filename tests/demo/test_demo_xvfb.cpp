@@ -263,15 +263,11 @@ class DemoWindow : public ::testing::Test {
   }
 
   // Closes the window and checks the program ended well: status 0, no
-  // GTK critical or warning on standard error (but for lines holding
-  // Tolerated).
-  void CloseAndCheckExit(const std::string& Tolerated = std::string()) {
+  // GTK critical or warning on standard error.
+  void CloseAndCheckExit() {
     ASSERT_TRUE(demo.Close()) << "the program did not end after the close request";
     EXPECT_TRUE(WIFEXITED(demo.Status) && WEXITSTATUS(demo.Status) == 0) << "status " << demo.Status;
-    std::string err;
-    std::istringstream lines(ReadText(demo.Folder + "/stderr.txt"));
-    for (std::string line; std::getline(lines, line);)
-      if (Tolerated.empty() || line.find(Tolerated) == std::string::npos) err += line + "\n";
+    const std::string err = ReadText(demo.Folder + "/stderr.txt");
     EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
     EXPECT_EQ(err.find("-WARNING"), std::string::npos) << err;
   }
@@ -351,12 +347,14 @@ TEST_F(DemoWindow, OpensAsPicturedEditsSavesAndCloses) {
   }
   EXPECT_GT(TDemo::Differing(typed, shot, kLine), 100) << "the typed words do not show";
   // Double-click on "world" and Ctrl+B.
+  // Each step waits for the window to change: a starved program can look
+  // settled before it has taken the click or the key in.
   demo.Xdo("mousemove --window %w 70 205 click --repeat 2 --delay 80 1");
   TBitmap selected;
-  ASSERT_TRUE(demo.Shot("selected", selected));
+  ASSERT_TRUE(demo.ChangedShotOf(demo.Window, "selected", typed, selected)) << "no selection";
   demo.Xdo("key ctrl+b");
   TBitmap bold;
-  ASSERT_TRUE(demo.Shot("bold", bold));
+  ASSERT_TRUE(demo.ChangedShotOf(demo.Window, "bold", selected, bold)) << "no bold";
   TBitmap line;
   Crop(bold, kLine, line);
   EXPECT_TRUE(MatchesPicture(line, "bold", {{"line", 0, 0, kLine.W, kLine.H, 10}}));
@@ -365,13 +363,13 @@ TEST_F(DemoWindow, OpensAsPicturedEditsSavesAndCloses) {
   EXPECT_EQ(TDemo::Differing(bold, selected, {"heading", 0, 71, kWidth, 100, 0}), 0);
   demo.Xdo("key ctrl+z");
   TBitmap undone;
-  ASSERT_TRUE(demo.Shot("undone", undone));
+  ASSERT_TRUE(demo.ChangedShotOf(demo.Window, "undone", bold, undone)) << "no undo";
   EXPECT_LE(TDemo::Differing(undone, selected, kLine), 10);
   // Ctrl+Shift+Z redoes the bold; Ctrl and Shift on the way set no
   // direction on the paragraph.
   demo.Xdo("key ctrl+shift+z");
   TBitmap redone;
-  ASSERT_TRUE(demo.Shot("redone", redone));
+  ASSERT_TRUE(demo.ChangedShotOf(demo.Window, "redone", undone, redone)) << "no redo";
   EXPECT_LE(TDemo::Differing(redone, bold, kLine), 10);
   // Ctrl+S: the document has no file name, so the save-as dialog asks.
   demo.Xdo("key ctrl+s");
@@ -550,9 +548,10 @@ TEST_F(DemoWindow, ClosingWhileAPagesImagesLoadEndsCleanly) {
   }
   EXPECT_TRUE(moved) << "the animated picture does not move";
   OpenThroughTheDialog(demo, demo.Folder + "/big.html");
-  // GTK's file chooser itself reports this for keys typed into its
-  // location entry (a bare GTK program shows it under the same typing).
-  CloseAndCheckExit("gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT");
+  // No GTK critical either: the open dialog starts in the current folder,
+  // where its location entry shows before it takes keys (on GTK's list of
+  // recent files the first keys typed reached it unrealised).
+  CloseAndCheckExit();
 }
 
 // The main block on a broken copy of the stored definition: it reports the

@@ -207,6 +207,27 @@ TEST(FrameworkCodecs, SizeLimitsOfCairo) {
   EXPECT_FALSE(BitmapSizeAllowed(-1, 1));
 }
 
+// A picture may be as large as its bytes can fill: any bitmap size up to
+// 4096 x 4096, past it 1,024 pixels a byte of the file.
+TEST(FrameworkCodecs, PictureSizeGrowsWithTheFilesBytes) {
+  const struct {
+    int64_t W, H;
+    size_t Bytes;
+    bool Allowed;
+  } cases[] = {
+      {4096, 4096, 1, true},            // any file may make this much
+      {4097, 4096, 1, false},           // one column more needs bytes
+      {4097, 4096, 16388, true},        // ... 16,388 of them
+      {15620, 3072, 152, false},        // a far-placed GIF frame: 48 million pixels from 152 bytes
+      {15620, 3072, 46860, true},       // the same size from a real file's bytes
+      {8000, 6000, 3 << 20, true},      // a 48-megapixel photograph
+      {32767, 8192, 1 << 30, true},     // the largest bitmap, from a file large enough
+      {32768, 1, size_t(1) << 40, false},  // never past what a bitmap holds
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PictureSizeAllowed(c.W, c.H, c.Bytes), c.Allowed) << c.W << "x" << c.H << " from " << c.Bytes;
+}
+
 TEST(FrameworkImageList, PicksTheItemNearestTheScreenScale) {
   TImageList list;
   TMultiResBitmap* item = list.Add();

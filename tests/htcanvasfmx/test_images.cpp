@@ -384,27 +384,32 @@ TEST(ScreenGif, TransparentPixelsAreZeroAndTheFirstFrameHasTheScreenSize) {
   EXPECT_EQ(test::Pixel(*p->Bitmap(), 0, 0), 0u);
 }
 
-// A few bytes can claim a screen no bitmap holds (65530 pixels wide): the
-// picture is not loaded, and neither loading it nor advancing and drawing
-// it composes or converts that screen (composing took dozens of times as
-// long as reading the frames).
+// A few bytes can claim a screen no bitmap holds (65530 pixels wide), or
+// one a bitmap holds but far larger than those bytes can fill (20,000 x
+// 1,024 pixels from 50 bytes): the picture is not loaded, and neither
+// loading it nor advancing and drawing it composes or converts that screen
+// (composing took seconds, dozens of times as long as reading the frames).
 TEST(ScreenGif, AScreenNoBitmapHoldsIsNeverComposed) {
-  const Bytes huge = giftest::ClaimedFrameGif(65530, 256);
-  {
-    THtGifImage g;
-    giftest::Load(g, huge);
-    ASSERT_EQ(g.Width(), 65530);
+  const int64_t composed = THtGifImage::ComposedPixels;
+  for (const int width : {65530, 20000}) {
+    SCOPED_TRACE(width);
+    const Bytes huge = giftest::ClaimedFrameGif(width, 256);
+    {
+      THtGifImage g;
+      giftest::Load(g, huge);
+      ASSERT_EQ(g.Width(), width);
+    }
+    const int64_t converted = TFMXGIFBitmap::ConvertedPixels;
+    TBitmapScene t(4, 4);
+    auto img = test::ImageOf(huge);
+    EXPECT_FALSE(img->Loaded);
+    EXPECT_FALSE(img->AdvanceFrame(1000));
+    t.Begin();
+    t.C->DrawImage(img.get(), TRectF{0, 0, 4, 4}, 1);
+    t.End();
+    EXPECT_EQ(THtGifImage::ComposedPixels, composed);
+    EXPECT_EQ(TFMXGIFBitmap::ConvertedPixels, converted);
   }
-  const int64_t composed = THtGifImage::ComposedPixels, converted = TFMXGIFBitmap::ConvertedPixels;
-  TBitmapScene t(4, 4);
-  auto img = test::ImageOf(huge);
-  EXPECT_FALSE(img->Loaded);
-  EXPECT_FALSE(img->AdvanceFrame(1000));
-  t.Begin();
-  t.C->DrawImage(img.get(), TRectF{0, 0, 4, 4}, 1);
-  t.End();
-  EXPECT_EQ(THtGifImage::ComposedPixels, composed);
-  EXPECT_EQ(TFMXGIFBitmap::ConvertedPixels, converted);
 
   // The same frames on a screen a bitmap holds load and animate.
   auto small = test::ImageOf(giftest::ClaimedFrameGif(60, 256));

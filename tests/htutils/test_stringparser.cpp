@@ -23,7 +23,9 @@ TEST(StringParser, EmptyText) {
   String s = u"x";
   sp.ReadWord(s);
   EXPECT_EQ(s, u"");
-  s = u"x";
+  // A fresh string: GCC 12 at -O2 takes a literal assigned over the string
+  // just read into for an overlapping copy (-Wrestrict).
+  s = String(u"x");
   EXPECT_FALSE(sp.ReadParam(s));
   EXPECT_EQ(s, u"");
   sp.ReadtoChar(u';', s);

@@ -1,7 +1,7 @@
 // THtImageConverterAdapter: the engine's image converter, registered at
 // start-up, through which the editor crops pictures. PNG and JPEG decode
-// through the framework codecs (which refuse pictures beyond the bitmap
-// limit before allocating), GIF through htgif (its composed first frame),
+// through the framework codecs (which refuse pictures larger than their
+// bytes allow before allocating), GIF through htgif (its composed first frame),
 // and PNG is encoded by the framework. Pixel buffers are 32-bit with
 // straight alpha, bytes B, G, R, A.
 #include "htmldraw/replaced/imageconverter.h"
@@ -104,8 +104,9 @@ void THtImageConverterAdapter::GIFtoBitmap(const THtBytes& Data, std::unique_ptr
     st.SetPosition(0);
     THtGifImage gif;
     gif.LoadFromStream(st);
-    // A screen no bitmap can hold is not composed only to be refused.
-    if (gif.Empty() || !BitmapSizeAllowed(gif.BitmapRect().Right, gif.BitmapRect().Bottom)) return;
+    // A screen no bitmap can hold, or far larger than its bytes can fill,
+    // is not composed only to be refused.
+    if (gif.Empty() || !PictureSizeAllowed(gif.BitmapRect().Right, gif.BitmapRect().Bottom, Data.size())) return;
     if (TGifBitmap* g = gif.Bitmap()) Bitmap = FromGif(*g);
   } catch (const Exception&) {
     Bitmap.reset();

@@ -292,23 +292,29 @@ TEST_F(ImageElementTest, ConverterRefusesHostileBytes) {
   }
 }
 
-// A GIF claiming a screen no bitmap holds gives no bitmap, without
-// composing that screen first (composing took dozens of times as long as
-// reading the frames).
+// A GIF claiming a screen no bitmap holds, or one far larger than its few
+// bytes can fill (20,000 x 1,024 pixels from 50 bytes), gives no bitmap,
+// without composing that screen first (composing such a screen took
+// seconds: dozens of times as long as reading the frames).
 TEST_F(ImageElementTest, ConverterRefusesAHugeGifScreenWithoutComposingIt) {
-  const giftest::Bytes huge = giftest::ClaimedFrameGif(65530, 256);
-  {
-    THtGifImage g;
-    giftest::Load(g, huge);
-    ASSERT_EQ(g.Width(), 65530);
+  for (const int width : {65530, 20000}) {
+    SCOPED_TRACE(width);
+    const giftest::Bytes huge = giftest::ClaimedFrameGif(width, 256);
+    {
+      THtGifImage g;
+      giftest::Load(g, huge);
+      ASSERT_EQ(g.Width(), width);
+    }
+    THtImageConverterAdapter c;
+    std::unique_ptr<THtBitmapData> px;
+    const int64_t composed = THtGifImage::ComposedPixels;
+    c.GIFtoBitmap(THtBytes(huge.begin(), huge.end()), px);
+    EXPECT_EQ(THtGifImage::ComposedPixels, composed);
+    EXPECT_EQ(px, nullptr);
   }
+  // The same frames on a screen a bitmap holds convert.
   THtImageConverterAdapter c;
   std::unique_ptr<THtBitmapData> px;
-  const int64_t composed = THtGifImage::ComposedPixels;
-  c.GIFtoBitmap(THtBytes(huge.begin(), huge.end()), px);
-  EXPECT_EQ(THtGifImage::ComposedPixels, composed);
-  EXPECT_EQ(px, nullptr);
-  // The same frames on a screen a bitmap holds convert.
   const giftest::Bytes small = giftest::ClaimedFrameGif(60, 256);
   c.GIFtoBitmap(THtBytes(small.begin(), small.end()), px);
   ASSERT_NE(px, nullptr);
