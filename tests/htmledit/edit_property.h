@@ -13,6 +13,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/exceptions.h"
@@ -140,12 +141,22 @@ class TRun {
     FEd->History->Clear();
     FEd->RedoHistory->Clear();
     const String before = Body();
-    for (int i = 0; i < Count; ++i)
+    // The body each count of kept states stands for: undoing down to that
+    // count must give it back, which names the first inexact state.
+    std::map<int, std::pair<String, size_t>> kept{{0, {before, 0}}};
+    for (int i = 0; i < Count; ++i) {
       if (!Operation()) return false;
+      kept[FEd->History->Count()] = {Body(), FLog.size()};
+    }
     const String after = Body();
     if (!Exact) return true;
-    for (int guard = 0; FEd->CanUndo() && guard < 10000; ++guard)
+    for (int guard = 0; FEd->CanUndo() && guard < 10000; ++guard) {
       if (!Guarded(u"undo", [&] { FEd->Undo(); })) return false;
+      const auto k = kept.find(FEd->History->Count());
+      if (k != kept.end() && Body() != k->second.first)
+        return Fail(u"undo back to the state after operation " + IntToStr(static_cast<int>(k->second.second)) +
+                    u" of the block gives\n" + Body() + u"\ninstead of\n" + k->second.first);
+    }
     if (Body() != before) return Fail(u"undo of the block gives\n" + Body() + u"\ninstead of\n" + before);
     if (!CaretInDocument()) return Fail(u"caret outside the document after undo");
     for (int guard = 0; FEd->CanRedo() && guard < 10000; ++guard)
