@@ -233,14 +233,6 @@ class TRun {
     return t;
   }
 
-  // The caret or an end of the selection lies in a link.
-  bool InLink() {
-    TDocSelection* sel = FEd->Doc()->Selection;
-    for (TElement* e : {FEd->Current(), sel->StartElement, sel->EndElement})
-      if (e && e->UpTo(u"a")) return true;
-    return false;
-  }
-
   // Where the caret stands, for the log.
   String CaretText() {
     TTextElement* t = FEd->CurrentIsText() ? FEd->CurrentText() : nullptr;
@@ -364,9 +356,7 @@ class TRun {
         default: FEd->UnListSelection(); name += u"UnListSelection";
       }
     } else if (Kind < 62) {
-      String f = kFragments[FNext(std::size(kFragments))];
-      // A link pasted into a link is the paste tests' case.
-      if (f.find(u"<a ") != String::npos && InLink()) f = u"plain words";
+      const String f = kFragments[FNext(std::size(kFragments))];
       SetClipboard(nullptr);
       const std::string u = StringToUTF8(u"Version:0.9\r\nSourceURL:https://example.org/\r\n<html><body>\r\n"
                                          u"<!--StartFragment-->" + f + u"<!--EndFragment-->\r\n</body></html>");

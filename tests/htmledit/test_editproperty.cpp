@@ -192,6 +192,19 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkBack, {}, u"\b");
        },
        u"yz</th>"},
+      {"a selection across a table's rows deleted when the table holds every line",
+       u"<div><span><hr></span><table border=\"1\"><thead><tr><th>Q.</th></tr></thead><tbody><tr><td>ab c</td>"
+       u"<td>©<ul><li>Q.x</li><li>y</li></ul></td></tr></tbody></table></div>",
+       [this] {
+         At(u"Q.x", 3);
+         TDocSelection* sel = editor->Selection();
+         sel->StartPos = 3;
+         sel->SetStartElement(TextOf(u"Q."));
+         sel->EndPos = 3;
+         sel->SetEndElement(TextOf(u"Q.x"));
+         Press(vkBack, {}, u"\b");
+       },
+       u"<div><span><hr/></span></div><p>&nbsp;</p>"},
       {"a rule in the middle of a paragraph's text",
        u"<p>abcd</p>",
        [this] {

@@ -78,6 +78,16 @@ bool CoversLines(TDocSelection* Sel, TElement* E) {
   return rs->Index <= first->Index && re->Index >= last->Index;
 }
 
+// Whether every line of Body lies in E: a deletion that takes E whole
+// (a table whose rows it spans) leaves the body no line, and the
+// paragraph it then gets goes at the body's end, outside E.
+bool HoldsAllLines(TElement* Body, TElement* E) {
+  TElement* first = Body->NextLineElement();
+  auto* deep = static_cast<TElement*>(Body->Last());
+  TElement* last = deep && deep->IsLineElement() ? deep : deep ? deep->PreviousLineElement() : nullptr;
+  return first && last && InDocument(first, E) && InDocument(last, E);
+}
+
 // Whether a selection across elements covers E, so that deleting it may
 // take E itself.
 bool CoversWhole(TDocSelection* Sel, TElement* E) {
@@ -176,6 +186,7 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       // holds the place it leaves (an undo of the block alone would
       // replace what then stands there).
       while (top != FDoc->Body() && top->Parent() && top->Parent() != FDoc && CoversWhole(sel, top)) top = top->Parent();
+      if (top != FDoc->Body() && HoldsAllLines(FDoc->Body(), top)) top = FDoc->Body();
       DocChanged(top, eopOther, true);
     }
     bool done = false;
