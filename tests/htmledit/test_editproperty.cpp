@@ -205,6 +205,14 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkBack, {}, u"\b");
        },
        u"<div><span><hr/></span></div><p>&nbsp;</p>"},
+      {"the last row deleted with the caret in it, its table holding every line",
+       u"<div><table border=\"1\"><tr><td>ab</td></tr></table></div>",
+       [this] {
+         At(u"ab", 2);
+         auto* cell = ObjectAs<TTableCell>(editor->Current()->UpTo({u"td", u"th"}));
+         editor->DeleteTableRow(cell->Table(), cell->Row);
+       },
+       u"<p>&nbsp;</p>"},
       {"a rule in the middle of a paragraph's text",
        u"<p>abcd</p>",
        [this] {

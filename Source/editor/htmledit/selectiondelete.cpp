@@ -78,16 +78,6 @@ bool CoversLines(TDocSelection* Sel, TElement* E) {
   return rs->Index <= first->Index && re->Index >= last->Index;
 }
 
-// Whether every line of Body lies in E: a deletion that takes E whole
-// (a table whose rows it spans) leaves the body no line, and the
-// paragraph it then gets goes at the body's end, outside E.
-bool HoldsAllLines(TElement* Body, TElement* E) {
-  TElement* first = Body->NextLineElement();
-  auto* deep = static_cast<TElement*>(Body->Last());
-  TElement* last = deep && deep->IsLineElement() ? deep : deep ? deep->PreviousLineElement() : nullptr;
-  return first && last && InDocument(first, E) && InDocument(last, E);
-}
-
 // Whether a selection across elements covers E, so that deleting it may
 // take E itself.
 bool CoversWhole(TDocSelection* Sel, TElement* E) {
@@ -532,6 +522,16 @@ void THtmlEditor::CarettoEndofQuiet(TElement* E) {
   fCurrent = E;
   auto* t = ObjectAs<TTextElement>(E);
   Caret.CurrentChar = t ? t->LastVisibleChar() + 1 : 2;
+}
+
+// A deletion that takes E whole (a table whose rows it spans, its last
+// row) leaves the body no line when every line lies in E; the paragraph the
+// body then gets goes at its end, outside E.
+bool HoldsAllLines(TElement* Body, TElement* E) {
+  TElement* first = Body->NextLineElement();
+  auto* deep = static_cast<TElement*>(Body->Last());
+  TElement* last = deep && deep->IsLineElement() ? deep : deep ? deep->PreviousLineElement() : nullptr;
+  return first && last && InDocument(first, E) && InDocument(last, E);
 }
 
 void THtmlEditor::FinishDeletion(bool DoRefresh) {
