@@ -13,6 +13,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/exceptions.h"
@@ -134,12 +135,22 @@ class TRun {
     FEd->History->Clear();
     FEd->RedoHistory->Clear();
     const String before = Body();
-    for (int i = 0; i < Count; ++i)
+    // The body each count of kept states stands for: undoing down to that
+    // count must give it back, which names the first inexact state.
+    std::map<int, std::pair<String, size_t>> kept{{0, {before, 0}}};
+    for (int i = 0; i < Count; ++i) {
       if (!Operation()) return false;
+      kept[FEd->History->Count()] = {Body(), FLog.size()};
+    }
     const String after = Body();
     if (!Exact) return true;
-    for (int guard = 0; FEd->CanUndo() && guard < 10000; ++guard)
+    for (int guard = 0; FEd->CanUndo() && guard < 10000; ++guard) {
       if (!Guarded(u"undo", [&] { FEd->Undo(); })) return false;
+      const auto k = kept.find(FEd->History->Count());
+      if (k != kept.end() && Body() != k->second.first)
+        return Fail(u"undo back to the state after operation " + IntToStr(static_cast<int>(k->second.second)) +
+                    u" of the block gives\n" + Body() + u"\ninstead of\n" + k->second.first);
+    }
     if (Body() != before) return Fail(u"undo of the block gives\n" + Body() + u"\ninstead of\n" + before);
     if (!CaretInDocument()) return Fail(u"caret outside the document after undo");
     for (int guard = 0; FEd->CanRedo() && guard < 10000; ++guard)
@@ -214,14 +225,6 @@ class TRun {
     auto* t = static_cast<TTextElement*>(texts[Index]);
     Pos = 1 + static_cast<int>(FNext(static_cast<uint32_t>(t->Text().size() + 1)));
     return t;
-  }
-
-  // The caret or an end of the selection lies in a link.
-  bool InLink() {
-    TDocSelection* sel = FEd->Doc()->Selection;
-    for (TElement* e : {FEd->Current(), sel->StartElement, sel->EndElement})
-      if (e && e->UpTo(u"a")) return true;
-    return false;
   }
 
   // Where the caret stands, for the log.
@@ -347,9 +350,7 @@ class TRun {
         default: FEd->UnListSelection(); name += u"UnListSelection";
       }
     } else if (Kind < 62) {
-      String f = kFragments[FNext(std::size(kFragments))];
-      // A link pasted into a link is the paste tests' case.
-      if (f.find(u"<a ") != String::npos && InLink()) f = u"plain words";
+      const String f = kFragments[FNext(std::size(kFragments))];
       SetClipboard(nullptr);
       const std::string u = StringToUTF8(u"Version:0.9\r\nSourceURL:https://example.org/\r\n<html><body>\r\n"
                                          u"<!--StartFragment-->" + f + u"<!--EndFragment-->\r\n</body></html>");

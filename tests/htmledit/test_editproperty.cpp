@@ -3,7 +3,7 @@
 // document before it, redoing it the document after it, and every state
 // reads back unchanged. HT_EDIT_PROPERTY_OPS, HT_EDIT_PROPERTY_SEED and
 // HT_EDIT_PROPERTY_BLOCK (1 finds the single command that is not exact)
-// set a longer run.
+// set a longer run; HT_EDIT_PROPERTY_FROM changes the block size later.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -50,7 +50,14 @@ TEST_P(EditPropertyTest, UndoAndRedoOfEveryBlockAreExact) {
   std::mt19937 rng(seed);
   editproperty::TRun run(form.get(), editor, [&](uint32_t N) { return N ? rng() % N : 0; });
   const int block = EnvInt("HT_EDIT_PROPERTY_BLOCK", 25);
-  for (int done = 0; done < ops; done += block)
+  // HT_EDIT_PROPERTY_FROM: blocks of 25 up to that operation, then blocks
+  // of HT_EDIT_PROPERTY_BLOCK, which shrinks a failing block in place (an
+  // undo and redo may leave the texts split otherwise, so the earlier
+  // blocks must run as they did).
+  const int from = EnvInt("HT_EDIT_PROPERTY_FROM", 0);
+  for (int done = 0; done < from; done += 25)
+    ASSERT_TRUE(run.Block(std::min(25, from - done))) << StringToUTF8(run.Failure());
+  for (int done = from; done < ops; done += block)
     ASSERT_TRUE(run.Block(block)) << GetParam().Name << ", seed " << seed << ", block from operation " << done
                                << ":\n" << StringToUTF8(run.Failure());
 }
@@ -178,6 +185,34 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          editor->AddTable(1, 1, u"border=\"1\"", u"x", 0);
        },
        u"<p>ab</p><table border=\"1\"><tbody><tr><td>x</td></tr></tbody></table><p><br/>cd</p>"},
+      {"Backspace after a line break that follows a cell's placeholder",
+       u"<table border=\"1\"><tr><th>&nbsp;<br>yz</th></tr></table>",
+       [this] {
+         At(u"yz", 1);
+         Press(vkBack, {}, u"\b");
+       },
+       u"yz</th>"},
+      {"a selection across a table's rows deleted when the table holds every line",
+       u"<div><span><hr></span><table border=\"1\"><thead><tr><th>Q.</th></tr></thead><tbody><tr><td>ab c</td>"
+       u"<td>©<ul><li>Q.x</li><li>y</li></ul></td></tr></tbody></table></div>",
+       [this] {
+         At(u"Q.x", 3);
+         TDocSelection* sel = editor->Selection();
+         sel->StartPos = 3;
+         sel->SetStartElement(TextOf(u"Q."));
+         sel->EndPos = 3;
+         sel->SetEndElement(TextOf(u"Q.x"));
+         Press(vkBack, {}, u"\b");
+       },
+       u"<div><span><hr/></span></div><p>&nbsp;</p>"},
+      {"the last row deleted with the caret in it, its table holding every line",
+       u"<div><table border=\"1\"><tr><td>ab</td></tr></table></div>",
+       [this] {
+         At(u"ab", 2);
+         auto* cell = ObjectAs<TTableCell>(editor->Current()->UpTo({u"td", u"th"}));
+         editor->DeleteTableRow(cell->Table(), cell->Row);
+       },
+       u"<p>&nbsp;</p>"},
       {"a rule in the middle of a paragraph's text",
        u"<p>abcd</p>",
        [this] {

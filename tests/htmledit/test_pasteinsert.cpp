@@ -1,11 +1,15 @@
 // Insertion of HTML fragments at the caret: text into the caret's text,
 // inline content, blocks between the halves of the caret's block, lists,
 // tables, the empty document and change tracking.
+#include <vector>
+
 #include "base/datetime.h"
 #include "counting_canvas.h"
 #include "edit_test_util.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/htmlanalyzer.h"
+#include "htmldraw/interaction/docselection.h"
+#include "htmldraw/layout/inline/textelement.h"
 #include "htmlpars/node.h"
 
 namespace ht::test {
@@ -14,6 +18,25 @@ namespace {
 
 std::function<void(THtmlEditor*)> Paste(const String& Html) {
   return [Html](THtmlEditor* E) { E->AddHTMLAtCursor(Html); };
+}
+
+// Texts StartText..EndText (their characters StartChar..EndChar) selected,
+// then Html pasted over them.
+std::function<void(THtmlEditor*)> SelectThenPaste(int StartText, int StartChar, int EndText, int EndChar,
+                                                  const String& Html) {
+  return [=](THtmlEditor* E) {
+    std::vector<TTextElement*> texts;
+    for (TElement* e = E->Doc()->NextElement(); e; e = e->NextElement())
+      if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak()) texts.push_back(t);
+    TDocSelection* sel = E->Doc()->Selection;
+    sel->Clear();
+    E->CarettoElement(texts[EndText], EndChar, true, false);
+    sel->StartPos = StartChar;
+    sel->SetStartElement(texts[StartText]);
+    sel->EndPos = EndChar;
+    sel->SetEndElement(texts[EndText]);
+    E->AddHTMLAtCursor(Html);
+  };
 }
 
 }  // namespace
@@ -91,6 +114,18 @@ TEST_F(PasteInsertTest, ALinkPastedIntoALinkSplitsIt) {
        -1, nullptr, 1},
       {u"text without a link stays in the link", u"<p><a href=\"https://a.example/a\">abcd</a></p>", 0, 3,
        Paste(u"<i>x</i>"), u"<p><a href=\"https://a.example/a\">ab<i>x</i>cd</a></p>", -1, nullptr, 1},
+      // Over a selection the deletion takes a state of its own.
+      {u"over a selection inside the link", u"<p><a href=\"https://a.example/a\">abcdef</a></p>", 0, 5,
+       SelectThenPaste(0, 3, 0, 5, paste),
+       u"<p><a href=\"https://a.example/a\">ab</a><a href=\"https://example.org/x\">link</a>"
+       u"<a href=\"https://a.example/a\">ef</a></p>",
+       -1, nullptr, 2},
+      {u"over a selection from plain text into the link", u"<p>xy<a href=\"https://a.example/a\">abcd</a></p>", 1, 3,
+       SelectThenPaste(0, 2, 1, 3, paste),
+       u"<p>x<a href=\"https://example.org/x\">link</a><a href=\"https://a.example/a\">cd</a></p>", -1, nullptr, 2},
+      {u"over a selection from the link into plain text", u"<p><a href=\"https://a.example/a\">abcd</a>xy</p>", 0, 3,
+       SelectThenPaste(0, 3, 1, 2, paste),
+       u"<p><a href=\"https://a.example/a\">ab</a><a href=\"https://example.org/x\">link</a>y</p>", -1, nullptr, 2},
   };
   for (const EditCase& c : cases) {
     Run(c);

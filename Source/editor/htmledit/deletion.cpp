@@ -953,8 +953,18 @@ void THtmlEditor::DeletePreviousChar() {
   if (BackspaceAtStart(t)) return;
   if (CaretPrevious(true)) {
     if (auto* p = ObjectAs<TTextElement>(fCurrent); p && IsPlaceholder(p) && Caret.CurrentChar >= 2) {
+      // The placeholder goes before the deletion asks for its state: one
+      // state over both keeps the placeholder for undo.
+      TElement* scope = p->CommonParentWith(t);
+      TOneUndoState one(History);
+      if (scope) {
+        DocChanged(scope, eopBackspace, true);
+        one.Hold(scope);
+      }
       p->SetContent(String());
       Caret.CurrentChar = 1;
+      DeleteChar(fCurrent, Caret.CurrentChar);
+      return;
     }
     DeleteChar(fCurrent, Caret.CurrentChar);
     return;

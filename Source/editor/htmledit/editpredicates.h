@@ -34,5 +34,7 @@ bool IsFormattingTag(const String& Tag);
 bool IsPlaceholder(THtNode* Node);
 // Node lies in the document Root (its parent chain reaches it).
 bool InDocument(const THtNode* Node, const THtNode* Root);
+// Whether every line of Body lies in E (selectiondelete.cpp).
+bool HoldsAllLines(TElement* Body, TElement* E);
 
 }  // namespace ht

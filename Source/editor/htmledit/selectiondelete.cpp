@@ -176,6 +176,7 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       // holds the place it leaves (an undo of the block alone would
       // replace what then stands there).
       while (top != FDoc->Body() && top->Parent() && top->Parent() != FDoc && CoversWhole(sel, top)) top = top->Parent();
+      if (top != FDoc->Body() && HoldsAllLines(FDoc->Body(), top)) top = FDoc->Body();
       DocChanged(top, eopOther, true);
     }
     bool done = false;
@@ -521,6 +522,16 @@ void THtmlEditor::CarettoEndofQuiet(TElement* E) {
   fCurrent = E;
   auto* t = ObjectAs<TTextElement>(E);
   Caret.CurrentChar = t ? t->LastVisibleChar() + 1 : 2;
+}
+
+// A deletion that takes E whole (a table whose rows it spans, its last
+// row) leaves the body no line when every line lies in E; the paragraph the
+// body then gets goes at its end, outside E.
+bool HoldsAllLines(TElement* Body, TElement* E) {
+  TElement* first = Body->NextLineElement();
+  auto* deep = static_cast<TElement*>(Body->Last());
+  TElement* last = deep && deep->IsLineElement() ? deep : deep ? deep->PreviousLineElement() : nullptr;
+  return first && last && InDocument(first, E) && InDocument(last, E);
 }
 
 void THtmlEditor::FinishDeletion(bool DoRefresh) {

@@ -171,7 +171,11 @@ void THtmlEditor::DeleteTableRow(TTableElement* Table, int Row) {
     }
     if (fCurrent && InTable(fCurrent, row)) CarettoEndof(Table->PreviousLineElement());
   }
-  DocChanged(Table->RowCount < 2 && Table->Parent() ? Table->Parent() : static_cast<TElement*>(Table), eopOther, true);
+  TElement* scope = Table->RowCount < 2 && Table->Parent() ? Table->Parent() : static_cast<TElement*>(Table);
+  // The table going with its last row may leave the body no line: the new
+  // paragraph lands at the body's end.
+  if (Table->RowCount < 2 && scope != FDoc->Body() && HoldsAllLines(FDoc->Body(), scope)) scope = FDoc->Body();
+  DocChanged(scope, eopOther, true);
   if (tracking) {
     SetChangeMark(row, u"_deleted");
   } else {
