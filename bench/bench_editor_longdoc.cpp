@@ -184,6 +184,8 @@ class TLongDocument {
     }
   }
 
+  void PaintDamage() { HeadlessPlatform().PaintFormDamage(FForm.get()); }
+
   double Painted(const std::function<void()>& Step) {
     return bench::Seconds([&] {
       Step();
@@ -291,6 +293,65 @@ void BM_EditorLongDocument(benchmark::State& State) {
 }
 
 BENCHMARK(BM_EditorLongDocument)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Every block that holds text on a page of the library reference as the
+// caret's block: Enter at its end and Backspace at its start, each undone.
+// Counters: the keys, and those that laid out the whole page (the local
+// relayout refused the shape around the block), of the first Arg pages in
+// file name order (0: every page).
+void BM_LocalRelayoutRefusals(benchmark::State& State) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(kLibrary, ec))
+    if (e.path().extension() == ".html") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  if (files.empty()) {
+    State.SkipWithError("python3.11-doc is not installed");
+    return;
+  }
+  if (State.range(0) > 0 && files.size() > static_cast<size_t>(State.range(0)))
+    files.resize(static_cast<size_t>(State.range(0)));
+  for (auto _ : State) {
+    int keys = 0, enterWhole = 0, backWhole = 0, pages = 0;
+    for (const auto& f : files) {
+      TLongDocument doc(bench::ReadFileBytes(f));
+      ++pages;
+      // The blocks that hold text, in document order; found again after
+      // each Undo, which puts copies back.
+      auto blocks = [&] {
+        std::vector<TElement*> r;
+        for (TElement* e = doc.Ed()->Doc()->Body(); e; e = e->NextElement())
+          if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak() && t->FirstRun()) {
+            TElement* b = static_cast<TElement*>(t->NearestBlockParent());
+            if (b && (r.empty() || r.back() != b)) r.push_back(b);
+          }
+        return r;
+      };
+      const size_t count = blocks().size();
+      for (size_t i = 0; i < count; ++i)
+        for (const bool enter : {true, false}) {
+          const std::vector<TElement*> now = blocks();
+          if (i >= now.size()) break;
+          TElement* b = now[i];
+          TTextElement* t = enter ? LastTextIn(b) : bench::FirstLaidText(b, true);
+          if (!t || !InDocument(t, b) || !t->FirstRun()) continue;
+          doc.Ed()->CarettoElement(t, enter ? t->LastChar() + 1 : t->FirstChar(), true, false);
+          const int before = doc.Layouts();
+          doc.Key(enter ? vkReturn : vkBack);
+          doc.PaintDamage();
+          ++keys;
+          if (doc.Layouts() != before) ++(enter ? enterWhole : backWhole);
+          doc.Ed()->Undo();
+        }
+    }
+    State.counters["pages"] = pages;
+    State.counters["keys"] = keys;
+    State.counters["enter_whole"] = enterWhole;
+    State.counters["backspace_whole"] = backWhole;
+  }
+}
+
+BENCHMARK(BM_LocalRelayoutRefusals)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ht

@@ -66,16 +66,15 @@ class LocalRelayoutTest : public EditTest {
 TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
   // Layouts: the whole-document layouts of the key at the start, middle
   // and end of the flat document, then of the nested one. Refused still:
-  // a split of the flat document's last block (the empty clearing block
-  // after it), and splits and joins inside the nested sections.
+  // splits and joins inside the nested sections.
   const struct {
     const char* Name;
     int Offset;  // characters from the text's start; -1 its end
     std::function<void(THtmlEditor*)> Key;
     const char* Layouts;
   } keys[] = {
-      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "001111"},
-      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "001111"},
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000111"},
+      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000111"},
       {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000111"},
       {"character", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }, "000000"},
   };
@@ -104,6 +103,34 @@ TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
       SCOPED_TRACE(std::string(keys[i / 3].Name) + (nested ? " nested" : " flat") + " place " + std::to_string(i % 3));
       EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
     }
+  }
+}
+
+// Enter twice at the end of the document, before its empty clearing
+// block, the second key in the block the first made: the first looks once
+// at what the lines above reach, the second only at the lines it changed,
+// as many on a document of 2,000 paragraphs as on one of 20.
+TEST_F(LocalRelayoutTest, ASecondEnterLooksAtTheLinesItChanged) {
+  for (const bool nested : {false}) {
+    int64_t steps[2] = {0, 0};
+    for (int size = 0; size < 2; ++size) {
+      SCOPED_TRACE(std::string(nested ? "nested" : "flat") + (size ? " long" : " short"));
+      const int blocks = size == 0 ? 20 : 2000;
+      LoadBlocks(blocks, nested);
+      TTextElement* t = TextAt(blocks, 2);
+      ASSERT_NE(t, nullptr);
+      editor->CarettoElement(t, t->LastChar() + 1, true, false);
+      editor->SplitBlockAtCursor(true);
+      Paint();
+      const int64_t before = LineMoveSteps;
+      const int layouts = Doc()->Layouts;
+      editor->SplitBlockAtCursor(true);
+      steps[size] = LineMoveSteps - before;
+      EXPECT_EQ(Doc()->Layouts, layouts);
+      ExpectAWholePassAgrees();
+    }
+    EXPECT_GT(steps[0], 0);
+    EXPECT_LE(steps[1], steps[0]) << (nested ? "nested" : "flat");
   }
 }
 

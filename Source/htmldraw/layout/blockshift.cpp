@@ -99,6 +99,11 @@ float LinesReach(TFlow* F, int From, bool& Text) {
   return reach;
 }
 
+// A run that does not stop the lines after it moving with their line.
+bool RunMovesRigidly(THtLineBlock* R) {
+  return R->InFlow() && (R->IsText() || IsEdge(R) || !R->E || MovesRigidly(R->E));
+}
+
 // The lines of F before Run's end above Run's top, nothing in them placed
 // against a box that grows. What they make reach past their boxes (a last
 // child's bottom margin passing out through its parents) may pass Run's
@@ -106,25 +111,20 @@ float LinesReach(TFlow* F, int From, bool& Text) {
 // they do not move, and the flow's reach is then set by what moves.
 bool EarlierLinesEndAbove(TFlow* F, THtLineBlock* Run, float Bottom) {
   const float top = Run->Top;
-  for (int i = 0; i < Run->Line; ++i) {
-    const THtLineInfo& l = F->Lines[static_cast<size_t>(i)];
-    // A block's bottom margin may collapse with the next one's top margin:
-    // margins overlap, boxes must not.
-    TElement* b = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
-    if (l.Y + l.Height - (b ? std::max(0.0f, b->MarginBottom) : 0.0f) > top + kEps) return false;
-    if (b && ReachBottom(b) > std::max(top, Bottom) + kEps) return false;
-  }
-  for (THtLineBlock* r = F->FirstBlock; r && r != Run; r = r->NextBlock()) {
-    if (!r->InFlow()) return false;
-    if (!r->IsText() && !IsEdge(r) && r->E && !MovesRigidly(r->E)) return false;
-  }
-  return true;
+  const int L = Run->Line;
+  if (L < 0 || L >= F->LineCount() || F->Lines[static_cast<size_t>(L)].FirstBox != Run) return false;
+  // A block's bottom margin may collapse with the next one's top margin:
+  // margins overlap, boxes must not.
+  const TFlow::TLinesAbove& above = F->LinesAbove(L);
+  return above.Rigid && above.End <= top + kEps && above.Reach <= std::max(top, Bottom) + kEps;
 }
 
 // Moves the runs of F after Run that stand on a later line, and their
 // boxes, by DY; False when one of them is not placed by its line alone.
 bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY) {
   const int L = Run->Line;
+  F->ForgetLinesFrom(L);
+  LineMoveSteps += std::max<int64_t>(0, F->LineCount() - L - 1);
   for (size_t i = static_cast<size_t>(L) + 1; i < F->Lines.size(); ++i) F->Lines[i].Y += DY;
   for (THtLineBlock* r = Run->NextBlock(); r; r = r->NextBlock()) {
     if (!r->InFlow()) return false;
@@ -159,6 +159,7 @@ bool GrowLine(TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float D
   const THtLineInfo& last = F->Lines.back();
   if (!Near(F->ContentHeight, last.Y + last.Height + last.BottomMargin)) return false;
   if (!EarlierLinesEndAbove(F, Run, Run->Top + OldHeight + DY)) return false;
+  F->ForgetLinesFrom(L);
   line.Height += DY;
   F->ContentHeight += DY;
   return MoveLaterRuns(F, Run, DY);
@@ -263,6 +264,48 @@ float SharedMargin(TFlow* F, int L, TElement* N, float End) {
 
 }  // namespace
 
+float TFlow::PaintReachOf(TElement* E) {
+  float b = E->OuterRect.Bottom - std::max(0.0f, E->MarginBottom);
+  const TRectF* cr = E->SelfFlow ? &E->SelfFlow->ContentRect : nullptr;
+  if (cr && cr->Left <= cr->Right) b = std::max(b, E->OuterRect.Top + cr->Bottom);
+  return b;
+}
+
+const TFlow::TLinesAbove& TFlow::LinesAbove(int Line) {
+  static const TLinesAbove kNone{};
+  if (Lines.empty()) return kNone;
+  const size_t want = static_cast<size_t>(std::clamp(Line, 0, LineCount())) + 1;
+  if (Above.size() < Lines.size() + 1) Above.resize(Lines.size() + 1);
+  size_t i = static_cast<size_t>(std::clamp(AboveKnown, 0, static_cast<int>(Above.size())));
+  // The runs of the chain before line i's first run.
+  THtLineBlock* r = FirstBlock;
+  if (i == 0) {
+    Above[0] = TLinesAbove{};
+    for (; r && r != Lines.front().FirstBox; r = r->NextBlock()) Above[0].Rigid = Above[0].Rigid && RunMovesRigidly(r);
+    if (!r) Above[0].Rigid = false;
+    i = 1;
+  } else {
+    r = Lines[i - 1].FirstBox;
+  }
+  for (; i < want; ++i) {
+    ++LineMoveSteps;
+    TLinesAbove a = Above[i - 1];
+    const THtLineInfo& l = Lines[i - 1];
+    TElement* b = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
+    a.End = std::max(a.End, l.Y + l.Height - (b ? std::max(0.0f, b->MarginBottom) : 0.0f));
+    if (b) a.Reach = std::max(a.Reach, ReachBottom(b));
+    a.PaintReach = std::max(a.PaintReach, b ? PaintReachOf(b) : l.Y + l.Height);
+    // The runs from line i-1's first up to line i's first, in chain order.
+    THtLineBlock* next = i < Lines.size() ? Lines[i].FirstBox : nullptr;
+    if (!r) a.Rigid = false;
+    for (; r && r != next; r = r->NextBlock()) a.Rigid = a.Rigid && RunMovesRigidly(r);
+    if (next && !r) a.Rigid = false;
+    Above[i] = a;
+  }
+  AboveKnown = std::max(AboveKnown, static_cast<int32_t>(want));
+  return Above[want - 1];
+}
+
 bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
   if (!Block || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty()) return false;
   const float newHeight = Block->OuterRect.Height();
@@ -360,8 +403,11 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   const float oldEnd = line.Y + line.Height + line.BottomMargin;
   const float nextY = last ? oldEnd : f->Lines[static_cast<size_t>(L) + 1].Y;
   const float gap = oldEnd - nextY;
-  // The new line, as the parent's layout would place it after Old's.
+  // The new line, as the parent's layout would place it after Old's;
+  // what is known of the lines down to Old's stays.
+  const int known = f->AboveKnown;
   f->InsertAfter(run, nr);
+  f->AboveKnown = std::min(known, L + 1);
   for (THtLineBlock* r = nr->NextBlock(); r; r = r->NextBlock())
     if (r->Line > L) ++r->Line;
   nr->Line = L + 1;
@@ -528,8 +574,10 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
   f->Lines[static_cast<size_t>(L)].Height -= givenBack;
   // The lines left keep their order.
   const int8_t ordered = f->LinesOrdered;
+  const int known = f->AboveKnown;
   gone->RemoveFromFlow();
   f->LinesOrdered = ordered;
+  f->AboveKnown = std::min(known, L + 1);
   f->Lines.erase(f->Lines.begin() + L + 1);
   for (THtLineBlock* r = run->NextBlock(); r; r = r->NextBlock())
     if (r->Line > L + 1) --r->Line;
@@ -556,7 +604,14 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
     if (!f || !p || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return false;
     if (!FloatsEndAbove(p, run->Top)) return false;
     if (p != this && !GrowsWithContent(p)) return false;
-    if (p == this && !PageFitsItsFlow()) return false;
+    if (p == this) {
+      // A block laid out in place at the page's end reported its new
+      // bottom before the move: the page's extent then passes its flow's
+      // end by no more than the growth, and the move sets it from the flow.
+      const float over = ContentHeight - InnerDeltaY() - OuterDeltaY() - (SelfFlow ? SelfFlow->ContentHeight : 0);
+      if (SelfFlow && over > kEps && over <= std::max(0.0f, dy) + kEps) ContentHeight -= over;
+      if (!PageFitsItsFlow()) return false;
+    }
     if (!GrowLine(f, c, run, oldHeight, dy)) return false;
     if (p == this) {
       // The page's reach is its content's or, below that, the viewport's.

@@ -107,15 +107,6 @@ namespace {
 
 constexpr float kMoveEps = 0.01f;
 
-// How far down E's border box, or what its content makes overflow,
-// reaches in its parent's flow.
-float ReachOf(TElement* E) {
-  float b = E->OuterRect.Bottom - std::max(0.0f, E->MarginBottom);
-  const TRectF* cr = E->SelfFlow ? &E->SelfFlow->ContentRect : nullptr;
-  if (cr && cr->Left <= cr->Right) b = std::max(b, E->OuterRect.Top + cr->Bottom);
-  return b;
-}
-
 // A box that grew at its bottom looks the same, moved by the growth, from
 // Y (its flow's frame) down: a plain colour behind, plain side lines, no
 // shadow, outline, clip or mask, and no corner or top line reaching Y.
@@ -141,7 +132,7 @@ bool LooksTheSameMovedDown(TElement* A, float Y) {
 // (document units) or below: it would stay where the rows move.
 bool OutOfFlowEndAbove(TElement* E, float Y) {
   for (TElement* x : {ObjectAs<TElement>(E->Before), ObjectAs<TElement>(E->After)})
-    if (x && x->FStyle && boxrules::OutOfFlowStyle(x->FStyle) && x->RealTop() + ReachOf(x) > Y + kMoveEps)
+    if (x && x->FStyle && boxrules::OutOfFlowStyle(x->FStyle) && x->RealTop() + TFlow::PaintReachOf(x) > Y + kMoveEps)
       return false;
   if (!E->Flags.Contains(efHasOutOfFlowElements)) return true;
   for (int i = 0, n = E->Count(); i < n; ++i) {
@@ -149,7 +140,7 @@ bool OutOfFlowEndAbove(TElement* E, float Y) {
     if (!c || c->IsText()) continue;
     const TElementPosition pos = boxrules::PositionOf(c);
     if ((pos != epStatic || boxrules::Floated(c)) && boxrules::DisplayOf(c) != dsNone &&
-        c->RealTop() + ReachOf(c) > Y + kMoveEps)
+        c->RealTop() + TFlow::PaintReachOf(c) > Y + kMoveEps)
       return false;
     if ((c->Flags.Contains(efHasOutOfFlowElements) || c->Before || c->After) && !OutOfFlowEndAbove(c, Y))
       return false;
@@ -229,20 +220,15 @@ void THtDocument::NotePaintMove(const TFollowing& Before, TElement* Above) {
   // each flow end above the move; each owner looks the same moved down.
   TElement* c = Above;
   if (!c || !c->Parent() || c->Parent() != Before.Block->Parent() ||
-      c->RealTop() + ReachOf(c) > from + dy + kBandMargin + InkReach)
+      c->RealTop() + TFlow::PaintReachOf(c) > from + dy + kBandMargin + InkReach)
     return;
   for (const TFollowingLevel& l : Before.Levels) {
     TElement* p = c->Parent();
     const float origin = c->RealTop();
-    const TFlow* flow = p->SelfFlow;
+    TFlow* flow = p->SelfFlow;
     if (!flow || c->LineBlocks->Count() != 1) return;
-    const int line = c->LineBlocks->GetBlock(0)->Line;
-    for (int i = 0; i < line && i < flow->LineCount(); ++i) {
-      const THtLineInfo& li = flow->Lines[static_cast<size_t>(i)];
-      TElement* b = li.IsBlock && li.FirstBox ? li.FirstBox->E : nullptr;
-      const float reach = b ? ReachOf(b) : li.Y + li.Height;
-      if (origin + reach > still + kMoveEps) return;
-    }
+    const int line = std::min(c->LineBlocks->GetBlock(0)->Line, flow->LineCount());
+    if (line > 0 && origin + flow->LinesAbove(line).PaintReach > still + kMoveEps) return;
     if (l.Owner && !LooksTheSameMovedDown(l.Owner, still - l.Owner->RealTop())) return;
     c = p;
   }

@@ -78,13 +78,16 @@ bool TFlow::PaintsInsideBox(TElement* E) {
 void TFlow::BoxChanged(TElement* E) {
   if (!E || !E->LineBlocks || E->LineBlocks->Count() == 0) return;
   TFlow* f = E->LineBlocks->GetBlock(0)->Flow();
-  if (f && f->LinesOrdered == 1 && (E->LineBlocks->Count() != 1 || !PaintsInsideBox(E))) f->LinesOrdered = -1;
+  if (!f) return;
+  f->ForgetLinesFrom(E->LineBlocks->GetBlock(0)->Line);
+  if (f->LinesOrdered == 1 && (E->LineBlocks->Count() != 1 || !PaintsInsideBox(E))) f->LinesOrdered = -1;
 }
 
 // --- building ------------------------------------------------------------------------
 
 void TFlow::Clear() {
   LinesOrdered = -1;
+  AboveKnown = 0;
   for (THtLineBlock *r = FirstBlock, *n; r; r = n) {
     n = r->FNextBlock;
     r->FNextBlock = r->FPreviousBlock = nullptr;
@@ -97,6 +100,7 @@ void TFlow::Clear() {
 
 void TFlow::Unlink(THtLineBlock* ABlock) {
   LinesOrdered = -1;
+  AboveKnown = 0;
   THtLineBlock* p = ABlock->FPreviousBlock;
   THtLineBlock* n = ABlock->FNextBlock;
   if (p) p->FNextBlock = n;
@@ -114,6 +118,7 @@ void TFlow::Unlink(THtLineBlock* ABlock) {
 
 void TFlow::InsertAfter(THtLineBlock* Pos, THtLineBlock* ABlock) {
   LinesOrdered = -1;
+  AboveKnown = 0;
   HT_ASSERT(Pos != ABlock, "htmldraw");
   ABlock->RemoveFromFlow();
   THtLineBlock* n = Pos->FNextBlock;
@@ -163,6 +168,7 @@ THtLineBlock* TFlow::LastSignificant() {
 bool TFlow::AddBlock(THtLineBlock* ABlock, std::optional<TCSSWordBreak>* AWordBreak) {
   ++LineRunSteps;
   LinesOrdered = -1;
+  AboveKnown = 0;
   ABlock->RemoveFromFlow();
   // Out-of-flow boxes and inline edges take no part in collapsing.
   THtLineBlock* last = LastSignificant();

@@ -327,6 +327,28 @@ class TFlow : public TObject {
   // Whether E, a block, paints nothing outside its margin box, nor does
   // what it holds, and has no negative margin.
   static bool PaintsInsideBox(TElement* E);
+  // How far down E's border box, or what its content makes overflow,
+  // reaches in its parent's flow: what its paint may cover.
+  static float PaintReachOf(TElement* E);
+  // How far the lines before a line reach, for the moves of the local
+  // relayout (blockshift.cpp) and of the band paint, which ask about the
+  // lines above a change on every key: kept per line and worked out from
+  // the first line not known on, so a key asks about what changed only.
+  struct TLinesAbove {
+    float End = -1e30f;         // line bottoms, less a block's bottom margin
+    float Reach = -1e30f;       // blocks' border boxes and content reach
+    float PaintReach = -1e30f;  // what they paint: block reach, text lines
+    bool Rigid = true;          // every run before the line moves with it
+  };
+  // What lines 0 .. Line-1 reach, and the runs of the chain before Line's
+  // first run.
+  const TLinesAbove& LinesAbove(int Line);
+  // Line and what follows changed: what is known above it stays.
+  void ForgetLinesFrom(int Line) { AboveKnown = std::min(AboveKnown, std::max(0, Line + 1)); }
+  // The first AboveKnown entries of Above hold; a change of the chain or
+  // of the lines as a whole sets it to 0.
+  std::vector<TLinesAbove> Above;
+  int32_t AboveKnown = 0;
 
  private:
   // The last run of the chain that is in flow and no inline edge, kept
@@ -385,6 +407,10 @@ class TFlow : public TObject {
 // on this thread; tests compare it with a document's size to see that the
 // work stays linear in the runs.
 inline thread_local int64_t LineRunSteps = 0;
+// Lines that the moves after a block changed height looked at, above the
+// change (TFlow::LinesAbove) and below it, on this thread; tests compare it
+// with a document's size to see that a key looks at what changed.
+inline thread_local int64_t LineMoveSteps = 0;
 
 class TPaintLayers;
 
