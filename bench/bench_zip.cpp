@@ -63,12 +63,19 @@ const TArchive& Archive(TArchiveKind Kind) {
   auto it = archives.find(Kind);
   if (it != archives.end()) return it->second;
   std::vector<testzip::Entry> entries;
+  auto add = [&](std::string Name, std::string Data, uint16_t Method) {
+    testzip::Entry e;
+    e.Name = std::move(Name);
+    e.Data = std::move(Data);
+    e.Method = Method;
+    entries.push_back(std::move(e));
+  };
   if (Kind == akSmallDeflated)
-    for (int i = 0; i < 200; ++i) entries.push_back({"word/part" + std::to_string(i) + ".xml", Text(5000, i)});
+    for (int i = 0; i < 200; ++i) add("word/part" + std::to_string(i) + ".xml", Text(5000, i), 8);
   else if (Kind == akLargeDeflated)
-    entries.push_back({"word/document.xml", Text(20 << 20, 7)});
+    add("word/document.xml", Text(20 << 20, 7), 8);
   else
-    for (int i = 0; i < 40; ++i) entries.push_back({"media/image" + std::to_string(i) + ".bin", Text(250000, i), 0});
+    for (int i = 0; i < 40; ++i) add("media/image" + std::to_string(i) + ".bin", Text(250000, i), 0);
   TArchive a;
   a.Path = "/tmp/ht_bench_" + std::to_string(getpid()) + "_" + std::to_string(Kind) + ".zip";
   std::ofstream(a.Path, std::ios::binary) << testzip::Zip(entries);
