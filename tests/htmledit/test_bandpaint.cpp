@@ -14,6 +14,7 @@
 #include "framework/framework.h"
 #include "htcanvasfmx/canvasfmx.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/paint/linepaint.h"
 #include "support/engine.h"
 
 namespace ht::test {
@@ -356,6 +357,39 @@ TEST_F(BandPaintTest, FormFieldsMoveWithTheScrolledPage) {
       PaintPixels();
       EXPECT_NEAR(control->Y(), top + offset, 1);
     }
+  }
+}
+
+// The paint finds the rows in view by a search over the lines, widened by
+// how far content reaches past its line: paragraphs whose margins pass
+// through their sections, a paragraph pulled up over the one before by a
+// negative margin. The window must be what a walk over every run paints.
+TEST_F(BandPaintTest, ContentReachingPastItsLinePaintsAsAWalkOverEveryRunWould) {
+  String body;
+  for (int i = 0; i < 40; ++i)
+    body += i % 3 == 0 ? u"<section><div><p class=\"a\">Wrapped " + IntToStr(i) + u" has words.</p></div></section>"
+            : i % 3 == 1
+                ? u"<section><div><p class=\"a\" style=\"margin-top:-30px\">Pulled up " + IntToStr(i) +
+                      u".</p></div></section>"
+                : u"<section><div><p class=\"b\">Plain " + IntToStr(i) + u" words.</p></div></section>";
+  editor->HTML()->SetText(u"<html><head><style>body{margin:4px;font-size:14px} p{margin:12px 0}"
+                          u" .a{background:#ddeeff} .b{border-bottom:2px solid #c33}</style></head><body>" +
+                          body + u"</body></html>");
+  PaintPixels();
+  ASSERT_TRUE(LinesInOrder(Doc()->Body()->SelfFlow));
+  ASSERT_GE(Doc()->Body()->SelfFlow->OrderSlack, 30);
+  for (float by = 0; by < 700; by += 13) {
+    SCOPED_TRACE(by);
+    editor->Scroll(0, by + static_cast<float>(Doc()->DocOffsetY()), true);
+    Doc()->PictureChanged();
+    const std::vector<uint32_t> searched = PaintPixels();
+    for (TElement* e = Doc(); e; e = e->NextElement())
+      if (e->SelfFlow) e->SelfFlow->LinesOrdered = 0;
+    Doc()->PictureChanged();
+    const std::vector<uint32_t> walked = PaintPixels();
+    EXPECT_EQ(FirstDifferentRow(searched, walked, kWidth + 50), -1);
+    for (TElement* e = Doc(); e; e = e->NextElement())
+      if (e->SelfFlow) e->SelfFlow->LinesOrdered = -1;
   }
 }
 

@@ -148,6 +148,7 @@ bool NearChildren(TElement* E, float Y, float Slack, std::vector<TElement*>& Out
   const TDisplayStyle d = DisplayOf(E);
   if ((d != dsBlock && d != dsListItem) || !LinesInOrder(f)) return false;
   const float y = Y - (E->RealTop() + E->OuterRect.Top + E->TopDelta());
+  Slack += f->OrderSlack;
   const std::vector<THtLineInfo>& lines = f->Lines;
   int64_t probes = 0;
   const auto first = std::partition_point(lines.begin(), lines.end(), [&](const THtLineInfo& L) {

@@ -488,6 +488,9 @@ bool InlineBoxReaches(TElement* E, const THtLineBlock* R, const THtLineInfo& L) 
 bool LinesInOrder(TFlow* F) {
   if (F->LinesOrdered >= 0) return F->LinesOrdered == 1;
   constexpr float kSlack = 1;
+  // A reach past this is no longer a band around the line: walk the flow.
+  constexpr float kMaxSlack = 200;
+  float slack = kSlack;
   bool ordered = !F->Lines.empty();
   for (size_t i = 1; ordered && i < F->Lines.size(); ++i) {
     const THtLineInfo &a = F->Lines[i - 1], &b = F->Lines[i];
@@ -506,17 +509,20 @@ bool LinesInOrder(TFlow* F) {
     float top = r->Top, bottom = r->Top + r->LogicalHeight;
     if (e && !r->Flags.Contains(trfText) && !e->IsText()) {
       if (r->Flags.Contains(trfBlock)) {
-        if (!TFlow::PaintsInsideBox(e)) ordered = false;
-        top = e->OuterRect.Top;
-        bottom = e->OuterRect.Bottom - e->MarginBottom;
+        float reach = 0;
+        if (!TFlow::PaintsInsideBox(e, &reach)) ordered = false;
+        top = e->OuterRect.Top - reach;
+        bottom = e->OuterRect.Bottom - e->MarginBottom + reach;
       } else if (e->Flags.Contains(efHasBackground) || e->Flags.Contains(efHasBorder) ||
                  !TFlow::PaintsInsideBox(e) || (r->Flags.Contains(trfInlineStart) && InlineBoxReaches(e, r, l))) {
         ordered = false;
       }
     }
-    if (top < l.Y - kSlack || bottom > l.Y + l.Height + kSlack) ordered = false;
+    slack = std::max({slack, l.Y - top, bottom - (l.Y + l.Height)});
+    if (slack > kMaxSlack) ordered = false;
   }
   F->LinesOrdered = ordered ? 1 : 0;
+  F->OrderSlack = ordered ? slack : 0;
   return ordered;
 }
 
@@ -657,7 +663,7 @@ class TLayerWalk {
       // Lines in order: the runs in view are those of the lines that reach
       // the rows in view, found by a search over the lines.
       if (Window && f->LineCount() > 8 && !Owner->Flags.Contains(efHasOutOfFlowElements) && LinesInOrder(f)) {
-        const float ink = Owner->Document->InkReach + 1;
+        const float ink = Owner->Document->InkReach + f->OrderSlack;
         const float top = ViewTop - W.DI.CY - ink, bottom = ViewBottom - W.DI.CY + ink;
         const auto& lines = f->Lines;
         const auto first = std::partition_point(lines.begin(), lines.end(),

@@ -184,8 +184,13 @@ String MixedPage() {
   String plain;
   String words;
   for (int i = 0; i < 30; ++i) words += u"word" + IntToStr(i) + u" ";
+  String wrapped;
   for (int i = 0; i < 10; ++i) plain += u"<p>paragraph " + IntToStr(i) + u" of plain words here</p>";
+  // Each paragraph's margins collapse through its div: the div's content
+  // reaches past its box.
+  for (int i = 0; i < 10; ++i) wrapped += u"<div><p>wrapped " + IntToStr(i) + u" words</p></div>";
   return u"<div id=flat style='width:400px'>" + plain + u"</div>"
+         u"<div id=wrapped style='width:400px'>" + wrapped + u"</div>"
          u"<div id=mixed style='width:400px'>" + plain +
          u"<div style='float:left;width:80px;height:60px'>float</div><p>beside the float a few words wrap on</p>"
          u"<table><tr><td>cell a</td><td>cell b</td></tr><tr><td>c</td><td>d</td></tr></table>"
@@ -224,14 +229,17 @@ TEST_F(LineSearch, APointHitsWhatTheWalkOverEveryChildHits) {
   int searched = 0;
   for (TElement* e = doc.get(); e; e = e->NextElement())
     if (e->SelfFlow && e->SelfFlow->LineCount() > 8 && LinesInOrder(e->SelfFlow)) ++searched;
-  // The plain runs and the block holding the padded span; not the one
-  // with the float.
+  // The plain runs, and the divs whose paragraphs' margins pass through
+  // them (searched in a band widened by that reach); not the one with the
+  // float, nor the one whose padded span reaches into the lines around.
   EXPECT_TRUE(LinesInOrder(El(u"flat")->SelfFlow));
+  EXPECT_TRUE(LinesInOrder(El(u"wrapped")->SelfFlow));
+  EXPECT_GT(El(u"wrapped")->SelfFlow->OrderSlack, 1);
   EXPECT_FALSE(LinesInOrder(El(u"mixed")->SelfFlow));
   // The padded span reaches into the lines around its own.
   EXPECT_GT(El(u"inline")->SelfFlow->LineCount(), 8);
   EXPECT_FALSE(LinesInOrder(El(u"inline")->SelfFlow));
-  ASSERT_GE(searched, 2);
+  ASSERT_GE(searched, 3);
   // Also with the editor's table grid, whose marks reach past a table.
   for (bool grid : {false, true}) {
     Lay(MixedPage());
@@ -251,35 +259,41 @@ TEST_F(LineSearch, APointHitsWhatTheWalkOverEveryChildHits) {
 }
 
 // The steps of a hit (children and lines met) grow with the logarithm of
-// the number of blocks, not with the blocks before the point.
+// the number of blocks, not with the blocks before the point: paragraphs
+// in the body, and in sections whose margins they pass through (a page of
+// documentation).
 TEST_F(LineSearch, TheStepsOfAHitDoNotGrowWithTheBlocks) {
-  std::vector<int64_t> steps;
-  for (int n : {200, 2000, 20000}) {
-    String body;
-    for (int i = 0; i < n; ++i) body += u"<p>block " + IntToStr(i) + u"</p>";
-    Lay(body);
-    TElement* b = doc->Body();
-    const TRectF last = b->OuterRect;
-    const int64_t before = HitSearchSteps;
-    // On a block's text near the top, in the middle and near the end, and
-    // in the margin between two blocks.
-    for (float f : {0.1f, 0.5f, 0.9f}) {
-      const float y = std::round(last.Bottom * f);
-      for (float dy : {0.0f, 9.0f, 17.0f}) {
-        THtLineBlock* r = nullptr;
-        doc->GetLineBlockAt(20, y + dy, String(), String(), r);
-        doc->ElementsFromPoint(20, y + dy);
-        b->GetNearestLineBlockAt(20, y + dy);
+  for (const bool wrapped : {false, true}) {
+    std::vector<int64_t> steps;
+    for (int n : {200, 2000, 20000}) {
+      String body;
+      for (int i = 0; i < n; ++i)
+        body += wrapped ? u"<section><div><p>block " + IntToStr(i) + u"</p></div></section>"
+                        : u"<p>block " + IntToStr(i) + u"</p>";
+      Lay(body);
+      TElement* b = doc->Body();
+      const TRectF last = b->OuterRect;
+      const int64_t before = HitSearchSteps;
+      // On a block's text near the top, in the middle and near the end, and
+      // in the margin between two blocks.
+      for (float f : {0.1f, 0.5f, 0.9f}) {
+        const float y = std::round(last.Bottom * f);
+        for (float dy : {0.0f, 9.0f, 17.0f}) {
+          THtLineBlock* r = nullptr;
+          doc->GetLineBlockAt(20, y + dy, String(), String(), r);
+          doc->ElementsFromPoint(20, y + dy);
+          b->GetNearestLineBlockAt(20, y + dy);
+        }
       }
+      steps.push_back(HitSearchSteps - before);
     }
-    steps.push_back(HitSearchSteps - before);
+    // Each tenfold adds a few halvings to each of the 45 searches over the
+    // body's lines (27 questions), nothing per block.
+    const int64_t tenfold = 45 * 5;
+    EXPECT_LE(steps[1], steps[0] + tenfold) << steps[0] << " " << steps[1] << " wrapped " << wrapped;
+    EXPECT_LE(steps[2], steps[1] + tenfold) << steps[1] << " " << steps[2] << " wrapped " << wrapped;
+    EXPECT_LT(steps[2], 1500) << steps[2] << " wrapped " << wrapped;
   }
-  // Each tenfold adds a few halvings to each of the 45 searches over the
-  // body's lines (27 questions), nothing per block.
-  const int64_t tenfold = 45 * 5;
-  EXPECT_LE(steps[1], steps[0] + tenfold) << steps[0] << " " << steps[1];
-  EXPECT_LE(steps[2], steps[1] + tenfold) << steps[1] << " " << steps[2];
-  EXPECT_LT(steps[2], 1500) << steps[2];
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ void TFlow::UpdateContentRect(const TRectF& R) {
 
 // --- the order of the lines -------------------------------------------------------------
 
-bool TFlow::PaintsInsideBox(TElement* E) {
+bool TFlow::PaintsInsideBox(TElement* E, float* Reach) {
   const TBaseElementStyle* s = E->FStyle;
   if (!s || E->IsText() || E->IsReplacedElement() || E->OverflowData || E->MarginTop < 0 || E->MarginBottom < 0)
     return false;
@@ -68,9 +68,14 @@ bool TFlow::PaintsInsideBox(TElement* E) {
       st->PropertySet.Contains(cspOutlineStyle))
     return false;
   // What its lines reach, in its margin box's frame, stays within it.
+  if (Reach) *Reach = 0;
   if (const TFlow* f = E->SelfFlow) {
     const TRectF& cr = f->ContentRect;
-    if (cr.Left <= cr.Right && (cr.Top < -0.01f || cr.Bottom > E->OuterRect.Height() + 0.01f)) return false;
+    if (cr.Left > cr.Right) return true;
+    const float out = std::max(-cr.Top, cr.Bottom - E->OuterRect.Height());
+    if (out <= 0.01f) return true;
+    if (!Reach) return false;
+    *Reach = out;
   }
   return true;
 }
@@ -80,7 +85,9 @@ void TFlow::BoxChanged(TElement* E) {
   TFlow* f = E->LineBlocks->GetBlock(0)->Flow();
   if (!f) return;
   f->ForgetLinesFrom(E->LineBlocks->GetBlock(0)->Line);
-  if (f->LinesOrdered == 1 && (E->LineBlocks->Count() != 1 || !PaintsInsideBox(E))) f->LinesOrdered = -1;
+  float reach = 0;
+  if (f->LinesOrdered == 1 && (E->LineBlocks->Count() != 1 || !PaintsInsideBox(E, &reach) || reach > f->OrderSlack))
+    f->LinesOrdered = -1;
 }
 
 // --- building ------------------------------------------------------------------------

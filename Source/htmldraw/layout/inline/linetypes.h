@@ -321,12 +321,19 @@ class TFlow : public TObject {
   // runs in view by a search over the lines. -1 while not known; any
   // change of the chain or of the lines forgets it.
   int8_t LinesOrdered = -1;
+  // How far a run of an ordered flow reaches above or below its line (a
+  // block's content through its box's edge, by collapsed margins or tall
+  // glyphs): a search over the lines widens its band by this much. Set
+  // with LinesOrdered; an edit that keeps the order leaves it, as the
+  // reach of what stays does not grow.
+  float OrderSlack = 0;
   // Notes that E, a box in a flow, was laid out or resized: where it now
   // paints outside its box, that flow's lines are no longer in order.
   static void BoxChanged(TElement* E);
   // Whether E, a block, paints nothing outside its margin box, nor does
-  // what it holds, and has no negative margin.
-  static bool PaintsInsideBox(TElement* E);
+  // what it holds, and has no negative margin. With Reach, what its content
+  // reaches past the box's top or bottom is allowed and stored there.
+  static bool PaintsInsideBox(TElement* E, float* Reach = nullptr);
   // How far down E's border box, or what its content makes overflow,
   // reaches in its parent's flow: what its paint may cover.
   static float PaintReachOf(TElement* E);
