@@ -62,8 +62,11 @@ std::string JoinedReference() {
     if (gt == std::string::npos || e == std::string::npos || e < gt) continue;
     body.append(page, gt + 1, e - gt - 1);
     if (body.size() < kJoinedBytes) continue;
+    // A page whose last paragraph ends before the mark (its tail is the
+    // theme's navigation) hands the cut on to the next page.
     const size_t cut = body.find("</p>", kJoinedBytes);
-    if (cut != std::string::npos) body.resize(cut + 4);
+    if (cut == std::string::npos) continue;
+    body.resize(cut + 4);
     return "<html><body>" + body + "</body></html>";
   }
   return std::string();
