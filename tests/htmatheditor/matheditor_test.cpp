@@ -323,6 +323,44 @@ TEST_F(MathEditorTest, AKeystrokeInALongEquationMeasuresAFractionOfARebuild) {
   EXPECT_EQ(Code(), math.substr(6));
 }
 
+// What a key costs does not grow with the equation: typing and deleting in
+// the middle of an equation of 50 tokens and of one of 500 measures the
+// same nodes and notes the same changes (one a key, the token's old text).
+TEST_F(MathEditorTest, AKeysWorkIsTheSameInAnEquationTenTimesLonger) {
+  struct Cost {
+    int64_t Measured = 0, Changes = 0, Noted = 0;
+  };
+  auto keys = [&](int Tokens) {
+    String math = u"<math>";
+    for (int i = 0; i < Tokens / 2; ++i)
+      math += i % 10 == 9 ? u"<mfrac><mi>a</mi><mn>" + IntToStr(i) + u"</mn></mfrac><mo>+</mo>" : u"<mi>x</mi><mo>+</mo>";
+    Open(math + u"</math>");
+    Editor()->CaretLineEnd();
+    Math()->SetAbsoluteCaretPosition(CaretIndex() / 2);
+    Editor()->UpdateCaret();
+    const String start = Math()->Code();
+    Cost cost;
+    const int64_t before = MathNodesMeasured;
+    Type(u"yz");
+    Key(8);
+    Key(8);
+    cost.Measured = MathNodesMeasured - before;
+    Editor()->PushState(true);  // the last key's changes into its step
+    for (const THtMathEditorState& s : Editor()->StateStack)
+      for (int i = 0; i < s.Changes.Count(); ++i) {
+        ++cost.Changes;
+        cost.Noted += static_cast<int64_t>(s.Changes.Item(i).Text.size());
+      }
+    EXPECT_EQ(Math()->Code(), start);
+    return cost;
+  };
+  const Cost small = keys(50), large = keys(500);
+  EXPECT_EQ(large.Measured, small.Measured);
+  EXPECT_EQ(large.Changes, 4);
+  EXPECT_EQ(small.Changes, 4);
+  EXPECT_EQ(large.Noted, small.Noted);
+}
+
 // --- mouse ------------------------------------------------------------------------
 
 TEST_F(MathEditorTest, AClickPlacesTheCaretWhereTheHitTestAnswersAndClosesTheGallery) {
