@@ -1,5 +1,5 @@
-// One keystroke in the equation editor: the undo snapshot of the whole
-// equation, the typed character, the relayout and the caret update, in the
+// One keystroke in the equation editor: the undo step (what the key
+// changed), the typed character, the relayout and the caret update, in the
 // binomial series of the whole-equation gallery, in a 20 x 20 matrix and in
 // a row of 200 tokens.
 // Each iteration types a character and deletes it again (two keystrokes,

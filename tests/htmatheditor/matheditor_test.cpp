@@ -323,6 +323,44 @@ TEST_F(MathEditorTest, AKeystrokeInALongEquationMeasuresAFractionOfARebuild) {
   EXPECT_EQ(Code(), math.substr(6));
 }
 
+// What a key costs does not grow with the equation: typing and deleting in
+// the middle of an equation of 50 tokens and of one of 500 measures the
+// same nodes and notes the same changes (one a key, the token's old text).
+TEST_F(MathEditorTest, AKeysWorkIsTheSameInAnEquationTenTimesLonger) {
+  struct Cost {
+    int64_t Measured = 0, Changes = 0, Noted = 0;
+  };
+  auto keys = [&](int Tokens) {
+    String math = u"<math>";
+    for (int i = 0; i < Tokens / 2; ++i)
+      math += i % 10 == 9 ? u"<mfrac><mi>a</mi><mn>" + IntToStr(i) + u"</mn></mfrac><mo>+</mo>" : u"<mi>x</mi><mo>+</mo>";
+    Open(math + u"</math>");
+    Editor()->CaretLineEnd();
+    Math()->SetAbsoluteCaretPosition(CaretIndex() / 2);
+    Editor()->UpdateCaret();
+    const String start = Math()->Code();
+    Cost cost;
+    const int64_t before = MathNodesMeasured;
+    Type(u"yz");
+    Key(8);
+    Key(8);
+    cost.Measured = MathNodesMeasured - before;
+    Editor()->PushState(true);  // the last key's changes into its step
+    for (const THtMathEditorState& s : Editor()->StateStack)
+      for (int i = 0; i < s.Changes.Count(); ++i) {
+        ++cost.Changes;
+        cost.Noted += static_cast<int64_t>(s.Changes.Item(i).Text.size());
+      }
+    EXPECT_EQ(Math()->Code(), start);
+    return cost;
+  };
+  const Cost small = keys(50), large = keys(500);
+  EXPECT_EQ(large.Measured, small.Measured);
+  EXPECT_EQ(large.Changes, 4);
+  EXPECT_EQ(small.Changes, 4);
+  EXPECT_EQ(large.Noted, small.Noted);
+}
+
 // --- mouse ------------------------------------------------------------------------
 
 TEST_F(MathEditorTest, AClickPlacesTheCaretWhereTheHitTestAnswersAndClosesTheGallery) {
@@ -406,18 +444,96 @@ TEST_F(MathEditorTest, UndoAndRedoRestoreEquationAndCaretExactly) {
   EXPECT_EQ(Code(), edited);
 }
 
-TEST_F(MathEditorTest, EachStateHoldsOnlyTheEquationAndItsCaret) {
+// A run of edits of every kind, then undo to the start and redo to the
+// end: each undo gives back the very MathML (an emptied row writes "<mrow/>"
+// again, not "<mrow></mrow>") and caret from before its key, each redo the
+// MathML after it and the caret the undo left. In a run: the arrows move,
+// "\b" is Backspace, "\x7f" Delete, "/" a fraction from the gallery, "#" a
+// fragment of two tokens (an empty slot takes its row), "|" a paste; any
+// other character is typed.
+TEST_F(MathEditorTest, UndoAndRedoThroughARunOfEditsGiveBackEveryEquationExactly) {
+  struct Case {
+    const char16_t* Math;
+    const char16_t* Run;
+  };
+  const Case cases[] = {
+      // Into tokens, tokens emptied and gone, Delete across a token's end.
+      {u"<math><mi>x</mi><mo>+</mo><mi>y</mi></math>", u"ab\u2192\u2192cd\b\b\b\b\b\x7f\x7fz\u2190\u2190\b"},
+      // A fraction in an empty slot, a slot emptied back to its placeholder.
+      {u"<math><mfrac><mrow/><mrow/></mfrac></math>", u"/x\u2192y\b\b\b\u2192\u2192#\u2192\x7f/"},
+      // A paste replaces the equation; typing and deleting go on in it.
+      {u"<math><msup><mi>e</mi><mn>2</mn></msup></math>", u"\u2192k|m\b\b\b\u2190n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Math));
+    Open(c.Math);
+    PlaceMathML("<math><mi>p</mi><mo>=</mo><mn>1</mn></math>");
+    std::vector<String> before, after;
+    std::vector<int> caretBefore;
+    for (const char16_t* k = c.Run; *k; ++k) {
+      const String was = Math()->Code();
+      const int at = CaretIndex();
+      const size_t steps = Editor()->StateStack.size();
+      switch (*k) {
+        case u'\u2190': Key(37); break;
+        case u'\u2192': Key(39); break;
+        case u'\b': Key(8); break;
+        case u'\x7f': Key(46); break;
+        case u'|': Key(86, kCtrl); break;
+        case u'/':
+        case u'#':
+          Editor()->PushState(true);
+          Editor()->Current()->InsertMath(*k == u'/' ? u"<math><mfrac><mrow/><mrow/></mfrac></math>"
+                                                     : u"<math><mi>a</mi><mo>+</mo></math>",
+                                          Editor()->CurrentChar());
+          Editor()->UpdateCaret();
+          break;
+        default: Key(0, {}, *k); break;
+      }
+      if (Editor()->StateStack.size() == steps) continue;
+      before.push_back(was);
+      caretBefore.push_back(at);
+      after.push_back(Math()->Code());
+    }
+    const size_t n = before.size();
+    ASSERT_GE(n, 5u);
+    std::vector<int> caretAtUndo(n);
+    for (size_t i = n; i-- > 0;) {
+      caretAtUndo[i] = CaretIndex();
+      Key(90, kCtrl);
+      ASSERT_EQ(Math()->Code(), before[i]) << i;
+      EXPECT_EQ(CaretIndex(), caretBefore[i]) << i;
+    }
+    EXPECT_TRUE(Editor()->StateStack.empty());
+    for (size_t i = 0; i < n; ++i) {
+      Editor()->Redo();
+      ASSERT_EQ(Math()->Code(), after[i]) << i;
+      EXPECT_EQ(CaretIndex(), caretAtUndo[i]) << i;
+    }
+    EXPECT_TRUE(Editor()->RedoStack.empty());
+    // The equation the steps give back measures as one read anew.
+    TOwned<TMathDocument> anew = TMathDocument::FromXML(Math()->Code());
+    anew->EditorMode = true;
+    anew->Calc(TProbeCanvas::StaticClass());
+    EXPECT_EQ(Math()->OuterRect, anew->OuterRect);
+  }
+}
+
+// A step keeps what its key changed, not the equation: typing into one
+// token notes the token's text before the key and nothing else.
+TEST_F(MathEditorTest, EachStepHoldsOnlyWhatItsKeyChanged) {
   Open(u"<math><mrow/></math>");
   const int n = 2000;
   for (int i = 0; i < n; ++i) Key(0, {}, u'a' + i % 26);
   ASSERT_EQ(Editor()->StateStack.size(), size_t(n));
-  const size_t last = Math()->Code().size();
-  size_t total = 0;
-  for (const THtMathEditorState& s : Editor()->StateStack) {
-    EXPECT_LE(s.XML.size(), last);
-    total += s.XML.size();
+  // The first key put the token in; the last one's change is still pending.
+  EXPECT_EQ(Editor()->StateStack.front().Changes.Item(0).Kind, TMathChange::mcInsert);
+  for (size_t i = 1; i + 1 < Editor()->StateStack.size(); ++i) {
+    const TMathChanges& c = Editor()->StateStack[i].Changes;
+    ASSERT_EQ(c.Count(), 1) << i;
+    EXPECT_EQ(c.Item(0).Kind, TMathChange::mcText);
+    EXPECT_EQ(c.Item(0).Text.size(), i) << i;
   }
-  EXPECT_LE(total, size_t(n) * last);
   for (int i = 0; i < n; ++i) Editor()->Undo();
   EXPECT_EQ(Code(), u"<mrow/>");
 }

@@ -93,6 +93,11 @@ THtMathEditor::~THtMathEditor() = default;
 
 void THtMathEditor::BeforeDestruction() {
   FreeAndNil(ToolBar);
+  // The steps hold nodes and equations out of use: they go before the
+  // equation they were taken from.
+  RedoStack.clear();
+  StateStack.clear();
+  FPending.Clear();
   FreeAndNil(Doc);
   if (FMathML) FMathML->OnChange = nullptr;
   FreeAndNil(FMathML);
@@ -120,18 +125,18 @@ void THtMathEditor::SetMathML(const TStrings& Value) { FMathML->Assign(Value); }
 void THtMathEditor::LoadMathML(const String& MathML) { FMathML->SetText(MathML); }
 
 void THtMathEditor::MathMLChanged() {
-  FreeAndNil(Doc);
   TOwned<TMathDocument> d;
   try {
     d = TMathDocument::FromXML(FMathML->Text());
   } catch (const Exception&) {
     // Unreadable markup leaves no document: the keys do nothing and the
     // text goes back unchanged.
+    SwapDoc(nullptr);
     return;
   }
   d->EditorMode = true;
   if (DefaultCanvasClass) d->Calc(DefaultCanvasClass);
-  Doc = d.release();
+  SwapDoc(d.release());
 }
 
 String THtMathEditor::InnerCode() {
@@ -150,8 +155,23 @@ void THtMathEditor::ReplaceDoc(TOwned<TMathDocument> D) {
   D->EditorMode = true;
   const THtCanvasClass* cls = Doc && Doc->FCanvasClass ? Doc->FCanvasClass : DefaultCanvasClass;
   if (cls) D->Calc(cls);
-  FreeAndNil(Doc);
-  Doc = D.release();
+  SwapDoc(D.release());
+}
+
+void THtMathEditor::SwapDoc(TMathDocument* D) {
+  if (D == Doc) return;
+  // Changes made again after a new equation came in would meet other nodes.
+  RedoStack.clear();
+  if (Doc) Doc->Changes = nullptr;
+  if (StateStack.empty()) {
+    // No step goes back to the old equation.
+    FPending.Clear();
+    FreeAndNil(Doc);
+  } else {
+    FPending.Add({TMathChange::mcDocument, Doc, nullptr, 0, {}});
+  }
+  Doc = D;
+  if (Doc) Doc->Changes = &FPending;
 }
 
 // --- painting -------------------------------------------------------------------
@@ -494,43 +514,74 @@ void THtMathEditor::PastefromClipboard() {
 THtMathEditorState THtMathEditor::CurrentState() {
   THtMathEditorState s;
   if (!Doc) return s;
-  s.XML = Doc->Code();
-  s.CaretPos = Doc->AbsoluteCaretPosition();
+  s.CaretElement = Doc->Current();
+  s.CaretChar = Doc->Caret.CharPos;
   return s;
+}
+
+void THtMathEditor::KeepPending() {
+  if (StateStack.empty())
+    FPending.Clear();
+  else
+    StateStack.back().Changes.Append(FPending);
 }
 
 void THtMathEditor::PushState(bool ClearRedo) {
   if (!Doc) return;
   if (ClearRedo) RedoStack.clear();
+  KeepPending();
   StateStack.push_back(CurrentState());
 }
 
 void THtMathEditor::PopState() {
   if (StateStack.empty() || !Doc) return;
-  RedoStack.push_back(CurrentState());
+  KeepPending();
   THtMathEditorState s = std::move(StateStack.back());
   StateStack.pop_back();
-  RestoreState(s);
+  THtMathEditorState r = CurrentState();
+  s.Changes.Undo(Doc);
+  r.Changes = std::move(s.Changes);
+  RedoStack.push_back(std::move(r));
+  Relayout();
+  RestoreCaret(s);
 }
 
 void THtMathEditor::Redo() {
   if (RedoStack.empty() || !Doc) return;
-  PushState(false);
-  THtMathEditorState s = std::move(RedoStack.back());
-  RedoStack.pop_back();
-  RestoreState(s);
-}
-
-void THtMathEditor::RestoreState(const THtMathEditorState& S) {
-  TOwned<TMathDocument> d;
-  try {
-    d = TMathDocument::FromXML(S.XML);
-  } catch (const Exception&) {
-    // The snapshot was written by this document: it reads back.
+  if (!FPending.Empty()) {
+    // The equation changed since the undo: the changes would not fit.
+    RedoStack.clear();
     return;
   }
-  ReplaceDoc(std::move(d));
-  Doc->SetAbsoluteCaretPosition(S.CaretPos);
+  PushState(false);
+  THtMathEditorState r = std::move(RedoStack.back());
+  RedoStack.pop_back();
+  r.Changes.Redo(Doc);
+  StateStack.back().Changes = std::move(r.Changes);
+  Relayout();
+  RestoreCaret(r);
+}
+
+void THtMathEditor::Relayout() {
+  if (!Doc) return;
+  Doc->Changes = &FPending;
+  if (Doc->FCanvasClass)
+    Doc->Recalc();
+  else if (DefaultCanvasClass)
+    Doc->Calc(DefaultCanvasClass);
+}
+
+void THtMathEditor::RestoreCaret(const THtMathEditorState& S) {
+  if (!Doc) return;
+  // The steps keep every node they touch, so the element is the one the
+  // caret stood on; without one the caret goes to the start.
+  TMathElement* e = S.CaretElement;
+  if (e && (e == Doc || e->HasAsParent(Doc))) {
+    Doc->SetCurrent(e);
+    Doc->Caret.CharPos = S.CaretChar;
+  } else {
+    Doc->CaretStart();
+  }
   UpdateCaret();
 }
 

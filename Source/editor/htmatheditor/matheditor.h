@@ -3,11 +3,12 @@
 // the equation back when editing ends. It shows the equation typeset in
 // editor mode above a docked toolbar of template galleries, keeps a caret
 // moved by keys and the mouse, types characters and dashes, deletes, pastes
-// MathML, and keeps undo and redo stacks of whole-equation snapshots.
+// MathML, and keeps undo and redo stacks of the changes each edit made.
 #pragma once
 
 #include <vector>
 
+#include "editor/htmathml/mathchanges.h"
 #include "editor/htmledit/editor.h"
 #include "htutils/geometry.h"
 
@@ -20,11 +21,15 @@ class TStringList;
 class TStrings;
 class THtEditContextPanel;
 
-// One undo snapshot: the whole equation as XML (root included) and the
-// caret's linear index (0 without a caret).
+// One undo step: where the caret stood when it was taken, and the changes
+// of the equation made since (undo takes them back), or, on the redo
+// stack, the changes an undo took back (redo makes them again). The
+// changes keep the very nodes, so the caret's element is found again as
+// it was.
 struct THtMathEditorState {
-  String XML;
-  int CaretPos = 0;
+  TMathElement* CaretElement = nullptr;
+  int CaretChar = 0;
+  TMathChanges Changes;
 };
 using THtMathEditorStates = std::vector<THtMathEditorState>;
 
@@ -126,6 +131,11 @@ class THtMathEditor : public THtMathEditorControl {
   THtEditContextPanel* ToolBar = nullptr;  // owned; made at the first paint
   TMathDocument* Doc = nullptr;            // owned
 
+ private:
+  // What the edits changed since the last step was taken: it goes to the
+  // newest step of StateStack at the next step, undo or redo.
+  TMathChanges FPending;
+
  protected:
   // The scroll bars stay hidden: the content is the client area.
   TRectD DoCalcContentBounds() override;
@@ -147,7 +157,15 @@ class THtMathEditor : public THtMathEditorControl {
   void DeleteCharForward();
   void DeleteCharBackward();
   THtMathEditorState CurrentState();
-  void RestoreState(const THtMathEditorState& S);
+  // The changes made since the last step go to the newest step (dropped
+  // without one: nothing goes back past the first step).
+  void KeepPending();
+  void RestoreCaret(const THtMathEditorState& S);
+  // Doc becomes D (nil: no equation), the old one kept as a change an
+  // undo takes back.
+  void SwapDoc(TMathDocument* D);
+  // Lays the equation out again after an undo or a redo.
+  void Relayout();
   // The rows of the key table for what KeyDown's first step left of Key.
   void KeyCommand(uint16_t Key, TShiftState Shift);
   // The child of P at element position Index (element children only).

@@ -4,6 +4,7 @@
 // operations. The MathML tag registry gives every node its class.
 #pragma once
 
+#include "editor/htmathml/mathchanges.h"
 #include "editor/htmathml/mathclasses.h"
 
 namespace ht {
@@ -66,6 +67,9 @@ class TMathDocument : public TMathMrowElement {
   int InitialFontSize = 26;
   uint32_t Color = 0xFF000000;
   bool EditorMode = false;
+  // Where the edits note what they change (not owned); nil: nothing is
+  // noted and a node an edit takes out is freed.
+  TMathChanges* Changes = nullptr;
 
  private:
   // The document's font at InitialFontSize, from the canvas class of the

@@ -8,14 +8,11 @@
 
 #include "editor/htmathml/mathdocument.h"
 #include "htmlpars/elementclasses.h"
+#include "htmlpars/nodelist.h"
 
 namespace ht {
 
 namespace {
-
-TMathElement* AsMath(THtNode* N) {
-  return N && N->Is<TMathElement>() ? static_cast<TMathElement*>(N) : nullptr;
-}
 
 TMathElement* FirstMath(TMathElement* E) { return E->GetElement(0); }
 TMathElement* LastMath(TMathElement* E) { return E->GetElement(E->Count() - 1); }
@@ -31,11 +28,49 @@ TOwned<TMathTextElement> NewToken(const String& S) {
   return t;
 }
 
+// Where the edits of E's equation note their changes; nil outside an
+// equation or while nothing is noted.
+TMathChanges* ChangesOf(TMathElement* E) {
+  TMathDocument* d = E->Document();
+  return d ? d->Changes : nullptr;
+}
+
 // Puts a new node into Parent at Index and answers it.
 template <class T>
 T* Place(TMathElement* Parent, int Index, TOwned<T>& Node) {
+  const bool fresh = !Parent->FNodes;
   Parent->InsertNode(Index, Node.get());
-  return Node.release();
+  T* n = Node.release();
+  if (TMathChanges* c = ChangesOf(Parent)) c->Add({TMathChange::mcInsert, n, Parent, Index, {}, fresh});
+  Parent->LayoutChanged();
+  return n;
+}
+
+// Takes Node out of Parent: kept by the note where changes are noted,
+// freed otherwise.
+void TakeOut(TMathElement* Parent, TMathElement* Node) {
+  if (TMathChanges* c = ChangesOf(Parent)) {
+    const int at = Node->NodeIndex();
+    Parent->Extract(Node);
+    c->Add({TMathChange::mcRemove, Node, Parent, at, {}});
+  } else {
+    Parent->DeleteChild(Node);
+  }
+  Parent->LayoutChanged();
+}
+
+// A token's SetValue, noted: the text goes to the token's first text child
+// where the token has no text of its own, as SetValue puts it.
+void SetText(TMathElement* Token, const String& Text) {
+  THtNode* target = Token;
+  if (!Token->Tag().empty() && Token->FContent.empty() && Token->FNodes)
+    for (THtNode* c : *Token->FNodes)
+      if (c->Tag().empty()) {
+        target = c;
+        break;
+      }
+  if (TMathChanges* c = ChangesOf(Token)) c->Add({TMathChange::mcText, target, nullptr, 0, target->FContent});
+  target->FContent = Text;
 }
 
 bool IsLastChild(TMathElement* E) { return E->Parent() && !E->NextSibling(); }
@@ -241,8 +276,7 @@ void TMathDocument::DeleteElement(TMathElement* AElement) {
   if (CaretIn(AElement)) SetCurrent(nullptr);
   if (FocusedElement && (FocusedElement == AElement || FocusedElement->HasAsParent(AElement)))
     FocusedElement = nullptr;
-  parent->DeleteChild(AElement);
-  parent->LayoutChanged();
+  TakeOut(parent, AElement);
   if (lastOfSequence && parent->HasStopAfter()) SetCaret(parent, 2);
   // The stop the caret moved to may have gone with the element: (row, 2)
   // after a row whose last element was deleted.
@@ -265,8 +299,7 @@ void TMathDocument::ReplaceWithPlaceholder(TMathElement* AElement) {
   if (CaretIn(AElement)) SetCaret(r, 1);
   if (FocusedElement && (FocusedElement == AElement || FocusedElement->HasAsParent(AElement)))
     SetCurrent(Caret.Element);
-  parent->DeleteChild(AElement);
-  parent->LayoutChanged();
+  TakeOut(parent, AElement);
   Recalc();
 }
 
@@ -298,7 +331,7 @@ void TMathTextElement::InsertString(const String& s, int CharPos) {
     t += s;
   else
     t.insert(static_cast<size_t>(std::max(CharPos, 1) - 1), s);
-  SetValue(t);
+  SetText(this, t);
   TMathDocument* d = Document();
   if (d && d->Caret.Element == this) d->Caret.CharPos += Length(s);
   RecalcDocument();
@@ -348,11 +381,21 @@ void TMathElement::InsertMath(const String& s, int CharPos) {
   made->RemoveNamespaces();
   TMathElement* n = nullptr;
   TMathElement* parent = Parent();
+  TMathDocument* d = Document();
   const String& own = Tag();
+  bool replaced = false;
   if (IsText() && (own == u"mrow" || own == u"math" || own == u"menclose" || own == u"mtd")) {
-    if (made->Tag() == u"mrow" && own == u"mrow") {
-      // The empty row takes the fragment's row over.
-      Assign(made.get());
+    if (made->Tag() == u"mrow" && own == u"mrow" && parent) {
+      // The empty row gives its place to the fragment's row.
+      n = Place(parent, NodeIndex(), made);
+      replaced = true;
+    } else if (made->Tag() == u"mrow" && own == u"mrow") {
+      // The equation's own row takes the fragment's children.
+      while (made->Count() > 0) {
+        TOwned<THtXMLNode> k(made->GetNode(0));
+        made->Extract(k.get());
+        Place(this, Count(), k);
+      }
       n = this;
     } else {
       n = Place(this, Count(), made);
@@ -366,18 +409,9 @@ void TMathElement::InsertMath(const String& s, int CharPos) {
     n = Place(parent, at, made);
   }
   made.reset();
-  if (n == this) {
-    // Assign copied the children as plain text nodes where they were text.
-    for (int i = 0; i < Count(); ++i)
-      if (!GetElement(i)) {
-        TOwned<TMathElement> t = MakeOwned<TMathElement>();
-        t->FContent = THtNode::GetNode(i)->FContent;
-        Delete(i);
-        Place(this, i, t);
-      }
-  }
-  TMathDocument* d = Document();
-  RecalcDocument();
+  // The last use of this: taken out, it may be freed.
+  if (replaced) TakeOut(parent, this);
+  if (d) d->Recalc();
   if (!n || !d) return;
   TMathElement* np = n->Parent();
   if (d->CarettoFirstPlaceholder(n)) return;
@@ -417,7 +451,7 @@ void TMathTextElement::DeleteForward(int CharPos) {
   if (CharPos >= 1 && CharPos <= n) {
     t.erase(static_cast<size_t>(CharPos - 1), 1);
     if (!t.empty()) {
-      SetValue(t);
+      SetText(this, t);
       return RecalcDocument();
     }
     TMathElement* parent = Parent();
@@ -467,7 +501,7 @@ void TMathTextElement::DeleteBackward(int CharPos) {
   if (CharPos > n + 1) return;
   t.erase(static_cast<size_t>(CharPos - 2), 1);
   if (!t.empty()) {
-    SetValue(t);
+    SetText(this, t);
     if (d->Caret.Element == this) d->Caret.CharPos = CharPos - 1;
     return RecalcDocument();
   }

@@ -170,6 +170,11 @@ class TMathElement : public THtXMLNode {
   void DrawBrace(const TMathPaintContext& Ctx, float X, float W, bool Over);
 };
 
+// N as a MathML node; nil for another node or none.
+inline TMathElement* AsMath(THtNode* N) {
+  return N && N->Is<TMathElement>() ? static_cast<TMathElement*>(N) : nullptr;
+}
+
 // Pixel sizes from attributes reach fonts and pens within these bounds.
 float ClampFontSize(float Size);
 
