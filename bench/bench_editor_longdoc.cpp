@@ -12,7 +12,10 @@
 // word, a list, an indent, centring, a heading and a paste of 20
 // paragraphs on the middle block; the Undo of each ("undo_" rows); a
 // click at 100 points spread over the document; Up and Down through 200
-// lines from the middle. Each edit and Undo is timed with the paint of
+// lines from the middle; the text style gallery resting on its "Header 2"
+// tile over the middle block and closing, which puts the block back
+// ("gallery_hover", "gallery_restore"; Qt's beside them: the same heading
+// applied by hand, the heading row's runs). Each edit and Undo is timed with the paint of
 // what it invalidated (the window system's damage, painted by bands), as
 // Qt's with the event loop's paint after ensureCursorVisible. Counters
 // give the median and 95th percentile in milliseconds, Qt's beside them
@@ -28,6 +31,8 @@
 #include <vector>
 
 #include "editorbench.h"
+#include "editor/hteditcontext/hteditcontext.h"
+#include "editor/hteditcontextitems/hteditcontextitems.h"
 #include "editor/htmledit/editpredicates.h"
 #include "framework/headless.h"
 #include "htmldraw/layout/inline/textelement.h"
@@ -209,6 +214,37 @@ class TLongDocument {
     return r;
   }
 
+  // The text style gallery on the middle block: each run opens it
+  // (untimed), rests on the "Header 2" tile and closes it, each timed with
+  // its paint. LayoutsDone: whole-document layouts of the hovers and the
+  // restores.
+  bench::TEditSamples Gallery(int& LayoutsDone) {
+    EditContextItemsStartup();
+    TOwned<THtEditContextPanel> bar(NewObject<THtEditContextPanel>(FEd, nullptr));
+    bar->Add(THtEditContextTextStyle::StaticClass());
+    bar->Show(0, 0);
+    auto* item = static_cast<THtEditContextTextStyle*>(bar->GetItem(0));
+    bench::TEditSamples r;
+    LayoutsDone = 0;
+    for (int run = 0; run < kRuns; ++run) {
+      if (!Place(bench::leHeading, bench::lpMiddle)) return {};
+      TElement* button = FirstElementById(bar->Document(), item->Id);
+      if (!button) return {};
+      bar->OnElementClick(button, mbLeft, {});
+      HeadlessPlatform().PaintForm(FForm.get());
+      TElement* tile = nullptr;
+      THtDocument* sub = item->Submenu() ? item->Submenu()->Document() : nullptr;
+      for (TElement* e = sub ? sub->NextElement() : nullptr; e && !tile; e = e->NextElement())
+        if (e->GetAttribute(u"name") == u"Header 2") tile = e;
+      if (!tile) return {};
+      const int before = Layouts();
+      r.Edit.push_back(Painted([&] { item->Submenu()->OnElementEnter(tile); }));
+      r.Undo.push_back(Painted([&] { bar->OnElementClick(button, mbLeft, {}); }));
+      LayoutsDone += Layouts() - before;
+    }
+    return r;
+  }
+
   std::vector<double> Clicks() {
     const int content = FEd->GetContentHeight();
     std::vector<double> t;
@@ -274,6 +310,7 @@ void BM_EditorLongDocument(benchmark::State& State) {
       State.counters["pages"] = doc.Ed()->GetContentHeight() / 1123.0;
       State.counters["bytes"] = static_cast<double>(html.size());
       bench::TQtLongDocument qt(html);
+      bench::TEditSamples qtHeading;
       for (const auto& e : kEdits)
         for (int p = 0; p < 3; ++p) {
           if (!e.Places && p != bench::lpMiddle) continue;
@@ -282,11 +319,17 @@ void BM_EditorLongDocument(benchmark::State& State) {
           const bench::TEditSamples ours = doc.Edit(e.Edit, static_cast<TLongPlace>(p), fragmentText, layouts);
           const bench::TEditSamples peer =
               qt.Loaded() ? qt.Edit(e.Edit, static_cast<TLongPlace>(p), kRuns, fragment) : bench::TEditSamples{};
+          if (e.Edit == bench::leHeading) qtHeading = peer;
           Report(State, name, ours.Edit, peer.Edit);
           Report(State, "undo_" + name, ours.Undo, peer.Undo);
           State.counters["layouts_" + name] = layouts;
           for (double t : ours.Edit) total += t;
         }
+      int galleryLayouts = 0;
+      const bench::TEditSamples gallery = doc.Gallery(galleryLayouts);
+      Report(State, "gallery_hover", gallery.Edit, qtHeading.Edit);
+      Report(State, "gallery_restore", gallery.Undo, qtHeading.Undo);
+      State.counters["layouts_gallery"] = galleryLayouts;
       Report(State, "click", doc.Clicks(), qt.Loaded() ? qt.Clicks(kPoints) : std::vector<double>{});
       Report(State, "down", doc.Lines(true), qt.Loaded() ? qt.Lines(kLines, true) : std::vector<double>{});
       Report(State, "up", doc.Lines(false), qt.Loaded() ? qt.Lines(kLines, false) : std::vector<double>{});

@@ -3,6 +3,7 @@
 #include "live_test_util.h"
 
 #include "base/datetime.h"
+#include "support/box_dump.h"
 
 namespace ht::test {
 namespace {
@@ -52,6 +53,39 @@ TEST_F(LineItems, RowsWriteTheirLineHeight) {
   Click(u"lineheight");
   EXPECT_EQ(BodyHTML(), before);
   EXPECT_EQ(Undos(), 0);
+}
+
+// Resting on rows with the caret in a long document's middle paragraph,
+// and closing the list: no whole-document layout per hover or for the
+// restore, and the boxes of a whole pass after each.
+TEST_F(LineItems, HoversAndTheRestoreLayOutOnlyTheCaretsParagraph) {
+  FormatSettings().DecimalSeparator = u',';
+  String body;
+  for (int i = 0; i < 300; ++i) body += u"<p>para " + IntToStr(i) + u" some words</p>";
+  Load(String(kFlat) + body + u"</body></html>");
+  editor->CarettoElement(Text(150), 3, true, false);
+  const String loaded = BodyHTML();
+  HP().PaintForm(form.get());
+  auto agrees = [&] {
+    const std::string local = BoxDump(Doc(), true);
+    Doc()->RecalcIndexes();
+    Doc()->RecalcStyles();
+    Doc()->Recalc();
+    EXPECT_EQ(local, BoxDump(Doc(), true));
+  };
+  Click(u"lineheight");
+  HP().PaintForm(form.get());
+  for (const char16_t* row : {u"2,0", u"1,5", u"3,0", static_cast<const char16_t*>(nullptr)}) {
+    SCOPED_TRACE(row ? Narrow(row) : std::string("restore"));
+    const int layouts = Doc()->Layouts;
+    if (row)
+      Hover(item, Row(row));
+    else
+      Click(u"lineheight");
+    EXPECT_EQ(Doc()->Layouts - layouts, 0);
+    agrees();
+  }
+  EXPECT_EQ(BodyHTML(), loaded);
 }
 
 // A click on a row commits the preview: the blocks keep it, one undo step

@@ -3,6 +3,7 @@
 // the commit and new styles made from the caret's format.
 #include "blockitems_test_util.h"
 #include "htmldraw/interaction/docselection.h"
+#include "support/box_dump.h"
 
 namespace ht::test {
 namespace {
@@ -94,6 +95,46 @@ TEST_F(StyleItemsTest, InlinePreviewWrapsTheSelectionAndIsUndoneFirst) {
   EXPECT_EQ(BodyHTML(), u"<h1>some words here</h1>");
   EXPECT_FALSE(item->NeedRestore);
   ClickButton(item);
+  EXPECT_EQ(BodyHTML(), before);
+}
+
+// Resting on tiles of a long document's middle paragraph and closing the
+// gallery: whole-document layouts per hover (a block tile restyles that
+// paragraph alone, the one before it put back first; an inline tile wraps
+// the selected word) and per restore, and the boxes of a whole pass after
+// each.
+TEST_F(StyleItemsTest, HoversAndTheRestoreLayOutOnlyThePreviewedParagraph) {
+  String body = u"<style>p{margin:1em 0}</style>";
+  for (int i = 0; i < 300; ++i) body += u"<p>para " + IntToStr(i) + u" some words</p>";
+  Load(String(kFlat) + body + u"</body></html>");
+  SelectIn(u"para 150 some words", 10, 14);
+  const String before = BodyHTML();
+  Paint();
+  const int beforeOpen = Doc()->Layouts;
+  Open();
+  Paint();
+  EXPECT_EQ(Doc()->Layouts - beforeOpen, 0) << "opening the gallery";
+  auto agrees = [&] {
+    const std::string local = BoxDump(Doc(), true);
+    Doc()->RecalcIndexes();
+    Doc()->RecalcStyles();
+    Doc()->Recalc();
+    EXPECT_EQ(local, BoxDump(Doc(), true));
+  };
+  const struct {
+    const char16_t* Tile;  // nil: the gallery closes
+    int Layouts;
+  } steps[] = {{u"Header 2", 0}, {u"Quote", 0}, {u"Marked", 0}, {u"Header 1", 0}, {nullptr, 0}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Tile ? U8(step.Tile) : std::string("restore"));
+    const int layouts = Doc()->Layouts;
+    if (step.Tile)
+      Rest(step.Tile);
+    else
+      ClickButton(item);
+    EXPECT_EQ(Doc()->Layouts - layouts, step.Layouts);
+    agrees();
+  }
   EXPECT_EQ(BodyHTML(), before);
 }
 

@@ -1,7 +1,7 @@
 // The cost of a formatting command on a long document: a character style,
-// centring, an indent and a heading on one paragraph, and the Undo of
-// each, style that paragraph again and lay it out in place, what follows
-// moved, whatever the length of the document. Work is counted in styles
+// centring, an indent, a heading and a list on one paragraph, and the Undo
+// of each, style that paragraph (or the list made of it) again and lay it
+// out in place, what follows moved, whatever the length of the document. Work is counted in styles
 // computed, line runs stepped over by the layout and whole-document
 // layouts; the boxes after each command are those of a whole pass.
 #include "edit_test_util.h"
@@ -59,9 +59,10 @@ class FormatRefreshTest : public EditTest {
 // with the caret in it) and its Undo, on 200 and on 2,000 paragraphs: no
 // more styles computed and runs laid out on the long document than on the
 // short one, and the boxes of a whole pass. Layouts: the whole-document
-// layouts of the command and of its Undo. Refused still: a heading, whose
-// margins differ from the paragraph's (the layout in place cannot redo the
-// margins it collapses with its neighbours).
+// layouts of the command and of its Undo. A heading's margins differ from
+// the paragraph's: its line is laid out anew between its neighbours'. A
+// paste still lays the whole document out, three times; its Undo puts
+// back the one paragraph the paste split, alone.
 TEST_F(FormatRefreshTest, CommandsCostTheSameOnALongDocument) {
   const struct {
     const char* Name;
@@ -73,7 +74,9 @@ TEST_F(FormatRefreshTest, CommandsCostTheSameOnALongDocument) {
       {"colour", true, [](THtmlEditor* E) { E->TextStyle.SetColor(0xFF0000); }, "00"},
       {"centre", false, [](THtmlEditor* E) { E->SetAlignment(u"center"); }, "00"},
       {"indent", false, [](THtmlEditor* E) { E->IncreaseIdent(); }, "00"},
-      {"heading", false, [](THtmlEditor* E) { E->SetHeaderLevel(2); }, "11"},
+      {"heading", false, [](THtmlEditor* E) { E->SetHeaderLevel(2); }, "00"},
+      {"list", false, [](THtmlEditor* E) { E->MakeList(u"ul", nullptr); }, "00"},
+      {"paste", false, [](THtmlEditor* E) { E->AddHTMLAtCursor(u"<p>one</p><p>two</p><p>three</p>"); }, "30"},
   };
   // Per command: its cost then its Undo's, on 200 then 2,000 paragraphs.
   std::vector<TCost> costs[2];
@@ -106,6 +109,50 @@ TEST_F(FormatRefreshTest, CommandsCostTheSameOnALongDocument) {
     EXPECT_LE(many.Styles, few.Styles);
     EXPECT_LE(many.Runs, few.Runs);
   }
+}
+
+// A heading and a list made of the paragraph "x", and their Undos, between
+// neighbours of every shape its margins meet: larger and smaller margins,
+// an empty block, a list whose item's margin passes up through it, a
+// section, a float beside it, the body's first and last block. Each layout
+// in place (or the whole layout it falls back to) gives the boxes of a
+// whole pass.
+TEST_F(FormatRefreshTest, ARelaidBlockMeetsItsNeighboursMarginsAsAWholePassDoes) {
+  const char16_t* const fixtures[] = {
+      u"<p>a</p><p>x</p><p>b</p>",
+      u"<p style=\"margin-bottom:40px\">a</p><p>x</p><p style=\"margin-top:50px\">b</p>",
+      u"<p>a</p><p></p><p>x</p><div></div><p>b</p>",
+      u"<p>a</p><p>x</p><ul><li><p>b</p></li></ul><p>c</p>",
+      u"<section style=\"margin:30px 0\"><p>a</p><p>x</p><p>b</p></section><p>c</p>",
+      u"<p>a</p><img style=\"float:left;width:20px;height:200px\"><p>x</p><p>b</p>",
+      u"<p>x</p><p>b</p>",
+      u"<p>a</p><p>x</p>",
+      u"<p>a</p><p style=\"margin-bottom:-10px\">x</p><p>b</p>",
+  };
+  const struct {
+    const char* Name;
+    std::function<void(THtmlEditor*)> Command;
+  } commands[] = {
+      {"heading", [](THtmlEditor* E) { E->SetHeaderLevel(1); }},
+      {"list", [](THtmlEditor* E) { E->MakeList(u"ol", nullptr); }},
+  };
+  for (const char16_t* f : fixtures)
+    for (const auto& c : commands) {
+      SCOPED_TRACE(std::string(c.Name) + " in " + StringToUTF8(f));
+      LoadBody(String(u"<style>p{margin:1em 0} h1{margin:30px 0 5px}</style>") + f);
+      Paint();
+      const String loaded = BodyHTML();
+      TTextElement* t = TextOf(u"x");
+      ASSERT_NE(t, nullptr);
+      editor->CarettoElement(t, t->FirstChar(), true, false);
+      c.Command(editor);
+      EXPECT_TRUE(BodyHTML() != loaded);
+      ExpectAWholePassAgrees();
+      Paint();
+      editor->Undo();
+      EXPECT_TRUE(BodyHTML() == loaded);
+      ExpectAWholePassAgrees();
+    }
 }
 
 }  // namespace

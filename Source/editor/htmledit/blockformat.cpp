@@ -274,6 +274,7 @@ void THtmlEditor::SetVerticalAlignment(const String& VAlign) {
 
 void THtmlEditor::SetLineHeight(const String& LineHeight) {
   if (!IsPlainValue(LineHeight) || !BlockCommandCaret()) return;
+  NoteStylesPendingAtCommand(FDoc);
   TDocSelection* sel = FDoc->Selection;
   if (sel->Empty()) {
     TElement* block = BlockOf(fCurrent);
@@ -283,7 +284,8 @@ void THtmlEditor::SetLineHeight(const String& LineHeight) {
       History->DeleteLastState();
       return;
     }
-    Refresh(true);
+    block->StyleChanged(true);
+    RefreshChangedBlock(*this, block, true);
     return;
   }
   TElement* top = sel->TopElement();

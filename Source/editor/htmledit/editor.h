@@ -443,8 +443,9 @@ class THtmlEditor : public THtPanel,
   std::vector<TElement*> IndentBlocks(bool Increase);
   std::vector<TElement*> BeginIndent(bool Increase);
   // Changed: the one block the command changed (its tag was OldTag), laid
-  // out alone; nil: the document is refreshed.
-  void EndListCommand(TElement* Changed = nullptr, StringView OldTag = {});
+  // out alone; Listed: blocks the command put into lists, whose lists alone
+  // are; neither: the document is refreshed.
+  void EndListCommand(TElement* Changed = nullptr, StringView OldTag = {}, const std::vector<TElement*>& Listed = {});
   TElement* IndentScope(TElement* B);
   std::vector<TElement*> MakeListBlocks();
   bool UnListRange(TElement* First, TElement* Last);

@@ -426,6 +426,9 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   // An element put back alone, its tag before: it alone is refreshed.
   TElement* restored = nullptr;
   String oldTag;
+  // A snapshot of the body put back where only a run of its children
+  // differs: those alone are refreshed.
+  std::vector<TElement*> changedChildren;
   if (target) {
     if (SaveCurrent) {
       THtEditorStateStack* other = this == ed->History ? ed->RedoHistory : ed->History;
@@ -452,7 +455,7 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
       oldTag = target->Tag();
       if (restored)
         RestoreOuterHTML(target, State->ElementCode);
-      else
+      else if (!body || !RestoreChangedChildren(target, State->ElementCode, changedChildren))
         target->SetOuterHTML(State->ElementCode);
       // The document falls back to itself when its body is freed.
       if (body)
@@ -465,6 +468,8 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
     for (int i = 0; i < s->Count(); ++i) s->State(i)->TextElement = nullptr;
   if (restored) {
     RefreshChangedBlock(*ed, restored, false, oldTag);
+  } else if (!changedChildren.empty()) {
+    RefreshWithin(*ed, target, false, changedChildren);
   } else {
     doc->RecalcIndexes();
     doc->RecalcStyles();

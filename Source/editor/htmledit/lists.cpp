@@ -159,9 +159,11 @@ std::vector<TElement*> THtmlEditor::BeginIndent(bool Increase) {
   return blocks;
 }
 
-void THtmlEditor::EndListCommand(TElement* Changed, StringView OldTag) {
+void THtmlEditor::EndListCommand(TElement* Changed, StringView OldTag, const std::vector<TElement*>& Listed) {
   if (Changed)
     RefreshChangedBlock(*this, Changed, false, OldTag);
+  else if (!Listed.empty())
+    RefreshListed(*this, Listed, false);
   else
     Refresh(false);
   SetModified(true);
@@ -357,6 +359,7 @@ std::vector<TElement*> THtmlEditor::MakeListBlocks() {
 
 void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
   if (!IsListTag(LowerCase(ATag)) || !BlockCommandCaret()) return;
+  NoteStylesPendingAtCommand(FDoc);
   TDocSelection* sel = FDoc->Selection;
   sel->SaveSelection();
   std::vector<TElement*> blocks;
@@ -395,7 +398,7 @@ void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
     History->DeleteLastState();
     return;
   }
-  EndListCommand();
+  EndListCommand(nullptr, {}, Into || scope ? std::vector<TElement*>() : blocks);
 }
 
 // --- taking items out of lists ---

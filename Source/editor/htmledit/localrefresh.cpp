@@ -10,6 +10,7 @@
 #include "htmlcss/builtinsheets.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
+#include "htutils/faststring.h"
 #include "htmldraw/layout/inline/linetypes.h"
 
 #include <utility>
@@ -47,6 +48,41 @@ void RefreshChangedBlock(THtmlEditor& Ed, TElement* Block, bool ARepaint, String
   RefreshWithin(Ed, Block, ARepaint);
 }
 
+void RefreshListed(THtmlEditor& Ed, const std::vector<TElement*>& Blocks, bool ARepaint) {
+  // Every block's list stands in one parent, the scope of the change.
+  TElement* scope = nullptr;
+  for (TElement* b : Blocks) {
+    TElement* list = b ? b->Parent() : nullptr;
+    TElement* p = list ? list->Parent() : nullptr;
+    if (!p || (scope && p != scope)) {
+      Ed.Refresh(ARepaint);
+      return;
+    }
+    scope = p;
+  }
+  // The scope's children from the first list to the last, in order.
+  std::vector<TElement*> changed;
+  bool in = false;
+  TElement* last = nullptr;
+  for (TElement* c = scope->GetChild(0); c; c = c->Next()) {
+    bool holds = false;
+    for (TElement* b : Blocks) holds = holds || b->Parent() == c;
+    in = in || holds;
+    if (in && !c->IsText()) changed.push_back(c);
+    if (in && holds) last = c;
+  }
+  while (!changed.empty() && changed.back() != last) changed.pop_back();
+  // A new list takes the counter link the scope's style pass gives its
+  // children, from the sibling before it.
+  for (TElement* c : changed) {
+    TElement* prev = c->Previous();
+    if (c->CounterLinked || !prev || !prev->CounterLinked) continue;
+    c->PrevCounterSibling = prev->Counters().empty() ? prev->PrevCounterSibling : prev;
+    c->CounterLinked = true;
+  }
+  RefreshWithin(Ed, scope, ARepaint, changed);
+}
+
 void RestoreOuterHTML(TElement* Target, const String& Code) {
   // The runs of the children it frees leave the flow as they go; the
   // layout in place resets it.
@@ -65,6 +101,62 @@ void RestoreOuterHTML(TElement* Target, const String& Code) {
     Target->SelfFlow = flow;
   // Only Target's subtree has new nodes: the refresh numbers them.
   if (!reindex) doc->NeedReindex = false;
+}
+
+bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TElement*>& Changed) {
+  Changed.clear();
+  THtDocument* doc = Target->Document;
+  if (!doc || Target->Count() == 0) return false;
+  // The children's HTML one after another, as Target's inner HTML is.
+  std::vector<THtNode*> nodes;
+  std::vector<size_t> ends;
+  TFastString fs(65500);
+  for (THtNode* n = Target->GetNode(0); n; n = n->NextSibling()) {
+    auto* h = ObjectAs<THtmlNode>(n);
+    if (!h) return false;
+    h->FastInnerHTML(fs);
+    nodes.push_back(n);
+    ends.push_back(static_cast<size_t>(fs.TotalLength()));
+  }
+  const String inner = fs.AsString();
+  const String outer = Target->OuterHTML();
+  const String close = u"</" + Target->Tag() + u">";
+  auto endsWithClose = [&](const String& S) { return StringView(S).ends_with(close); };
+  if (outer.size() < inner.size() + close.size() || !endsWithClose(outer)) return false;
+  const size_t open = outer.size() - close.size() - inner.size();
+  if (outer.compare(open, inner.size(), inner) != 0 || Code.size() < open + close.size() ||
+      Code.compare(0, open, outer, 0, open) != 0 || !endsWithClose(Code))
+    return false;
+  const StringView code = StringView(Code).substr(open, Code.size() - open - close.size());
+  // The children whose HTML starts and ends Code's stay; a text beside the
+  // run goes with it, so that no two texts end up side by side.
+  const size_t n = nodes.size();
+  auto startOf = [&](size_t i) { return i == 0 ? size_t(0) : ends[i - 1]; };
+  auto piece = [&](size_t i) { return StringView(inner).substr(startOf(i), ends[i] - startOf(i)); };
+  size_t first = 0;
+  while (first < n && code.substr(startOf(first)).starts_with(piece(first))) ++first;
+  while (first > 0 && nodes[first - 1]->Tag().empty()) --first;
+  size_t last = n, tail = 0;  // the children from last on stay; tail: their length
+  while (last > first && tail + piece(last - 1).size() <= code.size() - startOf(first) &&
+         code.substr(code.size() - tail - piece(last - 1).size()).starts_with(piece(last - 1)))
+    tail += piece(--last).size();
+  while (last < n && nodes[last]->Tag().empty()) tail -= piece(last++).size();
+  if (first == 0 && last == n) return false;
+  const String middle(code.substr(startOf(first), code.size() - tail - startOf(first)));
+  TElement* before = first > 0 ? ObjectAs<TElement>(nodes[first - 1]) : nullptr;
+  TElement* after = last < n ? ObjectAs<TElement>(nodes[last]) : nullptr;
+  if ((first > 0 && !before) || (last < n && !after)) return false;
+  for (size_t i = first; i < last; ++i) Target->DeleteChild(nodes[i]);
+  if (!middle.empty()) {
+    TElement* holder = doc->CreateElement(u"div");
+    Target->InsertAfter(before, holder);
+    holder->SetInnerHTML(middle);
+    holder->MoveChildrentoParent(true);
+    Target->DeleteChild(holder);
+  }
+  for (THtNode* c = before ? before->NextSibling() : Target->GetNode(0); c && c != after; c = c->NextSibling())
+    if (!c->Tag().empty()) Changed.push_back(static_cast<TElement*>(c));
+  return true;
 }
 
 TElement* BlockHolding(TElement* First, TElement* Last) {

@@ -51,10 +51,25 @@ void RefreshJoined(THtmlEditor &Ed, TElement *Into, const TJoinLayout &Layout);
 // called NoteStylesPendingAtCommand before its first change.
 void RefreshChangedBlock(THtmlEditor &Ed, TElement *Block, bool ARepaint, StringView OldTag = {});
 
+// Refresh after a command put Blocks into lists within their parent (a new
+// list made of them, a list beside them grown, lists beside them joined):
+// the children of that parent that now hold them are styled and laid out
+// alone, between the lines of the others, where that is sound; else the
+// editor's Refresh. The command called NoteStylesPendingAtCommand first.
+void RefreshListed(THtmlEditor &Ed, const std::vector<TElement *> &Blocks, bool ARepaint);
+
 // Puts Code, an outer HTML that Target had, back into Target in place
 // (RefreshChangedBlock to follow). Target's lines are kept for that
 // refresh: its layout in place compares their edges with the new ones.
 void RestoreOuterHTML(TElement *Target, const String &Code);
+
+// Puts Code, an outer HTML that Target had, back into Target where Target
+// keeps its tag and attributes and only a run of its children differs:
+// the children before and after the run stay, the run is put in their
+// place. Changed: the new children, to be refreshed alone
+// (RefreshWithin). False, with nothing changed, where Code differs
+// otherwise.
+bool RestoreChangedChildren(TElement *Target, const String &Code, std::vector<TElement *> &Changed);
 
 // The block that holds both First and Last, where it is the nearest block
 // of each (a selection inside one block); else nil.

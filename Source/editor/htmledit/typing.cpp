@@ -428,7 +428,14 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
                     (newHeight != oldHeight && !rootResized);
     if (!relayout && std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f)
       relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
-    if (relayout) {
+    // Margins that changed (a heading's) meet the neighbours' again where
+    // the root's line alone is laid out anew between theirs.
+    if (relayout && !sameEdges && newHeight != 0 && minWidth <= container->InnerWidth + 0.5f &&
+        FDoc->RelayoutBlockRun(root, root) == THtDocument::brDone) {
+      FDoc->ResetCache();
+      FDoc->PictureChanged();
+      PositionsMovedBelow(FDoc, root);
+    } else if (relayout) {
       FDoc->Recalc();
       FDoc->ResetCache();
     } else if (rootResized) {
@@ -526,11 +533,20 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   if (restyled && !LayoutPendingBeforeKey) FDoc->NeedRecalc = false;
   // Where a sibling's style may follow the split, Scope is laid out.
   if (!childrenOnly || !RelayoutSplit(Ed, Scope, Changed, kept && childrenOnly)) {
-    if (atBody) {
+    // Else the changed children alone, laid out anew between the lines of
+    // those that stayed.
+    const THtDocument::TBlockRemoval run =
+        childrenOnly ? FDoc->RelayoutBlockRun(Changed.front(), Changed.back()) : THtDocument::brRefused;
+    if (run == THtDocument::brDone) {
+      FDoc->ResetCache();
+      FDoc->PictureChanged();
+      PositionsMovedBelow(FDoc, Changed.back());
+    } else if (atBody || run == THtDocument::brPartly) {
       Ed.Refresh(ARepaint);
       return;
+    } else {
+      RelayoutAround(Ed, Scope);
     }
-    RelayoutAround(Ed, Scope);
   }
   if (ARepaint) Ed.Repaint();
   Ed.UpdateCaret();

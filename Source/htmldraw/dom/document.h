@@ -197,6 +197,15 @@ class THtDocument : public TElement {
   // caller then lays out the document.
   enum TBlockRemoval { brRefused, brDone, brPartly };
   TBlockRemoval TakeOutBlockAfter(TElement* Old, TElement* Gone);
+  // First to Last, a run of blocks of one parent between two blocks that
+  // keep their lines, were changed, added or put in the place of others
+  // (whose lines may still stand, their boxes freed): lays the run out on
+  // lines of its own there, its margins collapsed with the neighbours' as
+  // the parent's layout does, and moves what follows. brRefused, with
+  // nothing changed, or brPartly, with the layout partly changed, where
+  // that would not give what a whole layout gives: the caller then lays
+  // out the document.
+  TBlockRemoval RelayoutBlockRun(TElement* First, TElement* Last);
   void RecalcStyles();
   void RecalcIndexes();
   int GenIndex() { return IndexCounter++; }

@@ -590,6 +590,172 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
   return MoveBoxesFrom(nullptr, p, oldHeight, pdy) ? brDone : brPartly;
 }
 
+namespace {
+
+// The run of a block laid out on a line of its own in its parent's flow F
+// as the last layout left it: nil when it has none there.
+THtLineBlock* KeptBlockLine(TElement* E, TFlow* F) {
+  if (!E || E->LineBlocks->Count() != 1) return nullptr;
+  THtLineBlock* r = E->LineBlocks->GetBlock(0);
+  if (r->Flow() != F || !r->Flags.Contains(trfBlock) || r->Line < 0 || r->Line >= F->LineCount()) return nullptr;
+  const THtLineInfo& l = F->Lines[static_cast<size_t>(r->Line)];
+  return l.IsBlock && l.FirstBox == r ? r : nullptr;
+}
+
+// Whether a block at E's start (its first line's, that one's first line's
+// and so on) has a top margin, which may pass up through E's top: E's
+// margin then depends on what stands before E.
+bool StartsWithMargin(TElement* E) {
+  for (TElement* e = E; e->SelfFlow && !e->SelfFlow->Lines.empty();) {
+    const THtLineInfo& first = e->SelfFlow->Lines.front();
+    if (!first.IsBlock || !first.FirstBox || !first.FirstBox->E) return false;
+    e = first.FirstBox->E;
+    if (!Near(e->MarginTop, 0)) return true;
+  }
+  return false;
+}
+
+// The nearest sibling element of E (Forward: after it) that is not text: the blank text between blocks has no line of its own.
+TElement* SiblingBlock(TElement* E, bool Forward) {
+  for (TElement* s = Forward ? E->Next() : E->Previous(); s; s = Forward ? s->Next() : s->Previous())
+    if (!s->IsText()) return s;
+  return nullptr;
+}
+
+}  // namespace
+
+THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TElement* Last) {
+  if (!First || !Last || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty())
+    return brRefused;
+  TElement* p = First->Parent();
+  if (!p || p == this || Last->Parent() != p || !GrowsWithContent(p)) return brRefused;
+  TFlow* f = p->SelfFlow;
+  if (!f || f->Owner != p) return brRefused;
+  // The run's blocks; only blank text stands between them.
+  std::vector<TElement*> blocks;
+  for (TElement* c = First;; c = c->Next()) {
+    if (!c) return brRefused;
+    if (c->IsText()) {
+      if (c->Flags.Contains(efLineBreak)) return brRefused;
+      for (Char ch : c->Content())
+        if (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t') return brRefused;
+    } else {
+      if (DisplayOf(c) != dsBlock) return brRefused;
+      blocks.push_back(c);
+    }
+    if (c == Last) break;
+  }
+  if (blocks.empty()) return brRefused;
+  // The run stands between two blocks that keep their lines: a first or a
+  // last child's margins meet the parent's, which its own parent places.
+  THtLineBlock* before = KeptBlockLine(SiblingBlock(First, false), f);
+  THtLineBlock* after = KeptBlockLine(SiblingBlock(Last, true), f);
+  if (!before || !after || before->E == after->E) return brRefused;
+  const int L0 = before->Line + 1, L1 = after->Line;
+  if (L1 < L0) return brRefused;
+  const THtLineInfo& prev = f->Lines[static_cast<size_t>(L0 - 1)];
+  if (!Near(prev.BottomMargin, 0) || !Near(prev.Height, BlockLineHeight(before->E, before->E->OuterRect.Height())))
+    return brRefused;
+  const THtLineInfo& end = f->Lines.back();
+  if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return brRefused;
+  if (!FloatsEndAbove(p, before->Top) || !MovesRigidly(before->E)) return brRefused;
+  // The next block's margin is worked out again against the run's last:
+  // it must be its box's own.
+  TElement* next = after->E;
+  // Margins collapse through an empty block: the one after it would move
+  // by more.
+  if (next->MarginTop < 0 || next->InnerHeight <= kEps || StartsWithMargin(next)) return brRefused;
+  // The chain between the kept lines holds the runs of the blocks the run
+  // replaced (those freed have left it) and nothing that stays.
+  for (THtLineBlock* r = before->NextBlock(); r != after; r = r->NextBlock())
+    if (!r || r->Line < L0 || r->Line >= L1) return brRefused;
+  for (THtLineBlock* r = after; r; r = r->NextBlock())
+    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return brRefused;
+
+  // The stale lines go, with what is known of the lines from them on; their
+  // records may name runs already freed, so none is read.
+  const float oldFlowHeight = f->ContentHeight;
+  const float oldNextY = f->Lines[static_cast<size_t>(L1)].Y;
+  const int8_t ordered = f->LinesOrdered;
+  const int known = f->AboveKnown;
+  while (before->NextBlock() != after) f->Unlink(before->NextBlock());
+  const THtLineInfo model = prev;
+  f->Lines.erase(f->Lines.begin() + L0, f->Lines.begin() + L1);
+  f->AboveKnown = std::min(known, L0);
+  const int savedLine = f->Line;
+  const float savedY = f->CurrentY;
+  auto restoreCursor = [&](int Added) {
+    f->Line = savedLine >= L1 ? savedLine - (L1 - L0) + Added : std::min(savedLine, L0 + Added);
+    f->CurrentY = savedY;
+  };
+  // Each block on a line of its own after the last, as the parent's layout
+  // places it: its top margin collapsed with the line before, then laid out.
+  THtLineBlock* pos = before;
+  float y = prev.Y + prev.Height + prev.BottomMargin;
+  bool paintsInside = true;
+  int L = L0;
+  for (TElement* b : blocks) {
+    b->CalcBlockBoxes(nullptr);
+    b->BeforeCalcLayout();
+    if (b->LineBlocks->Count() != 1 || !MovesRigidly(b) || b->MarginTop < 0 || b->MarginBottom < 0 ||
+        !Near(b->OuterRect.Width(), before->E->OuterRect.Width())) {
+      restoreCursor(L - L0);
+      return brPartly;
+    }
+    THtLineBlock* nr = b->LineBlocks->GetBlock(0);
+    f->InsertAfter(pos, nr);
+    nr->Line = L;
+    THtLineInfo line = model;
+    line.FirstBox = nr;
+    line.BottomMargin = 0;
+    f->Lines.insert(f->Lines.begin() + L, line);
+    f->Line = L;
+    f->CurrentY = y;
+    const float top = y - b->CollapseTopMargin(f, b->MarginTop);
+    f->CurrentY = top;
+    nr->Top = top;
+    nr->Left = before->Left;
+    TRectF& o = b->OuterRect;
+    o = TRectF{nr->Left, top, nr->Left + o.Width(), top + o.Height()};
+    b->CalcLayout();
+    // Margins collapse through an empty block; what it holds out of the
+    // flow is placed against boxes that move.
+    if (b->InnerHeight <= kEps || b->Flags.Contains(efHasOutOfFlowElements) || b->MarginBottom < 0) {
+      restoreCursor(L - L0 + 1);
+      return brPartly;
+    }
+    nr->SetXSize(b->CalcWidth());
+    nr->SetYSize(b->CalcHeight());
+    nr->Ascent = nr->LogicalHeight;
+    b->CalcPosition(f);
+    f->UpdateContentRect(nr->R());
+    THtLineInfo& nl = f->Lines[static_cast<size_t>(L)];
+    nl.Y = top;
+    nl.Height = BlockLineHeight(b, o.Height());
+    nl.Width = static_cast<int32_t>(std::ceil(nr->LogicalWidth));
+    f->ContentWidth = std::max(
+        f->ContentWidth, static_cast<int32_t>(std::ceil(b->ContentWidth + b->InnerDeltaX() + b->OuterDeltaX())));
+    paintsInside = paintsInside && TFlow::PaintsInsideBox(b);
+    y = top + nl.Height;
+    pos = nr;
+    ++L;
+  }
+  const int added = L - L0;
+  for (THtLineBlock* r = after; r; r = r->NextBlock()) r->Line += added - (L1 - L0);
+  // The next block's top margin meets the run's last bottom margin.
+  f->Line = L;
+  f->CurrentY = y;
+  const float dy = y - next->CollapseTopMargin(f, next->MarginTop) - oldNextY;
+  restoreCursor(added);
+  if (!EarlierLinesEndAbove(f, before->NextBlock(), y) || !MoveLaterRuns(f, pos, dy)) return brPartly;
+  if (ordered == 1 && paintsInside) f->LinesOrdered = 1;
+  f->ContentHeight += dy;
+  const float oldHeight = p->OuterRect.Height();
+  float pdy = f->ContentHeight - oldFlowHeight;
+  if (!ResizeToContent(this, p, L0, pdy)) return brPartly;
+  return MoveBoxesFrom(nullptr, p, oldHeight, pdy) ? brDone : brPartly;
+}
+
 bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, float DY) {
   float dy = DY, oldHeight = OldHeight;
   TElement* c = C;
