@@ -39,15 +39,6 @@ class UndoTablesTest : public EditorTest {
   void Select(const String& From, int FromChar, const String& To, int ToChar) {
     Select(TextOf(From), FromChar, TextOf(To), ToChar);
   }
-  // The cell alone selected as a cell, as the cell commands leave it.
-  void SelectCell(TElement* Cell) {
-    TDocSelection* sel = editor->Selection();
-    sel->Clear();
-    sel->CellMode = true;
-    sel->SetStartElement(Cell);
-    sel->EndPos = 1;
-    sel->SetEndElement(Cell);
-  }
   void Press(uint16_t Key, TShiftState Shift, const String& Text) { HP().KeyPress(form.get(), Key, Shift, Text); }
   void PasteHtml(const String& Fragment) {
     SetClipboard(nullptr);
@@ -95,6 +86,21 @@ TEST_F(UndoTablesTest, EnterOverSelections) {
          Press(vkReturn, {}, u"\r");
        },
        u"t2"},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST_F(UndoTablesTest, PasteIntoCells) {
+  const Case cases[] = {
+      {"a list pasted after bold over a selection from a paragraph into a cell",
+       u"<div><p>&nbsp;</p><table><tbody><tr><td>t<b>bold</b></td><td>&nbsp;</td></tr></tbody></table></div>"
+       u"<p>Q.</p><table border=\"1\"><tbody></tbody></table>",
+       [this] {
+         Select(TextOf(u"t"), 1, Text(0), 2);
+         Press('B', {ssCtrl}, String());
+         PasteHtml(u"<ul><li>x</li><li>y</li></ul>");
+       },
+       u"</div><p>Q.</p>"},
   };
   for (const Case& c : cases) Check(c);
 }
