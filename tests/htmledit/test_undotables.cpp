@@ -90,6 +90,19 @@ TEST_F(UndoTablesTest, EnterOverSelections) {
   for (const Case& c : cases) Check(c);
 }
 
+TEST_F(UndoTablesTest, EnterInEmptyLastItems) {
+  const Case cases[] = {
+      {"a list standing straight in another list",
+       u"<div><ul><ol><li>&nbsp;</li></ol></ul><p>end</p></div>",
+       [this] {
+         At(u"\u00A0", 1);
+         Press(vkReturn, {}, u"\r");
+       },
+       u"<p>&nbsp;</p><p>end</p>"},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
 TEST_F(UndoTablesTest, PasteIntoCells) {
   const Case cases[] = {
       {"a list pasted after bold over a selection from a paragraph into a cell",

@@ -614,6 +614,16 @@ TElement* THtmlEditor::EndEmptyItem(TElement* Block, bool AddHistory) {
   TElement* outerItem = list ? list->Parent() : nullptr;
   if (!outerItem || outerItem->Tag() != u"li") {
     fCurrent = Block;
+    // The paragraph may land past the snapshot Enter took (after a list
+    // that stands straight in another): the snapshot then holds its place.
+    String tag;
+    TElement* anchor = AddHistory ? NewParaAnchor(tag) : nullptr;
+    const THtEditorState* last = anchor ? History->Last() : nullptr;
+    if (TElement* target = last ? last->Target() : nullptr;
+        target && target != FDoc && anchor->Parent() && !InDocument(anchor->Parent(), target)) {
+      History->DeleteLastState();
+      DocChanged(anchor->Parent(), eopOther, true);
+    }
     TElement* p = AddPara();
     if (!p) return nullptr;
     fChangedBySplit = true;
