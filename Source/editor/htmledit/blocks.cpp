@@ -350,14 +350,22 @@ bool THtmlEditor::SplitInlineAncestors(const String& Tag, TElement* E, TElement*
   if (Block == E) Block = nullptr;
   if (!Block) throw EHtmlEditorException(u"Cannot split block - p element not found");
   if (!SplitSchemaAllows(Block, Tag)) return false;
+  // Loose content of the body splits up to the next block only: the new
+  // paragraph cannot hold a block.
+  TElement* stop = nullptr;
   if (Block->Parent() && Block != FDoc->Body()) {
     NewBlock = Block->Parent()->InsertAfter(Block, FDoc->CreateElement(Tag));
     if (Block->Attributes()) NewBlock->CopyAttributesFrom(Block);
   } else {
     TElement* run = E;
     while (run->Parent() && run->Parent() != Block) run = run->Parent();
+    if (run->IsBlock()) {
+      NewBlock = Block->InsertBefore(run, FDoc->CreateElement(DefaultParaTag()));
+      return true;
+    }
     while (run->Next() && IsFormattingTag(run->Next()->Tag()) && run->Next()->Tag() != u"span") run = run->Next();
     NewBlock = Block->InsertAfter(run, FDoc->CreateElement(DefaultParaTag()));
+    for (stop = NewBlock->Next(); stop && !stop->IsBlock();) stop = stop->Next();
   }
   TElement* start = E;
   if (SkipE) {
@@ -368,7 +376,7 @@ bool THtmlEditor::SplitInlineAncestors(const String& Tag, TElement* E, TElement*
     while (start->Parent() && start->Parent() != Block && start->Parent()->GetChild(0) == start) start = start->Parent();
   // Move each node with its own chain of copies of the wrappers between
   // it and Block.
-  for (TElement* n = start; n && n != NewBlock && InDocument(n, Block);) {
+  for (TElement* n = start; n && n != NewBlock && n != stop && InDocument(n, Block);) {
     TElement* next = n->Last() ? static_cast<TElement*>(n->Last())->NextElement() : n->NextElement();
     if (n->Parent() == Block) {
       NewBlock->Add(n);
@@ -606,6 +614,16 @@ TElement* THtmlEditor::EndEmptyItem(TElement* Block, bool AddHistory) {
   TElement* outerItem = list ? list->Parent() : nullptr;
   if (!outerItem || outerItem->Tag() != u"li") {
     fCurrent = Block;
+    // The paragraph may land past the snapshot Enter took (after a list
+    // that stands straight in another): the snapshot then holds its place.
+    String tag;
+    TElement* anchor = AddHistory ? NewParaAnchor(tag) : nullptr;
+    const THtEditorState* last = anchor ? History->Last() : nullptr;
+    if (TElement* target = last ? last->Target() : nullptr;
+        target && target != FDoc && anchor->Parent() && !InDocument(anchor->Parent(), target)) {
+      History->DeleteLastState();
+      DocChanged(anchor->Parent(), eopOther, true);
+    }
     TElement* p = AddPara();
     if (!p) return nullptr;
     fChangedBySplit = true;

@@ -387,6 +387,10 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
   TElement* body = FDoc->Body();
   const bool endWhole = sel->FullSelected(E) || E->Tag() == u"img";
   const bool startWhole = sel->FullSelected(S);
+  // An end inside the start (a cell selected as an element) leaves nothing
+  // between them: a sweep from after the start would run on to the
+  // document's end.
+  const bool endInStart = InDocument(E, S);
   auto* st = ObjectAs<TTextElement>(S);
   auto* et = ObjectAs<TTextElement>(E);
   int endTo = 0;
@@ -458,7 +462,7 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
       Caret.CurrentChar = et && et->Text().empty() ? 0 : 1;
     }
   }
-  if (FDeletionEnd) SweepBetween(sweep, E);
+  if (FDeletionEnd && !endInStart) SweepBetween(sweep, E);
   const bool endLives = FDeletionEnd != nullptr;
   FDeletionEnd = nullptr;
   if (endLives && endWhole && !IsCellTag(E->Tag())) RemoveEnd(E);
