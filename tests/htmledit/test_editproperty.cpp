@@ -213,6 +213,14 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          editor->DeleteTableRow(cell->Table(), cell->Row);
        },
        u"<p>&nbsp;</p>"},
+      {"Enter right after a rule split a paragraph",
+       u"<p>ab<br>ab cQ.</p>",
+       [this] {
+         At(u"ab cQ.", 4);
+         editor->AddHR();
+         Press(vkReturn, {}, u"\r");
+       },
+       u"<hr/><p>&nbsp;</p><p>cQ.</p>"},
       {"a rule in the middle of a paragraph's text",
        u"<p>abcd</p>",
        [this] {
@@ -220,6 +228,18 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          editor->AddHR();
        },
        u"<p>ab</p><hr/><p>cd</p>"},
+      {"the selected word of a list item deleted, leaving only a rule and a blank",
+       u"<ul><li>a</li><li><hr>&nbsp;<span>.</span></li></ul>",
+       [this] {
+         At(u".", 2);
+         TDocSelection* sel = editor->Selection();
+         sel->StartPos = 1;
+         sel->SetStartElement(TextOf(u"."));
+         sel->EndPos = 2;
+         sel->SetEndElement(TextOf(u"."));
+         Press(vkDelete, {}, String());
+       },
+       u"<ul><li>a</li></ul>"},
   };
   const int limit = EditorHistoryLimit;
   EditorHistoryLimit = 1000;
@@ -235,6 +255,10 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
     EXPECT_EQ(editproperty::InvalidPlace(Body()), String()) << StringToUTF8(after);
     EXPECT_EQ(editproperty::Reread(after), after);
     const int states = editor->History->Count();
+    // A command that changes nothing leaves nothing to undo.
+    if (after == before) {
+      EXPECT_EQ(states, 0);
+    }
     for (int i = 0; i < states; ++i) editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
     for (int i = 0; i < states; ++i) editor->Redo();

@@ -199,6 +199,7 @@ TElement* THtmlEditor::AddHR() {
     DocChanged(body, eopOther, true);
     TElement* hr = body->Add(FDoc->CreateElement(u"hr"));
     SetModified(true);
+    Refresh(true);
     return hr;
   }
   auto* t = ObjectAs<TTextElement>(fCurrent);
@@ -216,6 +217,9 @@ TElement* THtmlEditor::AddHR() {
       fCurrent = after;
       Caret.CurrentChar = 1;
       SetModified(true);
+      // Styled and laid out at once: the next key (Enter) asks the new
+      // paragraph half whether it is a block.
+      Refresh(true);
       return hr;
     }
     if (!SchemaAllows(t->Parent(), u"hr")) return nullptr;
@@ -229,6 +233,7 @@ TElement* THtmlEditor::AddHR() {
       Caret.CurrentChar = 1;
     }
     SetModified(true);
+    Refresh(true);
     return hr;
   }
   // Climb to the outermost inline ancestor the caret element starts.
@@ -259,6 +264,7 @@ TElement* THtmlEditor::AddHR() {
   else
     anchor->Parent()->InsertAfter(anchor, hr);
   SetModified(true);
+  Refresh(true);
   return hr;
 }
 

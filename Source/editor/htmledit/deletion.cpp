@@ -92,9 +92,6 @@ bool IsEmptyInline(THtNode* Node) {
   return true;
 }
 
-namespace {
-
-// Node shows nothing once its child Skip (nil: none) is gone.
 bool EmptyWithout(THtNode* Node, const THtNode* Skip) {
   if (!Node) return true;
   for (int i = 0, c = Node->Count(); i < c; ++i) {
@@ -113,8 +110,6 @@ bool EmptyWithout(THtNode* Node, const THtNode* Skip) {
   }
   return true;
 }
-
-}  // namespace
 
 bool IsEmptyElement(THtNode* Node) { return EmptyWithout(Node, nullptr); }
 
@@ -501,14 +496,12 @@ bool IsOnlyItem(TElement* E) {
          ((tag == u"dt" || tag == u"dd") && P->Tag() == u"dl" && P->Countof(u"dt") + P->Countof(u"dd") == 1);
 }
 
-// What removing item E leaves behind, which a state of its removal holds:
-// the list, or the list's parent when the list goes with its only item.
+}  // namespace
+
 TElement* ItemRemovalScope(TElement* E) {
   TElement* list = E->Parent();
   return IsOnlyItem(E) && list->Parent() ? list->Parent() : list;
 }
-
-}  // namespace
 
 void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward) {
   if (!E || !E->Parent() || !FDoc) return;

@@ -256,7 +256,13 @@ TElement* THtmlEditor::EmptiedTextScope(TElement* Top) {
   if (!p || !p->Parent() || !(IsInlineDisplay(p) || p->Tag() == u"a" || p->Tag() == u"li")) return Top;
   // Removing an only child of an inline parent removes that parent.
   while (p->Parent() && p->Parent()->Parent() && p->Parent()->Count() == 1 && IsInlineDisplay(p->Parent())) p = p->Parent();
-  return InDocument(Top, p->Parent()) ? p->Parent() : Top;
+  TElement* scope = p->Parent();
+  // A list item the wrappers leave empty goes with them: its list holds
+  // the change (a state of the item would, once it is gone, address
+  // whatever follows it).
+  if (p->Tag() != u"li" && scope->Tag() == u"li" && scope->Parent() && EmptyWithout(scope, p))
+    scope = ItemRemovalScope(scope);
+  return InDocument(Top, scope) ? scope : Top;
 }
 
 // False when nothing could be deleted; Done when the deletion finished on
