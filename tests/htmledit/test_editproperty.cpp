@@ -5,6 +5,7 @@
 // HT_EDIT_PROPERTY_BLOCK (1 finds the single command that is not exact)
 // set a longer run; HT_EDIT_PROPERTY_FROM changes the block size later.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -57,9 +58,12 @@ TEST_P(EditPropertyTest, UndoAndRedoOfEveryBlockAreExact) {
   const int from = EnvInt("HT_EDIT_PROPERTY_FROM", 0);
   for (int done = 0; done < from; done += 25)
     ASSERT_TRUE(run.Block(std::min(25, from - done))) << StringToUTF8(run.Failure());
-  for (int done = from; done < ops; done += block)
+  for (int done = from; done < ops; done += block) {
+    // A long run shows how far it got.
+    if (ops > 1000 && done % 500 == 0) std::fprintf(stderr, "%s: %d operations\n", GetParam().Name, done);
     ASSERT_TRUE(run.Block(block)) << GetParam().Name << ", seed " << seed << ", block from operation " << done
                                << ":\n" << StringToUTF8(run.Failure());
+  }
 }
 
 // Past the history's limit, undoing every kept state lands on a document
@@ -240,6 +244,14 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkDelete, {}, String());
        },
        u"<ul><li>a</li></ul>"},
+      {"Backspace at the start of a paragraph after an empty heading, a cell's placeholder before it",
+       u"<table border=\"1\"><tr><td>x</td></tr><tr><td>&nbsp;</td></tr></table><blockquote><h1></h1></blockquote>"
+       u"<p>&nbsp;</p>",
+       [this] {
+         editor->CarettoElement(Text(2), 1, true, false);
+         Press(vkBack, {}, u"\b");
+       },
+       u"<blockquote><h1></h1></blockquote><p>&nbsp;</p>"},
   };
   const int limit = EditorHistoryLimit;
   EditorHistoryLimit = 1000;
