@@ -252,6 +252,40 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkBack, {}, u"\b");
        },
        u"<blockquote><h1></h1></blockquote><p>&nbsp;</p>"},
+      {"a character typed over a selection that holds one cell element",
+       u"<div><table border=\"1\"><tr><td>ab</td><td>c</td></tr><tr><td><ol><li>&nbsp;</li></ol></td><td>d</td></tr></table>"
+       u"<p><br><br></p><ol><li><br></li></ol></div><div>e</div>",
+       [this] {
+         At(u"ab", 1);
+         TDocSelection* sel = editor->Selection();
+         auto* cell = ByTag(u"td");
+         sel->StartPos = 0;
+         sel->SetStartElement(cell);
+         sel->EndPos = 1;
+         sel->SetEndElement(cell);
+         Press('X', {}, u"x");
+       },
+       u"<td>x</td><td>c</td></tr>"},
+      {"a character typed over a selection that holds one paragraph element",
+       u"<div><p>ab</p><ul><li>c</li></ul></div><p>d</p>",
+       [this] {
+         At(u"ab", 1);
+         TDocSelection* sel = editor->Selection();
+         auto* para = ByTag(u"p");
+         sel->StartPos = 0;
+         sel->SetStartElement(para);
+         sel->EndPos = 1;
+         sel->SetEndElement(para);
+         Press('X', {}, u"x");
+       },
+       u"<p>xab</p><ul><li>c</li></ul></div><p>d</p>"},
+      {"Delete at a paragraph's end before inline content that holds a list and a rule",
+       u"<p><b>ab</b></p><div><code><span><ul><ul><li>c</li></ul></ul></span></code><code><hr></code></div>",
+       [this] {
+         At(u"ab", 3);
+         Press(vkDelete, {}, String());
+       },
+       u"<p><b>ab</b></p><div><code>"},
   };
   const int limit = EditorHistoryLimit;
   EditorHistoryLimit = 1000;

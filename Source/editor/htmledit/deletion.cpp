@@ -321,12 +321,26 @@ void JoinPlace(TElement* Node, TElement*& Parent, TElement*& After) {
 
 // The schema lets Parent take every child of Run a join moves (the
 // leading no-break spaces go).
+// Whether E or an element inside it stands on lines of its own (a list,
+// a rule, a block inside an inline one).
+bool HoldsBlock(TElement* E) {
+  for (TElement* e = E; e && InDocument(e, E); e = e->NextElement())
+    if (!e->IsText() && BlockLike(DisplayOf(e))) return true;
+  return false;
+}
+
 bool JoinAllowed(THtmlEditor& Ed, TElement* Node, TElement* Parent, const TJoinRun& Run) {
   int i = Run.From;
   const int c = Run.From + Run.Count;
   while (i < c && IsNbspContent(Node->GetChild(i))) ++i;
-  for (; i < c; ++i)
-    if (!Ed.SchemaAllows(Parent, Node->GetChild(i)->Tag())) return false;
+  // A paragraph read back ends before any block: one moved into it would
+  // come back after it.
+  const bool inParagraph = Parent->Tag() == u"p" || Ancestor(Parent, {u"p"});
+  for (; i < c; ++i) {
+    TElement* child = Node->GetChild(i);
+    if (!Ed.SchemaAllows(Parent, child->Tag())) return false;
+    if (inParagraph && !child->IsText() && HoldsBlock(child)) return false;
+  }
   return true;
 }
 

@@ -302,6 +302,21 @@ bool THtmlEditor::DeleteSelectionSteps(bool DeleteEmptyElements, bool& Done) {
   TElement* E = sel->EndElement;
   if (!S || !E) return false;
   if (S == E && S->IsText()) return DeleteInOneText(static_cast<TTextElement*>(S), DeleteEmptyElements, Done);
+  // One cell selected as an element: its content goes, the cell stays
+  // (a row holds nothing but cells).
+  if (S == E && IsCellTag(S->Tag())) {
+    if (!CanEditElement(S)) return false;
+    fCurrent = nullptr;
+    if (fTrackChanges)
+      MarkAsDeleted(S);
+    else
+      S->SetInnerHTML(u"&nbsp;");
+    sel->Clear();
+    Refresh(true);
+    CarettoStartof(S);
+    Done = true;
+    return true;
+  }
   TElement* cell = sel->TopCell();
   if (!CanEditElement(S) || !CanEditElement(E)) return false;
   auto* et = ObjectAs<TTextElement>(E);
@@ -441,6 +456,10 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
       }
     }
   }
+  // A start that holds the end (one element selected as a whole) leaves
+  // nothing between them to sweep: a sweep from after it would never meet
+  // the end and run on to the end of the document.
+  if (InDocument(E, S)) sweep = nullptr;
   // E's selected head.
   if (et && FDeletionEnd && fTrackChanges) {
     // The caret goes to what follows the marked head, when anything does.
