@@ -286,6 +286,13 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkDelete, {}, String());
        },
        u"<p><b>ab</b></p><div><code>"},
+      {"Enter in a text straight in the body, a table after it",
+       u"<ol><li>a</li></ol>&nbsp;&nbsp;<table border=\"1\"><tr><td>b</td></tr></table><p>c</p>",
+       [this] {
+         At(u"\u00A0\u00A0", 2);
+         Press(vkReturn, {}, u"\r");
+       },
+       u"</ol>&nbsp;&nbsp;<p>&nbsp;</p><table border=\"1\">"},
   };
   const int limit = EditorHistoryLimit;
   EditorHistoryLimit = 1000;

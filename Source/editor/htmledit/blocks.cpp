@@ -352,6 +352,7 @@ bool THtmlEditor::SplitSchemaAllows(TElement* Block, const String& Tag) {
 bool THtmlEditor::SplitInlineAncestors(const String& Tag, TElement* E, TElement*& Block, TElement*& NewBlock,
                                        bool SkipE) {
   NewBlock = nullptr;
+  bool bare = false;
   Block = E ? static_cast<TElement*>(E->UpTo(Tag)) : nullptr;
   if (Block == E) Block = nullptr;
   if (!Block) throw EHtmlEditorException(u"Cannot split block - p element not found");
@@ -360,10 +361,17 @@ bool THtmlEditor::SplitInlineAncestors(const String& Tag, TElement* E, TElement*
     NewBlock = Block->Parent()->InsertAfter(Block, FDoc->CreateElement(Tag));
     if (Block->Attributes()) NewBlock->CopyAttributesFrom(Block);
   } else {
+    bare = true;
     TElement* run = E;
     while (run->Parent() && run->Parent() != Block) run = run->Parent();
-    while (run->Next() && IsFormattingTag(run->Next()->Tag()) && run->Next()->Tag() != u"span") run = run->Next();
-    NewBlock = Block->InsertAfter(run, FDoc->CreateElement(DefaultParaTag()));
+    const TDisplayStyle d = run->IsText() ? dsInline : boxrules::DisplayOf(run);
+    if (d != dsInline && d != dsInlineBlock) {
+      // The split falls right before a block: the new line stands there.
+      NewBlock = Block->InsertBefore(run, FDoc->CreateElement(DefaultParaTag()));
+    } else {
+      while (run->Next() && IsFormattingTag(run->Next()->Tag()) && run->Next()->Tag() != u"span") run = run->Next();
+      NewBlock = Block->InsertAfter(run, FDoc->CreateElement(DefaultParaTag()));
+    }
   }
   TElement* start = E;
   if (SkipE) {
@@ -375,6 +383,13 @@ bool THtmlEditor::SplitInlineAncestors(const String& Tag, TElement* E, TElement*
   // Move each node with its own chain of copies of the wrappers between
   // it and Block.
   for (TElement* n = start; n && n != NewBlock && InDocument(n, Block);) {
+    // Lines straight in a container end at its next block: the new
+    // paragraph takes the inline run only (a table in it could not be
+    // read back).
+    if (bare && n->Parent() == Block && !n->IsText()) {
+      const TDisplayStyle d = boxrules::DisplayOf(n);
+      if (d != dsInline && d != dsInlineBlock) break;
+    }
     TElement* next = n->Last() ? static_cast<TElement*>(n->Last())->NextElement() : n->NextElement();
     if (n->Parent() == Block) {
       NewBlock->Add(n);
