@@ -293,6 +293,13 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkReturn, {}, u"\r");
        },
        u"</ol>&nbsp;&nbsp;<p>&nbsp;</p><table border=\"1\">"},
+      {"Enter in the empty last item of a list straight in a list",
+       u"<ol><li>a</li><ol><li>&nbsp;</li></ol></ol><p>b</p>",
+       [this] {
+         At(u"\u00A0", 1);
+         Press(vkReturn, {}, u"\r");
+       },
+       u"<ol><li>a</li></ol><p>&nbsp;</p><p>b</p>"},
   };
   const int limit = EditorHistoryLimit;
   EditorHistoryLimit = 1000;

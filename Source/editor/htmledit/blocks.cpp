@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
@@ -626,6 +627,16 @@ TElement* THtmlEditor::EndEmptyItem(TElement* Block, bool AddHistory) {
   TElement* list = Block->Parent();
   TElement* outerItem = list ? list->Parent() : nullptr;
   if (!outerItem || outerItem->Tag() != u"li") {
+    // A list straight in a list: the new paragraph goes after the
+    // outermost of them, which the undo state must hold.
+    if (AddHistory && outerItem && blocktree::IsListTag(outerItem->Tag())) {
+      TElement* top = outerItem;
+      while (top->Parent() && blocktree::IsListTag(top->Parent()->Tag())) top = top->Parent();
+      if (top->Parent()) {
+        History->DeleteLastState();
+        DocChanged(top->Parent(), eopOther, true);
+      }
+    }
     fCurrent = Block;
     TElement* p = AddPara();
     if (!p) return nullptr;
