@@ -149,7 +149,8 @@ class TRun {
       const auto k = kept.find(FEd->History->Count());
       if (k != kept.end() && Body() != k->second.first)
         return Fail(u"undo back to the state after operation " + IntToStr(static_cast<int>(k->second.second)) +
-                    u" of the block gives\n" + Body() + u"\ninstead of\n" + k->second.first);
+                    u" of the block gives\n" + Body() + u"\ninstead of\n" + k->second.first +
+                    u"\n(the block left\n" + after + u")");
     }
     if (Body() != before) return Fail(u"undo of the block gives\n" + Body() + u"\ninstead of\n" + before);
     if (!CaretInDocument()) return Fail(u"caret outside the document after undo");
@@ -336,8 +337,8 @@ class TRun {
       name += u"Backspace" + CaretText();
       Press(vkBack, {}, u"\b");
     } else if (Kind < 41) {
+      name += u"Delete" + CaretText();
       Press(vkDelete, {}, String());
-      name += u"Delete";
     } else if (Kind < 50) {
       static const uint16_t keys[] = {'B', 'I', 'U'};
       const uint16_t k = keys[FNext(3)];

@@ -5,6 +5,7 @@
 // HT_EDIT_PROPERTY_BLOCK (1 finds the single command that is not exact)
 // set a longer run; HT_EDIT_PROPERTY_FROM changes the block size later.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -57,9 +58,12 @@ TEST_P(EditPropertyTest, UndoAndRedoOfEveryBlockAreExact) {
   const int from = EnvInt("HT_EDIT_PROPERTY_FROM", 0);
   for (int done = 0; done < from; done += 25)
     ASSERT_TRUE(run.Block(std::min(25, from - done))) << StringToUTF8(run.Failure());
-  for (int done = from; done < ops; done += block)
+  for (int done = from; done < ops; done += block) {
+    // A long run shows how far it got.
+    if (ops > 1000 && done % 500 == 0) std::fprintf(stderr, "%s: %d operations\n", GetParam().Name, done);
     ASSERT_TRUE(run.Block(block)) << GetParam().Name << ", seed " << seed << ", block from operation " << done
                                << ":\n" << StringToUTF8(run.Failure());
+  }
 }
 
 // Past the history's limit, undoing every kept state lands on a document
@@ -213,6 +217,14 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          editor->DeleteTableRow(cell->Table(), cell->Row);
        },
        u"<p>&nbsp;</p>"},
+      {"Enter right after a rule split a paragraph",
+       u"<p>ab<br>ab cQ.</p>",
+       [this] {
+         At(u"ab cQ.", 4);
+         editor->AddHR();
+         Press(vkReturn, {}, u"\r");
+       },
+       u"<hr/><p>&nbsp;</p><p>cQ.</p>"},
       {"a rule in the middle of a paragraph's text",
        u"<p>abcd</p>",
        [this] {
@@ -220,6 +232,74 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          editor->AddHR();
        },
        u"<p>ab</p><hr/><p>cd</p>"},
+      {"the selected word of a list item deleted, leaving only a rule and a blank",
+       u"<ul><li>a</li><li><hr>&nbsp;<span>.</span></li></ul>",
+       [this] {
+         At(u".", 2);
+         TDocSelection* sel = editor->Selection();
+         sel->StartPos = 1;
+         sel->SetStartElement(TextOf(u"."));
+         sel->EndPos = 2;
+         sel->SetEndElement(TextOf(u"."));
+         Press(vkDelete, {}, String());
+       },
+       u"<ul><li>a</li></ul>"},
+      {"Backspace at the start of a paragraph after an empty heading, a cell's placeholder before it",
+       u"<table border=\"1\"><tr><td>x</td></tr><tr><td>&nbsp;</td></tr></table><blockquote><h1></h1></blockquote>"
+       u"<p>&nbsp;</p>",
+       [this] {
+         editor->CarettoElement(Text(2), 1, true, false);
+         Press(vkBack, {}, u"\b");
+       },
+       u"<blockquote><h1></h1></blockquote><p>&nbsp;</p>"},
+      {"a character typed over a selection that holds one cell element",
+       u"<div><table border=\"1\"><tr><td>ab</td><td>c</td></tr><tr><td><ol><li>&nbsp;</li></ol></td><td>d</td></tr></table>"
+       u"<p><br><br></p><ol><li><br></li></ol></div><div>e</div>",
+       [this] {
+         At(u"ab", 1);
+         TDocSelection* sel = editor->Selection();
+         auto* cell = ByTag(u"td");
+         sel->StartPos = 0;
+         sel->SetStartElement(cell);
+         sel->EndPos = 1;
+         sel->SetEndElement(cell);
+         Press('X', {}, u"x");
+       },
+       u"<td>x</td><td>c</td></tr>"},
+      {"a character typed over a selection that holds one paragraph element",
+       u"<div><p>ab</p><ul><li>c</li></ul></div><p>d</p>",
+       [this] {
+         At(u"ab", 1);
+         TDocSelection* sel = editor->Selection();
+         auto* para = ByTag(u"p");
+         sel->StartPos = 0;
+         sel->SetStartElement(para);
+         sel->EndPos = 1;
+         sel->SetEndElement(para);
+         Press('X', {}, u"x");
+       },
+       u"<p>xab</p><ul><li>c</li></ul></div><p>d</p>"},
+      {"Delete at a paragraph's end before inline content that holds a list and a rule",
+       u"<p><b>ab</b></p><div><code><span><ul><ul><li>c</li></ul></ul></span></code><code><hr></code></div>",
+       [this] {
+         At(u"ab", 3);
+         Press(vkDelete, {}, String());
+       },
+       u"<p><b>ab</b></p><div><code>"},
+      {"Enter in a text straight in the body, a table after it",
+       u"<ol><li>a</li></ol>&nbsp;&nbsp;<table border=\"1\"><tr><td>b</td></tr></table><p>c</p>",
+       [this] {
+         At(u"\u00A0\u00A0", 2);
+         Press(vkReturn, {}, u"\r");
+       },
+       u"</ol>&nbsp;&nbsp;<p>&nbsp;</p><table border=\"1\">"},
+      {"Enter in the empty last item of a list straight in a list",
+       u"<ol><li>a</li><ol><li>&nbsp;</li></ol></ol><p>b</p>",
+       [this] {
+         At(u"\u00A0", 1);
+         Press(vkReturn, {}, u"\r");
+       },
+       u"<ol><li>a</li></ol><p>&nbsp;</p><p>b</p>"},
   };
   const int limit = EditorHistoryLimit;
   EditorHistoryLimit = 1000;
@@ -235,6 +315,10 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
     EXPECT_EQ(editproperty::InvalidPlace(Body()), String()) << StringToUTF8(after);
     EXPECT_EQ(editproperty::Reread(after), after);
     const int states = editor->History->Count();
+    // A command that changes nothing leaves nothing to undo.
+    if (after == before) {
+      EXPECT_EQ(states, 0);
+    }
     for (int i = 0; i < states; ++i) editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
     for (int i = 0; i < states; ++i) editor->Redo();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
@@ -199,6 +200,7 @@ TElement* THtmlEditor::AddHR() {
     DocChanged(body, eopOther, true);
     TElement* hr = body->Add(FDoc->CreateElement(u"hr"));
     SetModified(true);
+    Refresh(true);
     return hr;
   }
   auto* t = ObjectAs<TTextElement>(fCurrent);
@@ -216,6 +218,9 @@ TElement* THtmlEditor::AddHR() {
       fCurrent = after;
       Caret.CurrentChar = 1;
       SetModified(true);
+      // Styled and laid out at once: the next key (Enter) asks the new
+      // paragraph half whether it is a block.
+      Refresh(true);
       return hr;
     }
     if (!SchemaAllows(t->Parent(), u"hr")) return nullptr;
@@ -229,6 +234,7 @@ TElement* THtmlEditor::AddHR() {
       Caret.CurrentChar = 1;
     }
     SetModified(true);
+    Refresh(true);
     return hr;
   }
   // Climb to the outermost inline ancestor the caret element starts.
@@ -259,6 +265,7 @@ TElement* THtmlEditor::AddHR() {
   else
     anchor->Parent()->InsertAfter(anchor, hr);
   SetModified(true);
+  Refresh(true);
   return hr;
 }
 
@@ -346,26 +353,26 @@ bool THtmlEditor::SplitSchemaAllows(TElement* Block, const String& Tag) {
 bool THtmlEditor::SplitInlineAncestors(const String& Tag, TElement* E, TElement*& Block, TElement*& NewBlock,
                                        bool SkipE) {
   NewBlock = nullptr;
+  bool bare = false;
   Block = E ? static_cast<TElement*>(E->UpTo(Tag)) : nullptr;
   if (Block == E) Block = nullptr;
   if (!Block) throw EHtmlEditorException(u"Cannot split block - p element not found");
   if (!SplitSchemaAllows(Block, Tag)) return false;
-  // Loose content of the body splits up to the next block only: the new
-  // paragraph cannot hold a block.
-  TElement* stop = nullptr;
   if (Block->Parent() && Block != FDoc->Body()) {
     NewBlock = Block->Parent()->InsertAfter(Block, FDoc->CreateElement(Tag));
     if (Block->Attributes()) NewBlock->CopyAttributesFrom(Block);
   } else {
+    bare = true;
     TElement* run = E;
     while (run->Parent() && run->Parent() != Block) run = run->Parent();
-    if (run->IsBlock()) {
+    const TDisplayStyle d = run->IsText() ? dsInline : boxrules::DisplayOf(run);
+    if (d != dsInline && d != dsInlineBlock) {
+      // The split falls right before a block: the new line stands there.
       NewBlock = Block->InsertBefore(run, FDoc->CreateElement(DefaultParaTag()));
       return true;
     }
     while (run->Next() && IsFormattingTag(run->Next()->Tag()) && run->Next()->Tag() != u"span") run = run->Next();
     NewBlock = Block->InsertAfter(run, FDoc->CreateElement(DefaultParaTag()));
-    for (stop = NewBlock->Next(); stop && !stop->IsBlock();) stop = stop->Next();
   }
   TElement* start = E;
   if (SkipE) {
@@ -376,7 +383,14 @@ bool THtmlEditor::SplitInlineAncestors(const String& Tag, TElement* E, TElement*
     while (start->Parent() && start->Parent() != Block && start->Parent()->GetChild(0) == start) start = start->Parent();
   // Move each node with its own chain of copies of the wrappers between
   // it and Block.
-  for (TElement* n = start; n && n != NewBlock && n != stop && InDocument(n, Block);) {
+  for (TElement* n = start; n && n != NewBlock && InDocument(n, Block);) {
+    // Lines straight in a container end at its next block: the new
+    // paragraph takes the inline run only (a table in it could not be
+    // read back).
+    if (bare && n->Parent() == Block && !n->IsText()) {
+      const TDisplayStyle d = boxrules::DisplayOf(n);
+      if (d != dsInline && d != dsInlineBlock) break;
+    }
     TElement* next = n->Last() ? static_cast<TElement*>(n->Last())->NextElement() : n->NextElement();
     if (n->Parent() == Block) {
       NewBlock->Add(n);

@@ -92,9 +92,6 @@ bool IsEmptyInline(THtNode* Node) {
   return true;
 }
 
-namespace {
-
-// Node shows nothing once its child Skip (nil: none) is gone.
 bool EmptyWithout(THtNode* Node, const THtNode* Skip) {
   if (!Node) return true;
   for (int i = 0, c = Node->Count(); i < c; ++i) {
@@ -113,8 +110,6 @@ bool EmptyWithout(THtNode* Node, const THtNode* Skip) {
   }
   return true;
 }
-
-}  // namespace
 
 bool IsEmptyElement(THtNode* Node) { return EmptyWithout(Node, nullptr); }
 
@@ -326,12 +321,26 @@ void JoinPlace(TElement* Node, TElement*& Parent, TElement*& After) {
 
 // The schema lets Parent take every child of Run a join moves (the
 // leading no-break spaces go).
+// Whether E or an element inside it stands on lines of its own (a list,
+// a rule, a block inside an inline one).
+bool HoldsBlock(TElement* E) {
+  for (TElement* e = E; e && InDocument(e, E); e = e->NextElement())
+    if (!e->IsText() && BlockLike(DisplayOf(e))) return true;
+  return false;
+}
+
 bool JoinAllowed(THtmlEditor& Ed, TElement* Node, TElement* Parent, const TJoinRun& Run) {
   int i = Run.From;
   const int c = Run.From + Run.Count;
   while (i < c && IsNbspContent(Node->GetChild(i))) ++i;
-  for (; i < c; ++i)
-    if (!Ed.SchemaAllows(Parent, Node->GetChild(i)->Tag())) return false;
+  // A paragraph read back ends before any block: one moved into it would
+  // come back after it.
+  const bool inParagraph = Parent->Tag() == u"p" || Ancestor(Parent, {u"p"});
+  for (; i < c; ++i) {
+    TElement* child = Node->GetChild(i);
+    if (!Ed.SchemaAllows(Parent, child->Tag())) return false;
+    if (inParagraph && !child->IsText() && HoldsBlock(child)) return false;
+  }
   return true;
 }
 
@@ -501,14 +510,12 @@ bool IsOnlyItem(TElement* E) {
          ((tag == u"dt" || tag == u"dd") && P->Tag() == u"dl" && P->Countof(u"dt") + P->Countof(u"dd") == 1);
 }
 
-// What removing item E leaves behind, which a state of its removal holds:
-// the list, or the list's parent when the list goes with its only item.
+}  // namespace
+
 TElement* ItemRemovalScope(TElement* E) {
   TElement* list = E->Parent();
   return IsOnlyItem(E) && list->Parent() ? list->Parent() : list;
 }
-
-}  // namespace
 
 void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward) {
   if (!E || !E->Parent() || !FDoc) return;

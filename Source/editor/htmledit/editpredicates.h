@@ -20,6 +20,12 @@ bool IsEmptyInline(THtNode* Node);
 // Only line breaks, blank texts, empty blocks and empty inline elements;
 // an image or other replaced element is content.
 bool IsEmptyElement(THtNode* Node);
+// Node shows nothing once its child Skip (nil: none) is gone.
+bool EmptyWithout(THtNode* Node, const THtNode* Skip);
+// What removing list item E leaves behind, which a state of its removal
+// holds: the list, or the list's parent when the list goes with its only
+// item.
+TElement* ItemRemovalScope(TElement* E);
 // An empty or placeholder text, or a chain of single-child formatting
 // elements ending in one (or in an element without children).
 bool IsNbspContent(THtNode* Node);

@@ -417,6 +417,18 @@ void THtEditorStateStack::DeleteLastState() {
   Stack->Delete(Count() - 1);
 }
 
+void THtEditorStateStack::DropUnchangedSince(const THtEditorState* Before) {
+  // Inside a held scope the newest state still answers the command's
+  // later steps.
+  if (HoldScope) return;
+  while (THtEditorState* last = Last()) {
+    if (last == Before) return;
+    TElement* target = last->Target();
+    if (!target || !NewestStateHolds(this, target)) return;
+    Stack->Delete(Count() - 1);
+  }
+}
+
 void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) {
   THtmlEditor* ed = Editor;
   THtDocument* doc = ed->Doc();

@@ -125,6 +125,10 @@ class THtEditorStateStack : public TObject {
   // Takes ownership; drops the oldest beyond the limit.
   void Push(THtEditorState* State);
   void DeleteLastState();
+  // Withdraws the states taken after Before (the newest state before a
+  // command began, nil for none) that still find the document as they
+  // took it: a command that changed nothing leaves nothing to undo.
+  void DropUnchangedSince(const THtEditorState* Before);
   void RestoreState(THtEditorState* State, bool SaveCurrent);
   void PopState(bool Repaint);
   void Clear();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "editor/htmledit/editor.h"
+#include "editor/htmledit/history.h"
 #include "framework/inputstate.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
@@ -201,6 +202,7 @@ void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   THtPanel::KeyDown(Key, KeyChar, Shift);
   if (Key != 0) FDropNextMinus = Key == vkSubtract && Shift.Contains(ssShift);
   const bool ctrlOrAlt = Shift.Contains(ssCtrl) || Shift.Contains(ssAlt);
+  const THtEditorState* newest = History->Last();
   // A character typed over a selection takes its formatting: a wrapper the
   // deletion empties keeps a placeholder that the character then fills.
   // Backspace, Tab and Enter delete it whole.
@@ -223,6 +225,9 @@ void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
       s->Run(*this, Shift);
     }
   Key = 0;
+  // A key whose command found nothing to change (Backspace into a cell
+  // from outside its table) leaves no undo step.
+  History->DropUnchangedSince(newest);
 }
 
 void THtmlEditor::DialogKey(uint16_t& Key, TShiftState Shift) {

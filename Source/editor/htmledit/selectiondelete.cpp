@@ -256,7 +256,13 @@ TElement* THtmlEditor::EmptiedTextScope(TElement* Top) {
   if (!p || !p->Parent() || !(IsInlineDisplay(p) || p->Tag() == u"a" || p->Tag() == u"li")) return Top;
   // Removing an only child of an inline parent removes that parent.
   while (p->Parent() && p->Parent()->Parent() && p->Parent()->Count() == 1 && IsInlineDisplay(p->Parent())) p = p->Parent();
-  return InDocument(Top, p->Parent()) ? p->Parent() : Top;
+  TElement* scope = p->Parent();
+  // A list item the wrappers leave empty goes with them: its list holds
+  // the change (a state of the item would, once it is gone, address
+  // whatever follows it).
+  if (p->Tag() != u"li" && scope->Tag() == u"li" && scope->Parent() && EmptyWithout(scope, p))
+    scope = ItemRemovalScope(scope);
+  return InDocument(Top, scope) ? scope : Top;
 }
 
 // False when nothing could be deleted; Done when the deletion finished on
@@ -296,6 +302,21 @@ bool THtmlEditor::DeleteSelectionSteps(bool DeleteEmptyElements, bool& Done) {
   TElement* E = sel->EndElement;
   if (!S || !E) return false;
   if (S == E && S->IsText()) return DeleteInOneText(static_cast<TTextElement*>(S), DeleteEmptyElements, Done);
+  // One cell selected as an element: its content goes, the cell stays
+  // (a row holds nothing but cells).
+  if (S == E && IsCellTag(S->Tag())) {
+    if (!CanEditElement(S)) return false;
+    fCurrent = nullptr;
+    if (fTrackChanges)
+      MarkAsDeleted(S);
+    else
+      S->SetInnerHTML(u"&nbsp;");
+    sel->Clear();
+    Refresh(true);
+    CarettoStartof(S);
+    Done = true;
+    return true;
+  }
   TElement* cell = sel->TopCell();
   if (!CanEditElement(S) || !CanEditElement(E)) return false;
   auto* et = ObjectAs<TTextElement>(E);
@@ -439,6 +460,10 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
       }
     }
   }
+  // A start that holds the end (one element selected as a whole) leaves
+  // nothing between them to sweep: a sweep from after it would never meet
+  // the end and run on to the end of the document.
+  if (InDocument(E, S)) sweep = nullptr;
   // E's selected head.
   if (et && FDeletionEnd && fTrackChanges) {
     // The caret goes to what follows the marked head, when anything does.
