@@ -24,8 +24,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@
 #include "editor/htmledit/editpredicates.h"
 #include "framework/headless.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/layout/refusal.h"
 #include "qttext_peer.h"
 
 namespace ht {
@@ -340,6 +343,35 @@ void BM_EditorLongDocument(benchmark::State& State) {
 
 BENCHMARK(BM_EditorLongDocument)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The check of the local relayout that refused the last key: its function
+// and line, or the editor's refresh where none refused.
+std::string RefusalName() {
+  if (!RelayoutRefusal.Function) return "editor refresh";
+  std::string f = RelayoutRefusal.Function;
+  const size_t open = f.find('(');
+  if (open != std::string::npos) f.resize(open);
+  const size_t space = f.rfind(' ');
+  if (space != std::string::npos) f.erase(0, space + 1);
+  return f + ":" + std::to_string(RelayoutRefusal.Line);
+}
+
+// The shape around the caret's block B (Before: the block a Backspace
+// joins B to): a join across parents, the block last of its parent, one
+// before an empty block, one directly in the body, one nested deeper.
+std::string ShapeAround(TElement* B, TElement* Before) {
+  if (Before && Before->Parent() != B->Parent()) return "join across parents";
+  TElement* next = nullptr;
+  for (int i = 0; i + 1 < B->Parent()->Count(); ++i)
+    if (B->Parent()->GetChild(i) == B)
+      for (int j = i + 1; j < B->Parent()->Count() && !next; ++j)
+        if (!ObjectAs<TTextElement>(B->Parent()->GetChild(j))) next = B->Parent()->GetChild(j);
+  if (!next) return "last of its parent";
+  if (next->Count() == 0) return "before an empty block";
+  int depth = 0;
+  for (TElement* a = B->Parent(); a && a->Tag() != u"body"; a = a->Parent()) ++depth;
+  return depth == 0 ? "in the body" : "nested " + std::to_string(depth);
+}
+
 // Every block that holds text on a page of the library reference as the
 // caret's block: Enter at its end and Backspace at its start, each undone.
 // Counters: the keys, and those that laid out the whole page (the local
@@ -359,6 +391,7 @@ void BM_LocalRelayoutRefusals(benchmark::State& State) {
     files.resize(static_cast<size_t>(State.range(0)));
   for (auto _ : State) {
     int keys = 0, enterWhole = 0, backWhole = 0, pages = 0;
+    std::map<std::string, int> reasons;
     for (const auto& f : files) {
       TLongDocument doc(bench::ReadFileBytes(f));
       ++pages;
@@ -382,11 +415,16 @@ void BM_LocalRelayoutRefusals(benchmark::State& State) {
           TTextElement* t = enter ? LastTextIn(b) : bench::FirstLaidText(b, true);
           if (!t || !InDocument(t, b) || !t->FirstRun()) continue;
           doc.Ed()->CarettoElement(t, enter ? t->LastChar() + 1 : t->FirstChar(), true, false);
+          const std::string shape = ShapeAround(b, enter || i == 0 ? nullptr : now[i - 1]);
           const int before = doc.Layouts();
+          RelayoutRefusal = {};
           doc.Key(enter ? vkReturn : vkBack);
           doc.PaintDamage();
           ++keys;
-          if (doc.Layouts() != before) ++(enter ? enterWhole : backWhole);
+          if (doc.Layouts() != before) {
+            ++(enter ? enterWhole : backWhole);
+            ++reasons[std::string(enter ? "enter " : "backspace ") + RefusalName() + " [" + shape + "]"];
+          }
           doc.Ed()->Undo();
         }
     }
@@ -394,6 +432,11 @@ void BM_LocalRelayoutRefusals(benchmark::State& State) {
     State.counters["keys"] = keys;
     State.counters["enter_whole"] = enterWhole;
     State.counters["backspace_whole"] = backWhole;
+    std::vector<std::pair<int, std::string>> byCount;
+    for (const auto& [reason, n] : reasons) byCount.emplace_back(n, reason);
+    std::sort(byCount.rbegin(), byCount.rend());
+    std::printf("whole layouts by the check that refused [the shape around the caret's block]:\n");
+    for (const auto& [n, reason] : byCount) std::printf("%6d  %s\n", n, reason.c_str());
   }
 }
 

@@ -157,8 +157,9 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
       {"Enter at a paragraph's end", u"Paragraph 2 ", true, Enter, Nothing, true, true},
       // The joined paragraph is laid out in place and what follows moves up.
       {"Backspace joining two paragraphs", u"Paragraph 5 ", false, Backspace, Nothing, true, true},
-      // Paragraphs of the body: the join lays the page out.
-      {"Backspace joining two paragraphs of the body", u"Top two", false, Backspace, Nothing, false, false, false,
+      // Paragraphs of the body, before the page's other blocks: laid out in
+      // place as well.
+      {"Backspace joining two paragraphs of the body", u"Top two", false, Backspace, Nothing, true, true, false,
        Nothing, 0, u"<p>Top one</p><p>Top two</p>"},
       // The kept picture moves with the view; the band and the uncovered
       // strip are painted.

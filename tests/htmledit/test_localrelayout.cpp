@@ -48,12 +48,18 @@ class LocalRelayoutTest : public EditTest {
     return {LineRunSteps - runs, Doc()->Layouts - layouts};
   }
 
+  // The boxes and the page's extent (what scrolls) are those of a whole
+  // layout.
   void ExpectAWholePassAgrees() {
     const std::string afterKey = BoxDump(Doc(), true);
+    const float height = Doc()->ContentHeight;
+    const int documentHeight = Doc()->DocumentHeight;
     Doc()->RecalcIndexes();
     Doc()->RecalcStyles();
     Doc()->Recalc();
     EXPECT_EQ(afterKey, BoxDump(Doc(), true));
+    EXPECT_FLOAT_EQ(height, Doc()->ContentHeight);
+    EXPECT_EQ(documentHeight, Doc()->DocumentHeight);
   }
 };
 
@@ -65,17 +71,18 @@ class LocalRelayoutTest : public EditTest {
 // over thousands). Each key is undone before the next.
 TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
   // Layouts: the whole-document layouts of the key at the start, middle
-  // and end of the flat document, then of the nested one. Refused still:
-  // splits and joins inside the nested sections.
+  // and end of the flat document, then of the nested one (whose middle
+  // paragraph is the first of its section). Refused still: Backspace
+  // joining a section's first paragraph to the last of the section before.
   const struct {
     const char* Name;
     int Offset;  // characters from the text's start; -1 its end
     std::function<void(THtmlEditor*)> Key;
     const char* Layouts;
   } keys[] = {
-      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000111"},
-      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000111"},
-      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000111"},
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000"},
+      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000"},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000010"},
       {"character", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }, "000000"},
   };
   for (const bool nested : {false, true}) {

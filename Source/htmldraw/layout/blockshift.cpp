@@ -5,11 +5,13 @@
 // moving a following sibling moves its whole subtree; each level is checked
 // first against what would make a whole layout place things otherwise.
 #include <cmath>
+#include <source_location>
 
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
+#include "htmldraw/layout/refusal.h"
 #include "htmldraw/style/elementstyle.h"
 
 namespace ht {
@@ -21,6 +23,17 @@ using namespace boxrules;
 constexpr float kEps = 0.01f;
 
 bool Near(float A, float B) { return std::fabs(A - B) <= kEps; }
+
+// Notes where the first refusal since the note was cleared came from.
+bool Refuse(std::source_location At = std::source_location::current()) {
+  if (!RelayoutRefusal.Function) RelayoutRefusal = {At.function_name(), static_cast<int>(At.line())};
+  return false;
+}
+THtDocument::TBlockRemoval Refuse(THtDocument::TBlockRemoval R,
+                                  std::source_location At = std::source_location::current()) {
+  Refuse(At);
+  return R;
+}
 
 // Whether a block whose content height changes sizes itself from that
 // content alone: a plain block or list item of auto height in the normal
@@ -127,8 +140,8 @@ bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY) {
   LineMoveSteps += std::max<int64_t>(0, F->LineCount() - L - 1);
   for (size_t i = static_cast<size_t>(L) + 1; i < F->Lines.size(); ++i) F->Lines[i].Y += DY;
   for (THtLineBlock* r = Run->NextBlock(); r; r = r->NextBlock()) {
-    if (!r->InFlow()) return false;
-    if (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E)) return false;
+    if (!r->InFlow()) return Refuse();
+    if (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E)) return Refuse();
     if (r->Line > L) {
       r->Top += DY;
       if (!r->IsText() && !IsEdge(r) && r->E) r->E->OffsetRects(0, DY);
@@ -147,18 +160,18 @@ float BlockLineHeight(TElement* C, float Height) {
 // sized by C's box or something after it does not move rigidly.
 bool GrowLine(TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float DY) {
   const int L = Run->Line;
-  if (L < 0 || L >= F->LineCount()) return false;
+  if (L < 0 || L >= F->LineCount()) return Refuse();
   THtLineInfo& line = F->Lines[static_cast<size_t>(L)];
-  if (!line.IsBlock || line.FirstBox != Run) return false;
+  if (!line.IsBlock || line.FirstBox != Run) return Refuse();
   const float expected = BlockLineHeight(C, OldHeight);
   // The last line gives back a bottom margin that collapses through the
   // container's bottom edge; any other block line is as high as its box.
   if (L + 1 < F->LineCount() ? !Near(line.Height, expected)
                              : line.Height > expected + kEps || line.Height < expected - std::max(0.0f, C->MarginBottom) - kEps)
-    return false;
+    return Refuse();
   const THtLineInfo& last = F->Lines.back();
-  if (!Near(F->ContentHeight, last.Y + last.Height + last.BottomMargin)) return false;
-  if (!EarlierLinesEndAbove(F, Run, Run->Top + OldHeight + DY)) return false;
+  if (!Near(F->ContentHeight, last.Y + last.Height + last.BottomMargin)) return Refuse();
+  if (!EarlierLinesEndAbove(F, Run, Run->Top + OldHeight + DY)) return Refuse();
   F->ForgetLinesFrom(L);
   line.Height += DY;
   F->ContentHeight += DY;
@@ -170,7 +183,7 @@ bool GrowLine(TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float D
 // size itself that way.
 bool ResizeToContent(THtDocument* Doc, TElement* P, int From, float& DY) {
   TFlow* f = P->SelfFlow;
-  if (!Near(P->ContentHeight, f->ContentHeight - DY)) return false;
+  if (!Near(P->ContentHeight, f->ContentHeight - DY)) return Refuse();
   // P's reach is its box's or what its lines reach, whichever is lower.
   // The earlier lines end above the grown one's margin box, so the lines
   // that moved set it: their blocks' reach is measured where they now
@@ -182,7 +195,7 @@ bool ResizeToContent(THtDocument* Doc, TElement* P, int From, float& DY) {
   const bool pastBox = lines && cr.Bottom > P->CalcHeight() + kEps;
   bool text = false;
   const float movedReach = lines ? LinesReach(f, From, text) : -1;
-  if (text && pastBox) return false;
+  if (text && pastBox) return Refuse();
   // The body fills the viewport when its content is shorter: a body taller
   // than its content shows that height, one as tall may have been filled
   // to no more than the viewport.
@@ -191,22 +204,22 @@ bool ResizeToContent(THtDocument* Doc, TElement* P, int From, float& DY) {
   if (body) {
     TElement* root = P->Parent();
     if (!root->FStyle || !root->FStyle->Height().Auto() || root->MinHeight() != 0 || root->UserHeight() != 0)
-      return false;
+      return Refuse();
     if (P->InnerHeight > P->ContentHeight + kEps)
       fill = P->InnerHeight;
     else if (DY < 0 && P->ContentHeight + DY < static_cast<float>(Doc->ClientHeight))
-      return false;
+      return Refuse();
   }
   auto inner = [&](float Content) { return body ? std::max(Content, fill) : ClampContentHeight(P, Content); };
-  if (!Near(P->InnerHeight, inner(P->ContentHeight))) return false;
+  if (!Near(P->InnerHeight, inner(P->ContentHeight))) return Refuse();
   // A margin that collapsed into P from a child marked P's style as having
   // margins when it was set; a style computed since has lost that mark,
   // and P's box must count the margin as the layout that set it did.
   if ((P->MarginTop != 0 || P->MarginBottom != 0) && P->FStyle && !P->FStyle->GeneralProps.Contains(cgMargin))
     P->FStyle->GeneralProps.Include(cgMargin);
-  if (!Near(P->OuterRect.Height(), P->InnerHeight + P->InnerDeltaY() + P->OuterDeltaY())) return false;
+  if (!Near(P->OuterRect.Height(), P->InnerHeight + P->InnerDeltaY() + P->OuterDeltaY())) return Refuse();
   // A text line that moved stays within the box when the box moves with it.
-  if (text && !Near(inner(P->ContentHeight + DY) - inner(P->ContentHeight), DY)) return false;
+  if (text && !Near(inner(P->ContentHeight + DY) - inner(P->ContentHeight), DY)) return Refuse();
   P->ContentHeight += DY;
   const float oldHeight = P->OuterRect.Height();
   P->OuterRect.Bottom = P->OuterRect.Top + inner(P->ContentHeight) + P->InnerDeltaY() + P->OuterDeltaY();
@@ -218,7 +231,7 @@ bool ResizeToContent(THtDocument* Doc, TElement* P, int From, float& DY) {
     // may have set the page's extent, which then is not known here.
     if (std::fabs(P->OuterRect.Height() - oldHeight) <= kEps && !Near(oldReach, cr.Bottom) &&
         std::max(oldReach, cr.Bottom) > P->CalcHeight() + kEps)
-      return false;
+      return Refuse();
   }
   if (P->LineBlocks->Count() > 0) {
     THtLineBlock* run = P->LineBlocks->GetBlock(0);
@@ -260,6 +273,15 @@ float SharedMargin(TFlow* F, int L, TElement* N, float End) {
   F->Line = line;
   F->CurrentY = y;
   return shared;
+}
+
+// Where the page's content ends at rest: its flow's end, or lower what
+// the flow's blocks make reach past it (a last block's bottom margin
+// passing out through the body), which moves with them.
+float FlowExtent(TFlow* F) {
+  if (!F) return 0;
+  const TRectF& cr = F->ContentRect;
+  return cr.Left <= cr.Right ? std::max(F->ContentHeight, cr.Bottom) : F->ContentHeight;
 }
 
 }  // namespace
@@ -307,54 +329,54 @@ const TFlow::TLinesAbove& TFlow::LinesAbove(int Line) {
 }
 
 bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
-  if (!Block || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty()) return false;
+  if (!Block || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty()) return Refuse();
   const float newHeight = Block->OuterRect.Height();
   // Margins collapse through an empty block: its neighbours' gap changes.
-  if (OldHeight <= kEps || newHeight <= kEps) return false;
+  if (OldHeight <= kEps || newHeight <= kEps) return Refuse();
   // What the block's last line makes reach past it (its last child's
   // bottom margin passing out through it) is measured again by its parent;
   // the page's reach only follows what moves.
   if (const TRectF* own = ContentReach(Block)) {
     bool text = false;
     const float last = LinesReach(Block->SelfFlow, Block->SelfFlow->LineCount() - 1, text);
-    if (Block->Parent() == this || last < 0 || !Near(own->Bottom, last + Block->BottomDelta())) return false;
+    if (Block->Parent() == this || last < 0 || !Near(own->Bottom, last + Block->BottomDelta())) return Refuse();
   }
-  if (!MovesRigidly(Block)) return false;
+  if (!MovesRigidly(Block)) return Refuse();
   return MoveBoxesFrom(Block, Block, OldHeight, newHeight - OldHeight);
 }
 
 bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
-  if (!Old || !New || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty()) return false;
+  if (!Old || !New || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty()) return Refuse();
   TElement* p = Old->Parent();
   if (!p || p == this || New->Parent() != p || Old->LineBlocks->Count() != 1 ||
       (New->LineBlocks->Count() != 0 && New->LineBlocks->GetBlock(0)->Flow()))
-    return false;
-  if (!GrowsWithContent(p) || DisplayOf(Old) != dsBlock || DisplayOf(New) != dsBlock) return false;
+    return Refuse();
+  if (!GrowsWithContent(p) || DisplayOf(Old) != dsBlock || DisplayOf(New) != dsBlock) return Refuse();
   THtLineBlock* run = Old->LineBlocks->GetBlock(0);
   TFlow* f = run->Flow();
-  if (!f || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return false;
+  if (!f || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return Refuse();
   const int L = run->Line;
-  if (L < 0 || L >= f->LineCount()) return false;
+  if (L < 0 || L >= f->LineCount()) return Refuse();
   const bool last = L + 1 == f->LineCount();
-  if (last ? run->NextBlock() != nullptr : !run->NextBlock() || run->NextBlock()->Line != L + 1) return false;
+  if (last ? run->NextBlock() != nullptr : !run->NextBlock() || run->NextBlock()->Line != L + 1) return Refuse();
   const THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
-  if (!line.IsBlock || line.FirstBox != run || !Near(line.BottomMargin, 0)) return false;
+  if (!line.IsBlock || line.FirstBox != run || !Near(line.BottomMargin, 0)) return Refuse();
   // The last line may have given Old's bottom margin back through the
   // parent's edge.
   const float full = BlockLineHeight(Old, Old->OuterRect.Height());
-  if (!Near(line.Height, full) && !(last && Near(line.Height, full - Old->MarginBottom))) return false;
+  if (!Near(line.Height, full) && !(last && Near(line.Height, full - Old->MarginBottom))) return Refuse();
   const THtLineInfo& end = f->Lines.back();
-  if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return false;
-  if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !HoldsOnlyText(Old)) return false;
+  if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse();
+  if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !HoldsOnlyText(Old)) return Refuse();
   for (THtLineBlock* r = run->NextBlock(); r; r = r->NextBlock())
-    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return false;
+    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return Refuse();
   New->CalcBlockBoxes(nullptr);
   New->BeforeCalcLayout();
-  if (New->LineBlocks->Count() != 1 || !MovesRigidly(New)) return false;
+  if (New->LineBlocks->Count() != 1 || !MovesRigidly(New)) return Refuse();
   if (Old->MarginTop < 0 || Old->MarginBottom < 0 || New->MarginTop < 0 || New->MarginBottom < 0 ||
       !Near(New->MarginLeft, Old->MarginLeft) || !Near(New->OuterRect.Width(), Old->OuterRect.Width()) ||
       !Near(New->LineBlocks->GetBlock(0)->LogicalWidth, run->LogicalWidth))
-    return false;
+    return Refuse();
   if (Near(New->MarginBottom, Old->MarginBottom)) return true;
   // Another bottom margin (a heading ended by a paragraph). As last line
   // New's margin stays inside the parent where Old's did; where Old's
@@ -362,9 +384,9 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   // too, and the parent's margin, the larger of its own and its last
   // child's, must come out the same or the gap after the parent moves.
   // Old's line shows which only when Old has a bottom margin.
-  if (Old->InnerHeight <= kEps) return false;
+  if (Old->InnerHeight <= kEps) return Refuse();
   if (last) {
-    if (Old->MarginBottom <= kEps) return false;
+    if (Old->MarginBottom <= kEps) return Refuse();
     if (Near(line.Height, full)) return true;
     const float own = p->FStyle && p->FStyle->GeneralProps.Contains(cgMargin) ? p->FStyle->MarginBottom().ToPixels() : 0;
     return Near(p->MarginBottom, std::max(own, Old->MarginBottom)) &&
@@ -377,12 +399,12 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   const THtLineInfo& next = f->Lines[static_cast<size_t>(L) + 1];
   TElement* n = next.IsBlock && next.FirstBox ? next.FirstBox->E : nullptr;
   if (!n) return Near(next.Y, oldEnd);
-  if (n->MarginTop < 0 || PassesMarginUp(n)) return false;
+  if (n->MarginTop < 0 || PassesMarginUp(n)) return Refuse();
   return Near(SharedMargin(f, L, n, oldEnd), oldEnd - next.Y);
 }
 
 bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
-  if (!NewBlockFitsAfter(Old, New)) return false;
+  if (!NewBlockFitsAfter(Old, New)) return Refuse();
   TFlow* f = Old->Parent()->SelfFlow;
   TElement* p = Old->Parent();
   THtLineBlock* run = Old->LineBlocks->GetBlock(0);
@@ -427,10 +449,10 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   New->CalcLayout();
   f->Line = savedLine;
   f->CurrentY = savedY;
-  if (!HoldsOnlyText(New) || New->Flags.Contains(efHasOutOfFlowElements)) return false;
+  if (!HoldsOnlyText(New) || New->Flags.Contains(efHasOutOfFlowElements)) return Refuse();
   // Margins collapse through an empty block: its neighbours' gap changes.
   const bool otherMargin = !Near(New->MarginBottom, Old->MarginBottom);
-  if (otherMargin && New->InnerHeight <= kEps) return false;
+  if (otherMargin && New->InnerHeight <= kEps) return Refuse();
   nr->SetXSize(New->CalcWidth());
   nr->SetYSize(New->CalcHeight());
   nr->Ascent = nr->LogicalHeight;
@@ -448,35 +470,35 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
     shared = next.IsBlock && next.FirstBox ? SharedMargin(f, L + 1, next.FirstBox->E, newEnd) : 0;
   }
   const float dy = newEnd - shared - nextY;
-  if (!EarlierLinesEndAbove(f, nr, y + nl.Height) || !MoveLaterRuns(f, nr, dy)) return false;
+  if (!EarlierLinesEndAbove(f, nr, y + nl.Height) || !MoveLaterRuns(f, nr, dy)) return Refuse();
   if (ordered == 1 && TFlow::PaintsInsideBox(New)) f->LinesOrdered = 1;
   f->ContentHeight += dy;
   const float oldHeight = p->OuterRect.Height();
   float pdy = f->ContentHeight - oldFlowHeight;
-  if (!ResizeToContent(this, p, L + 1, pdy)) return false;
+  if (!ResizeToContent(this, p, L + 1, pdy)) return Refuse();
   return MoveBoxesFrom(nullptr, p, oldHeight, pdy);
 }
 
 bool THtDocument::PlaceResizedTable(TElement* Table, float OldContentWidth) {
-  if (!Table || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1) return false;
-  if (DisplayOf(Table) != dsTable || Table->LineBlocks->Count() != 1 || !MovesRigidly(Table)) return false;
+  if (!Table || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1) return Refuse();
+  if (DisplayOf(Table) != dsTable || Table->LineBlocks->Count() != 1 || !MovesRigidly(Table)) return Refuse();
   TElement* p = Table->Parent();
   THtLineBlock* run = Table->LineBlocks->GetBlock(0);
   TFlow* f = run->Flow();
-  if (!p || p == this || !f || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return false;
+  if (!p || p == this || !f || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return Refuse();
   const int L = run->Line;
-  if (L < 0 || L >= f->LineCount()) return false;
+  if (L < 0 || L >= f->LineCount()) return Refuse();
   THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
-  if (!line.IsBlock || line.FirstBox != run) return false;
+  if (!line.IsBlock || line.FirstBox != run) return Refuse();
   // Each box from the parent up takes its width from its container, not
   // from its content: a block in the normal flow of a block.
   for (TElement* a = p; a != this; a = a->Parent()) {
     TElement* up = a->Parent();
-    if (!up) return false;
+    if (!up) return Refuse();
     const TDisplayStyle d = DisplayOf(a), du = DisplayOf(up);
-    if ((d != dsBlock && d != dsListItem) || Floated(a) || a->Flags.Contains(efVertical)) return false;
-    if (const TElementPosition pos = PositionOf(a); pos != epStatic && pos != epRelative) return false;
-    if (up != this && du != dsBlock && du != dsListItem) return false;
+    if ((d != dsBlock && d != dsListItem) || Floated(a) || a->Flags.Contains(efVertical)) return Refuse();
+    if (const TElementPosition pos = PositionOf(a); pos != epStatic && pos != epRelative) return Refuse();
+    if (up != this && du != dsBlock && du != dsListItem) return Refuse();
   }
   // Placed from the parent's left edge: no auto margin, alignment or
   // right-to-left line places it by its width; no float beside it or
@@ -486,20 +508,20 @@ bool THtDocument::PlaceResizedTable(TElement* Table, float OldContentWidth) {
   if (!s || !ps || s->MarginLeft().Auto() || s->MarginRight().Auto() || s->TextAlign() == thXCenter ||
       !Table->GetAttribute(u"align").empty() || !p->GetAttribute(u"align").empty() || p->FTag == u"center" ||
       TElementStyle::DirectionIn(ps, this) == cdRTL)
-    return false;
-  if (!FloatsEndAbove(p, run->Top) || p->OverflowData || p->ColumnCount() > 1) return false;
+    return Refuse();
+  if (!FloatsEndAbove(p, run->Top) || p->OverflowData || p->ColumnCount() > 1) return Refuse();
   // The table stays inside the parent's content box at both widths: the
   // parent's reach and content width keep theirs.
   const float dX = Table->InnerDeltaX() + Table->OuterDeltaX();
   const float oldWidth = OldContentWidth + dX, newWidth = Table->CalcWidth();
-  if (std::ceil(run->Left + std::max(oldWidth, newWidth)) > p->InnerWidth + kEps) return false;
+  if (std::ceil(run->Left + std::max(oldWidth, newWidth)) > p->InnerWidth + kEps) return Refuse();
   // A flow's content width is its widest line's: the table's line may
   // have been the widest before it narrowed.
   const int oldLine = static_cast<int>(std::ceil(OldContentWidth + dX));
   const int newLine = static_cast<int>(std::ceil(Table->ContentWidth + dX));
-  if (newLine < oldLine && oldLine >= f->ContentWidth) return false;
+  if (newLine < oldLine && oldLine >= f->ContentWidth) return Refuse();
   for (TElement* a = p; a != this; a = a->Parent())
-    if (a->OverflowData || a->LineBlocks->Count() != 1 || !a->LineBlocks->GetBlock(0)->Flow()) return false;
+    if (a->OverflowData || a->LineBlocks->Count() != 1 || !a->LineBlocks->GetBlock(0)->Flow()) return Refuse();
   // The table's layout sized its run; its line takes the run's width.
   line.Width = static_cast<int32_t>(std::ceil(run->LogicalWidth));
   // A wider line widens the flow's content, its box's and so its line in
@@ -515,7 +537,7 @@ bool THtDocument::PlaceResizedTable(TElement* Table, float OldContentWidth) {
     if (a == this) break;
     THtLineBlock* ar = a->LineBlocks->GetBlock(0);
     TFlow* up = ar->Flow();
-    if (ar->Line < 0 || ar->Line >= up->LineCount()) return false;
+    if (ar->Line < 0 || ar->Line >= up->LineCount()) return Refuse();
     const THtLineInfo& al = up->Lines[static_cast<size_t>(ar->Line)];
     const float sides = AvoidsFloats(a) ? static_cast<float>(al.LeftOffset + al.RightOffset) : 0.0f;
     w = static_cast<int>(std::ceil(a->ContentWidth + a->InnerDeltaX() + a->OuterDeltaX() + sides));
@@ -527,25 +549,25 @@ bool THtDocument::PlaceResizedTable(TElement* Table, float OldContentWidth) {
 
 THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElement* Gone) {
   if (!Old || !Gone || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty())
-    return brRefused;
+    return Refuse(brRefused);
   TElement* p = Old->Parent();
   if (!p || p == this || Gone->Parent() != p || Old->LineBlocks->Count() != 1 || Gone->LineBlocks->Count() != 1)
-    return brRefused;
-  if (!GrowsWithContent(p) || DisplayOf(Old) != dsBlock || DisplayOf(Gone) != dsBlock) return brRefused;
+    return Refuse(brRefused);
+  if (!GrowsWithContent(p) || DisplayOf(Old) != dsBlock || DisplayOf(Gone) != dsBlock) return Refuse(brRefused);
   THtLineBlock* run = Old->LineBlocks->GetBlock(0);
   THtLineBlock* gone = Gone->LineBlocks->GetBlock(0);
   TFlow* f = run->Flow();
   if (!f || f->Owner != p || p->SelfFlow != f || gone->Flow() != f || !run->Flags.Contains(trfBlock) ||
       !gone->Flags.Contains(trfBlock) || run->NextBlock() != gone)
-    return brRefused;
+    return Refuse(brRefused);
   const int L = run->Line;
-  if (L < 0 || gone->Line != L + 1 || L + 2 > f->LineCount()) return brRefused;
+  if (L < 0 || gone->Line != L + 1 || L + 2 > f->LineCount()) return Refuse(brRefused);
   const bool goneLast = L + 2 == f->LineCount();
   const THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
   const THtLineInfo& goneLine = f->Lines[static_cast<size_t>(L) + 1];
   if (!line.IsBlock || line.FirstBox != run || !Near(line.BottomMargin, 0) || !goneLine.IsBlock ||
       goneLine.FirstBox != gone || !Near(goneLine.BottomMargin, 0))
-    return brRefused;
+    return Refuse(brRefused);
   // A last line gives back the bottom margin that passes out through the
   // parent's edge; Old's line, last now, gives back as much (the two
   // margins are the same, checked below).
@@ -554,20 +576,20 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
   if (!Near(line.Height, BlockLineHeight(Old, Old->OuterRect.Height())) ||
       (goneLast ? givenBack < -kEps || givenBack > std::max(0.0f, Gone->MarginBottom) + kEps
                 : !Near(goneLine.Height, goneFull)))
-    return brRefused;
+    return Refuse(brRefused);
   const THtLineInfo& end = f->Lines.back();
-  if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return brRefused;
+  if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse(brRefused);
   if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !MovesRigidly(Gone) || !HoldsOnlyText(Old) ||
       !HoldsOnlyText(Gone) || Old->InnerHeight <= kEps || Gone->InnerHeight <= kEps)
-    return brRefused;
+    return Refuse(brRefused);
   // The next line collapses with Old's bottom margin as it did with
   // Gone's: the same margin, neither negative.
   if (Old->MarginTop < 0 || Old->MarginBottom < 0 || Gone->MarginTop < 0 || Gone->MarginBottom < 0 ||
       !Near(Gone->MarginBottom, Old->MarginBottom))
-    return brRefused;
-  if (!EarlierLinesEndAbove(f, run, run->Top + line.Height)) return brRefused;
+    return Refuse(brRefused);
+  if (!EarlierLinesEndAbove(f, run, run->Top + line.Height)) return Refuse(brRefused);
   for (THtLineBlock* r = gone->NextBlock(); r; r = r->NextBlock())
-    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return brRefused;
+    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return Refuse(brRefused);
   // What follows moves up to where it would stand after Old's line.
   const float dy = (line.Y + line.Height - givenBack) - (goneLine.Y + goneLine.Height);
   const float oldFlowHeight = f->ContentHeight;
@@ -582,11 +604,11 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
   for (THtLineBlock* r = run->NextBlock(); r; r = r->NextBlock())
     if (r->Line > L + 1) --r->Line;
   if (f->Line > L + 1) --f->Line;
-  if (!MoveLaterRuns(f, run, dy)) return brPartly;
+  if (!MoveLaterRuns(f, run, dy)) return Refuse(brPartly);
   f->ContentHeight += dy;
   const float oldHeight = p->OuterRect.Height();
   float pdy = f->ContentHeight - oldFlowHeight;
-  if (!ResizeToContent(this, p, L, pdy)) return brPartly;
+  if (!ResizeToContent(this, p, L, pdy)) return Refuse(brPartly);
   return MoveBoxesFrom(nullptr, p, oldHeight, pdy) ? brDone : brPartly;
 }
 
@@ -761,24 +783,27 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
   TElement* c = C;
   for (;;) {
     // An ancestor that keeps its height ends the move; the page's extent
-    // must then be its flow's, not a reach of what moved.
-    if (std::fabs(dy) <= kEps) return c == Block || PageFitsItsFlow();
-    if (c->LineBlocks->Count() != 1) return false;
+    // must then be its flow's, not a reach of what moved (the body filling
+    // the viewport keeps its height while what it holds shrinks).
+    if (std::fabs(dy) <= kEps)
+      return c == Block || (FlowExtent(SelfFlow) <= SelfFlow->ContentHeight + kEps && PageFitsItsFlow());
+    if (c->LineBlocks->Count() != 1) return Refuse();
     THtLineBlock* run = c->LineBlocks->GetBlock(0);
     TFlow* f = run->Flow();
     TElement* p = c->Parent();
-    if (!f || !p || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return false;
-    if (!FloatsEndAbove(p, run->Top)) return false;
-    if (p != this && !GrowsWithContent(p)) return false;
+    if (!f || !p || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return Refuse();
+    if (!FloatsEndAbove(p, run->Top)) return Refuse();
+    if (p != this && !GrowsWithContent(p)) return Refuse();
     if (p == this) {
       // A block laid out in place at the page's end reported its new
       // bottom before the move: the page's extent then passes its flow's
       // end by no more than the growth, and the move sets it from the flow.
-      const float over = ContentHeight - InnerDeltaY() - OuterDeltaY() - (SelfFlow ? SelfFlow->ContentHeight : 0);
+      const float over = ContentHeight - InnerDeltaY() - OuterDeltaY() - FlowExtent(SelfFlow);
       if (SelfFlow && over > kEps && over <= std::max(0.0f, dy) + kEps) ContentHeight -= over;
-      if (!PageFitsItsFlow()) return false;
+      if (!PageFitsItsFlow()) return Refuse();
     }
-    if (!GrowLine(f, c, run, oldHeight, dy)) return false;
+    const bool reachesPast = p == this && FlowExtent(SelfFlow) > SelfFlow->ContentHeight + kEps;
+    if (!GrowLine(f, c, run, oldHeight, dy)) return Refuse();
     if (p == this) {
       // The page's reach is its content's or, below that, the viewport's.
       TRectF& cr = SelfFlow->ContentRect;
@@ -786,11 +811,16 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
       if (cr.Left <= cr.Right && cr.Bottom > viewport + kEps)
         cr.Bottom = std::max(viewport, cr.Bottom + dy);
       else if (cr.Left <= cr.Right && SelfFlow->ContentHeight > viewport + kEps)
-        return false;
+        return Refuse();
+      // A reach past the flow's end that sets the page's extent moved with
+      // the body only where the body's own reach says so: a change that
+      // took a block out of the section whose margin passed out through
+      // the body changes it by another amount.
+      if (reachesPast && !Near(cr.Bottom, ReachBottom(c))) return Refuse();
       break;
     }
     oldHeight = p->OuterRect.Height();
-    if (!ResizeToContent(this, p, run->Line, dy)) return false;
+    if (!ResizeToContent(this, p, run->Line, dy)) return Refuse();
     c = p;
   }
   const float oldContentHeight = ContentHeight;
@@ -810,7 +840,7 @@ bool THtDocument::PageFitsItsFlow() {
   // The page's reported extent must be its flow's, and fitting the root to
   // it must give what the last layout left; else it came from elsewhere.
   const float content = ContentHeight - InnerDeltaY() - OuterDeltaY();
-  if (!SelfFlow || !Near(content, SelfFlow->ContentHeight)) return false;
+  if (!SelfFlow || !Near(content, FlowExtent(SelfFlow))) return false;
   const TRectF rect = OuterRect;
   const int width = DocumentWidth, height = DocumentHeight;
   const float oldContent = ContentHeight;
