@@ -111,11 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   form->Show();
   HeadlessPlatform().Advance(600);
-  // Each action re-pages, paints, prints or saves the report (milliseconds
-  // each under the sanitizers): an input as long as the largest seed (a
+  // Each action re-pages, paints, prints or saves the report (about 7 ms
+  // each under the sanitizers, a page setup or toolbar click building both
+  // preview documents again): an input as long as the largest seed (a
   // package of tens of KB) was ten thousand actions and ran past the time
-  // limit without repeating anything. A few hundred reach every state.
-  constexpr int kMaxActions = 300;
+  // limit without repeating anything, and 300 still took two seconds. A
+  // hundred reach every state.
+  constexpr int kMaxActions = 100;
   for (int actions = 0; i < Size && actions < kMaxActions; ++actions) {
     const uint8_t op = next(), arg = next();
     try {

@@ -316,13 +316,13 @@ void TCustomForm::SetHovered(TControl* C) {
   UpdateCursor();
 }
 
-void TCustomForm::DispatchMouseDown(TMouseButton Button, TShiftState Shift, float AX, float AY) {
+void TCustomForm::DispatchMouseDown(TMouseButton Button, TShiftState Shift, float AX, float AY, int64_t TimeMs) {
   InputState().ButtonPressed(Button, Shift);
   if (!std::isfinite(AX) || !std::isfinite(AY)) return;
-  const int64_t now = Platform().NowMs();
+  const int64_t now = TimeMs >= 0 ? TimeMs : Platform().NowMs();
   const double dist = Platform().DoubleClickDistance();
   const bool isDouble = FHasLastPress && !FLastPressDouble && Button == FLastPressButton &&
-                        now - FLastPressTime <= Platform().DoubleClickTime() &&
+                        now >= FLastPressTime && now - FLastPressTime <= Platform().DoubleClickTime() &&
                         std::fabs(AX - FLastPressX) <= dist && std::fabs(AY - FLastPressY) <= dist;
   FHasLastPress = true;
   FLastPressDouble = isDouble;

@@ -330,7 +330,10 @@ class TCustomForm : public TControl {
   void UpdateCursor();
 
   // --- the core's input routing; back ends call these (form coordinates) ---
-  void DispatchMouseDown(TMouseButton Button, TShiftState Shift, float AX, float AY);
+  // TimeMs: when the press happened, on the window system's clock (-1: now).
+  // A double press is told by the presses' own times: a busy program that
+  // takes the second one in late still sees a double click.
+  void DispatchMouseDown(TMouseButton Button, TShiftState Shift, float AX, float AY, int64_t TimeMs = -1);
   void DispatchMouseMove(TShiftState Shift, float AX, float AY);
   void DispatchMouseUp(TMouseButton Button, TShiftState Shift, float AX, float AY);
   // True when a control handled it.

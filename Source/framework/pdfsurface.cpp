@@ -38,8 +38,7 @@ double TPdfSurface::ClampSide(double Pt) {
   return std::clamp(Pt, 1.0, kMaxPageSide);
 }
 
-TPdfSurface::TPdfSurface(TStream* Stream, double WidthPt, double HeightPt, double DPI)
-    : FStream(Stream) {
+TPdfSurface::TPdfSurface(TStream* Stream, double WidthPt, double HeightPt, double DPI) {
   const double w = ClampSide(WidthPt), h = ClampSide(HeightPt);
   if (Stream) {
     auto* target = new TWriteTarget{Stream, &FError};

@@ -42,7 +42,6 @@ class TPdfSurface {
  private:
   void Check();
 
-  TStream* FStream;
   std::exception_ptr FError;
   _cairo_surface* FSurface = nullptr;
   std::unique_ptr<TCanvas> FCanvas;

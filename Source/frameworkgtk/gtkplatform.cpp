@@ -112,7 +112,10 @@ gboolean OnButtonPress(GtkWidget* W, GdkEventButton* E, gpointer Data) {
   if (E->type != GDK_BUTTON_PRESS || !ButtonOf(E->button, b)) return FALSE;
   gtk_widget_grab_focus(W);
   PointerAt(g->Form, E->x, E->y);
-  Guarded([&] { g->Form->DispatchMouseDown(b, ShiftOf(E->state) - TShiftState{ssLeft, ssRight, ssMiddle}, float(E->x), float(E->y)); });
+  Guarded([&] {
+    g->Form->DispatchMouseDown(b, ShiftOf(E->state) - TShiftState{ssLeft, ssRight, ssMiddle}, float(E->x), float(E->y),
+                               static_cast<int64_t>(E->time));
+  });
   return TRUE;
 }
 

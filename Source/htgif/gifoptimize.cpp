@@ -83,7 +83,7 @@ struct THistogramEntry {
 
 class THistogram {
  public:
-  explicit THistogram(TGIFColorTable& AColorTable) : FColorTable(AColorTable) {
+  explicit THistogram(TGIFColorTable& AColorTable) {
     FCount = AColorTable.Count();
     FEntries.resize(static_cast<size_t>(FCount));
     for (int I = 0; I < FCount; ++I) {
@@ -155,7 +155,6 @@ class THistogram {
  private:
   std::vector<THistogramEntry> FEntries;
   int FCount = 0;
-  TGIFColorTable& FColorTable;
   std::vector<THistogramEntry*> FList;
   std::vector<THtGIFFrame*> FImages;
 };

@@ -14,7 +14,7 @@ TDIBReader::TDIBReader(TGifBitmap& ABitmap, THtGIFPixelFormat APixelFormat)
 
 TDIBWriter::TDIBWriter(TGifBitmap& ABitmap, THtGIFPixelFormat APixelFormat, int AWidth,
                        int AHeight, const TGIFPalette& APalette)
-    : TDIB(ABitmap, APixelFormat), FPalette(APalette), FHeight(AHeight), FWidth(AWidth) {
+    : TDIB(ABitmap, APixelFormat), FPalette(APalette) {
   if (APixelFormat != gpf8bit && APixelFormat != gpf24bit) GIFError(sUnsupportedPixelFormat);
   if (AWidth == 0 || AHeight == 0) GIFError(sInvalidDimensions);
   CheckGIFImageArea(AWidth, AHeight);

@@ -47,7 +47,6 @@ class TDIBWriter : public TDIB {
 
  private:
   TGIFPalette FPalette;
-  int FHeight, FWidth;
 };
 
 class TOctreeNode;

@@ -186,6 +186,18 @@ TEST_F(ControlsTest, DoubleClickNeedsTimeAndDistanceAndATripleIsSingleAgain) {
   }
   EXPECT_EQ(Downs(), (std::vector<std::string>{"side down 10,50", "side down2 10,50", "side down 10,50",
                                                "side down2 10,50"}));
+  // The presses' own times decide, not when they are handled: presses
+  // 100 ms apart handled 2 s apart (a busy program) are a double click,
+  // and presses of earlier times than the last one never are.
+  HP().Advance(10000);
+  log.clear();
+  for (const int64_t at : {5000, 5100, 3000, 3050}) {
+    form->DispatchMouseDown(mbLeft, {}, 160, 50, at);
+    form->DispatchMouseUp(mbLeft, {}, 160, 50);
+    HP().Advance(2000);
+  }
+  EXPECT_EQ(Downs(), (std::vector<std::string>{"side down 10,50", "side down2 10,50", "side down 10,50",
+                                               "side down2 10,50"}));
 }
 
 TEST_F(ControlsTest, DragsFromOtherProgramsGoToTheControlUnderThePoint) {

@@ -8,6 +8,7 @@
 #include "clip_test_util.h"
 #include "edit_test_util.h"
 #include "htcanvas/converters.h"
+#include "htgif/gif_test_util.h"
 #include "htplatform/clipboard.h"
 #include "htplatform/clipformats.h"
 #include "htutils/urlutils.h"
@@ -204,11 +205,31 @@ TEST_F(ClipboardTest, DeviceIndependentBitmapBecomesPng) {
   EXPECT_TRUE(editor->BitmapToPNG().empty());
 }
 
+// A picture the document would show broken pastes the text beside it.
 TEST_F(ClipboardTest, UndecodablePictureFallsBackToText) {
+  const struct {
+    const char* Name;
+    const char* Format;
+    TClipboardBytes Picture;
+  } cases[] = {
+      {"a cut PNG", "PNG", {0x89, 'P', 'N', 'G', 0, 0}},
+      // 20,000 x 1,024 pixels from 50 bytes: within a bitmap's limits, far
+      // beyond what so few bytes can fill.
+      {"a GIF frame placed far out", "GIF", giftest::ClaimedFrameGif(20000, 256)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    At(u"<p>abcd</p>", 3);
+    PlaceClip({{c.Format, c.Picture}, {CF_UNICODETEXT, Utf16Bytes(u"t")}});
+    editor->PastefromClipboard();
+    EXPECT_EQ(BodyHTML(), u"<p>abtcd</p>");
+  }
+  // The same frames on a screen their bytes can fill paste as a picture.
   At(u"<p>abcd</p>", 3);
-  PlaceClip({{"PNG", TClipboardBytes{0x89, 'P', 'N', 'G', 0, 0}}, {CF_UNICODETEXT, Utf16Bytes(u"t")}});
+  PlaceClip({{"GIF", giftest::ClaimedFrameGif(60, 256)}, {CF_UNICODETEXT, Utf16Bytes(u"t")}});
   editor->PastefromClipboard();
-  EXPECT_EQ(BodyHTML(), u"<p>abtcd</p>");
+  ASSERT_NE(ByTag(u"img"), nullptr) << StringToUTF8(BodyHTML());
+  EXPECT_EQ(ByTag(u"img")->OuterHTML().rfind(u"<img src=\"data:image/gif;base64,", 0), 0u);
 }
 
 TEST_F(ClipboardTest, BrowserImagesResolveAgainstTheSource) {

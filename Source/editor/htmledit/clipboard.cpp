@@ -147,7 +147,9 @@ bool DecodesAsGif(const uint8_t* P, size_t N) {
     s.SetPosition(0);
     THtGifImage gif;
     gif.LoadFromStream(s);
-    return !gif.Empty() && BitmapSizeAllowed(gif.BitmapRect().Right, gif.BitmapRect().Bottom);
+    // A screen far larger than the bytes can fill (a few bytes placing a
+    // frame far out) is refused as the document's pictures refuse it.
+    return !gif.Empty() && PictureSizeAllowed(gif.BitmapRect().Right, gif.BitmapRect().Bottom, N);
   } catch (const std::exception&) {
     return false;
   }

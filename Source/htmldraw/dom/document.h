@@ -393,6 +393,8 @@ class THtDocument : public TElement {
   TElement* GetElementAt(int X, int Y, const String& ATag, const String& AStyleClass);
   // The element and character nearest to a document point.
   void GetNearestElement(int x, int y, TElement*& E, int& CharPos);
+  // The element's search (with Outside) stays callable on a document.
+  using TElement::GetLineBlockAt;
   void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
   // A move of the dragged element at the document point; with a script
   // adapter, "dragenter" and "dragleave" for the elements under it.

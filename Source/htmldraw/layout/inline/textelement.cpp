@@ -664,23 +664,27 @@ float TTextElement::TextWidth(const String& s, int AFirstChar, int Alength) {
 // --- splitting -------------------------------------------------------------------------------
 
 namespace {
-// Where the last split put its tail, in which list: line breaking cuts a
-// word longer than the line again and again, each time the tail the last
-// cut made, so that place is looked at first. Only compared, never
-// followed: a stale entry fails the check and the list is searched.
+// Where the last split put its tail, in which list. Line breaking cuts the
+// runs of a text in their order: the next run to cut is that tail (a long
+// word of one run cut again and again) or one a line's worth of runs past
+// it (a word of many pieces, "name.name.name", cut wherever a line ends).
+// Only compared, never followed: a stale entry only costs a longer search.
 thread_local const THtLineBlocks* gSplitList = nullptr;
 thread_local int gSplitTail = -1;
 
-// The index of LB in Blocks (the last when it is not there).
+// The index of LB in Blocks (the last when it is not there), searched from
+// the last tail both ways, or from the end in another list. Searched from
+// the end alone, a word of many pieces cost as many steps a line as the
+// text has runs: work quadratic in the word's length.
 int SplitIndex(const THtLineBlocks* Blocks, const THtLineBlock* LB) {
-  if (gSplitList == Blocks && gSplitTail >= 0 && gSplitTail < Blocks->Count() && Blocks->GetBlock(gSplitTail) == LB)
-    return gSplitTail;
-  // Else from the end: line breaking splits the run it reached last. A
-  // word cut into many lines before many other runs was searched for this
-  // way once a line, work quadratic in the runs.
-  int i = Blocks->Count() - 1;
-  while (i >= 0 && Blocks->GetBlock(i) != LB) --i;
-  return i < 0 ? Blocks->Count() - 1 : i;
+  const int n = Blocks->Count();
+  const int from = gSplitList == Blocks && gSplitTail >= 0 && gSplitTail < n ? gSplitTail : n - 1;
+  for (int d = 0; from + d < n || from - d >= 0; ++d) {
+    if (from + d < n && Blocks->GetBlock(from + d) == LB) return from + d;
+    if (d > 0 && from - d >= 0 && Blocks->GetBlock(from - d) == LB) return from - d;
+    ++LineRunSteps;
+  }
+  return n - 1;
 }
 }  // namespace
 
