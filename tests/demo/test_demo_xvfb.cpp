@@ -327,7 +327,9 @@ void OpenThroughTheDialog(TDemo& Demo, const std::string& Path) {
 
 TEST_F(DemoWindow, OpensAsPicturedEditsSavesAndCloses) {
   TBitmap shot;
-  ASSERT_TRUE(demo.Shot("start", shot));
+  // Not the first settled picture: a window not yet painted (black) looks
+  // settled too.
+  ASSERT_TRUE(StartShot(demo, shot));
   ASSERT_EQ(shot.Width(), kWidth);
   ASSERT_EQ(shot.Height(), kHeight);
   EXPECT_TRUE(MatchesPicture(shot, "window", {kToolBar1, kToolBar2, kEditor, kWindow}));
