@@ -129,6 +129,10 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
   UserHeight = bounded(Height);
 
   P = NewObject<THtPanel>(F);
+  // The styles go in before the panel has a parent, which builds no
+  // document yet: the HTML below then builds and lays out the one document
+  // once, instead of once for the HTML and again for the styles.
+  P->Styles()->SetText(kPopupStyles);
   P->SetParent(F);
   P->SetCanFocus(false);
   P->SetAlign(alClient);
@@ -146,7 +150,6 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
   P->WebLoading = WebLoading;
   P->BackgroundImageLoading = BackgroundImageLoading;
   P->HTML()->SetText(HTML);
-  P->Styles()->SetText(kPopupStyles);
   if (P->Doc()) P->Doc()->TagObject = FTagObject;
 
   Place(false);
