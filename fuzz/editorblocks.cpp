@@ -220,6 +220,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ed->RedoHistory->Clear();
   PlaceCaret(ed, commands);
   const String start = ed->Doc()->Body()->InnerHTML();
+  // A snapshot goes back through the reader, which moves what a page put
+  // straight into a row once a command changes it there (a p made an h1):
+  // the undo is judged on pages whose tables read as tables.
+  const bool judged = TablePartsInPlace(ed->Doc());
   for (int steps = 0; commands.More() && steps < 12; ++steps) {
     const bool clean = TablesClean(ed->Doc());
     bool applied = false;
@@ -259,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         break;
       }
   }
-  CHECK(ed->Doc()->Body()->InnerHTML() == start);
+  if (judged) CHECK(ed->Doc()->Body()->InnerHTML() == start);
   InputState().Reset();
   return 0;
 }

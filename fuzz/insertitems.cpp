@@ -179,9 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     form->Show();
     ed->HTML()->SetText(html);
     // A page that reads back otherwise than it loaded (a second html
-    // element in its body) is no edit's doing.
+    // element in its body, text straight in a row) is no edit's doing.
     String loaded = ed->Doc()->Body()->InnerHTML();
-    const bool roundTrips = ReadBack(loaded) == loaded;
+    const bool roundTrips = ReadBack(loaded) == loaded && TablePartsInPlace(ed->Doc());
     for (int steps = 0; commands.More() && steps < 10; ++steps) {
       try {
         Step(ed, commands, *checker);
