@@ -9,7 +9,8 @@
 // table's model keeps its spans inside the grid (and covers no position
 // twice when it did not before), the body serialises and parses again, and
 // after accepting no element keeps a mark; at the end, undoing every step
-// gives back the starting HTML.
+// gives back the starting HTML (on pages whose tables hold only table
+// parts).
 #include <cstddef>
 #include <cstdint>
 #include <vector>

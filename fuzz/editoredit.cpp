@@ -6,7 +6,8 @@
 // placements, with random correction, URL detection, style keeping and a
 // schema. After each step the caret is valid, the body holds no lone
 // surrogate and serialises and parses to the same text; at the end,
-// undoing every step gives back the starting HTML.
+// undoing every step gives back the starting HTML (on pages whose tables
+// hold only table parts).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -5,7 +5,8 @@
 // long values), emoji clicks, the spelling toolbar (suggestions and words
 // with markup characters) and the add-image dialog (file names and URLs),
 // at random caret places. After each step the body's own HTML parses back
-// to the same HTML, when the loaded page did.
+// to the same HTML, when the loaded page did and its tables hold only table
+// parts.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
