@@ -280,9 +280,9 @@ TEST_F(FloatWindowTest, ALinkInThePopupMayShowTheNextPopup) {
 }
 
 // The popup's document is built once, with its styles, and laid out
-// three times: in the panel's first width, for the width asked for (the
-// window's size) and in the window's final width. Setting the HTML and
-// then the styles had built and laid out a second document.
+// twice: for the width asked for (the window's size) and in the window's
+// width. Setting the HTML and then the styles had built a second document,
+// and each build laid the page out in the form's provisional width.
 TEST_F(FloatWindowTest, AShowBuildsTheDocumentOnceWithItsStyles) {
   TOwned<THtDocument> clock(NewObject<THtDocument>(TProbeCanvas::StaticClass(), false));
   clock->Parse(u"x", heUTF16, 0);
@@ -292,7 +292,7 @@ TEST_F(FloatWindowTest, AShowBuildsTheDocumentOnceWithItsStyles) {
     ShowAt(100, 100, Block(50));
     THtDocument* d = fw->Panel()->Doc();
     EXPECT_EQ(fw->Panel()->DocumentsMade(), 1);
-    EXPECT_EQ(d->LayoutPass - before, 3u);
+    EXPECT_EQ(d->LayoutPass - before, 2u);
     ASSERT_TRUE(d->Body() && d->Body()->FStyle);
     EXPECT_EQ(d->Body()->FStyle->PaddingLeftPx(), 10);
   }
