@@ -223,8 +223,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const String start = ed->Doc()->Body()->InnerHTML();
   // A snapshot goes back through the reader, which moves what a page put
   // straight into a row once a command changes it there (a p made an h1):
-  // the undo is judged on pages whose tables read as tables.
-  const bool judged = TablePartsInPlace(ed->Doc());
+  // the undo is judged on pages whose tables read as tables and that hold
+  // no second page.
+  const bool judged = TablePartsInPlace(ed->Doc()) && !HoldsSecondSkeleton(ed->Doc());
   for (int steps = 0; commands.More() && steps < 12; ++steps) {
     const bool clean = TablesClean(ed->Doc());
     bool applied = false;

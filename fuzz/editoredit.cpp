@@ -121,8 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (commands.Next() & 1) ed->SetEditSchema(kSchema);
   CaretAtRandomLine(ed, commands);
   const String start = ed->Doc()->Body()->InnerHTML();
-  // Snapshots go back through the reader: see TablePartsInPlace.
-  const bool judged = TablePartsInPlace(ed->Doc());
+  // Snapshots go back through the reader: see TablePartsInPlace and
+  // HoldsSecondSkeleton.
+  const bool judged = TablePartsInPlace(ed->Doc()) && !HoldsSecondSkeleton(ed->Doc());
   for (int steps = 0; commands.More() && steps < 12; ++steps) {
     try {
       Step(ed, commands);

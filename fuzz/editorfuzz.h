@@ -149,6 +149,24 @@ inline bool TablePartsInPlace(THtDocument* D) {
   return true;
 }
 
+// A body holding a second html or body element (a page inside a page): a
+// restored snapshot goes back through the reader, which merges those again
+// and moves the blank text around them, so the undo checks leave such
+// pages out.
+inline bool HoldsSecondSkeleton(THtDocument* D) {
+  TElement* body = D ? D->Body() : nullptr;
+  if (!body) return false;
+  for (TElement* e = body->NextElement(); e; e = e->NextElement()) {
+    const TElement* p = e->Parent();
+    while (p && p != body) p = p->Parent();
+    if (!p) break;  // past the body
+    // The reader names them xbody and xhtml (and writes them as body, html).
+    const String& t = e->Tag();
+    if (t == u"body" || t == u"html" || t == u"xbody" || t == u"xhtml") return true;
+  }
+  return false;
+}
+
 // The laid-out texts of D in document order (at most 5,000).
 inline std::vector<TTextElement*> Texts(THtDocument* D) {
   std::vector<TTextElement*> r;
