@@ -9,7 +9,8 @@
 // table's model keeps its spans inside the grid (and covers no position
 // twice when it did not before), the body serialises and parses again, and
 // after accepting no element keeps a mark; at the end, undoing every step
-// gives back the starting HTML.
+// gives back the starting HTML (on pages whose tables hold only table
+// parts).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -220,6 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ed->RedoHistory->Clear();
   PlaceCaret(ed, commands);
   const String start = ed->Doc()->Body()->InnerHTML();
+  // A snapshot goes back through the reader, which moves what a page put
+  // straight into a row once a command changes it there (a p made an h1):
+  // the undo is judged on pages whose tables read as tables and that hold
+  // no second page.
+  const bool judged = TablePartsInPlace(ed->Doc()) && !HoldsSecondSkeleton(ed->Doc());
   for (int steps = 0; commands.More() && steps < 12; ++steps) {
     const bool clean = TablesClean(ed->Doc());
     bool applied = false;
@@ -259,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         break;
       }
   }
-  CHECK(ed->Doc()->Body()->InnerHTML() == start);
+  if (judged) CHECK(ed->Doc()->Body()->InnerHTML() == start);
   InputState().Reset();
   return 0;
 }

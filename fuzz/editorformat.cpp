@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ed->HTML()->SetText(html);
   THtDocument* d = ed->Doc();
   const String loaded = d && d->Body() ? d->Body()->InnerHTML() : String();
-  const bool roundTrips = d && d->Body() && Reread(loaded) == loaded;
+  const bool roundTrips = d && d->Body() && Reread(loaded) == loaded && TablePartsInPlace(d);
   CheckInvariants(ed, false);
   const bool trace = getenv("EDITORFORMAT_TRACE") != nullptr;
   for (int steps = 0; commands.More() && steps < 20; ++steps) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -117,6 +118,53 @@ inline bool WithinReaderDepth(THtDocument* D) {
     if (!p) break;  // past the body
   }
   return true;
+}
+
+// Tables hold only their parts: rows and row groups in a table, rows in a
+// group, cells in a row (and blank text). The reader keeps text or a p a
+// page put straight into a row only in some arrangements (text before any
+// element), so what an edit adds or changes there reloads outside the
+// table, whatever the edit: the read-back and undo checks judge pages whose
+// tables already read as tables.
+inline bool TablePartsInPlace(THtDocument* D) {
+  static const std::initializer_list<std::u16string_view> kTable{u"caption", u"colgroup", u"col", u"thead",
+                                                                  u"tbody",   u"tfoot",    u"tr"};
+  static const std::initializer_list<std::u16string_view> kGroup{u"tr"}, kRow{u"td", u"th"};
+  for (TElement* e = D ? D->NextElement() : nullptr; e; e = e->NextElement()) {
+    const String& tag = e->Tag();
+    const auto* allowed = tag == u"table"                                          ? &kTable
+                          : tag == u"tbody" || tag == u"thead" || tag == u"tfoot" ? &kGroup
+                          : tag == u"tr"                                            ? &kRow
+                                                                                    : nullptr;
+    if (!allowed) continue;
+    for (int i = 0; i < e->Count(); ++i) {
+      TElement* c = e->GetChild(i);
+      if (auto* t = ObjectAs<TTextElement>(c)) {
+        if (t->Text().find_first_not_of(u" \t\r\n") != String::npos) return false;
+      } else if (std::find(allowed->begin(), allowed->end(), std::u16string_view(c->Tag())) == allowed->end()) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A body holding a second html or body element (a page inside a page): a
+// restored snapshot goes back through the reader, which merges those again
+// and moves the blank text around them, so the undo checks leave such
+// pages out.
+inline bool HoldsSecondSkeleton(THtDocument* D) {
+  TElement* body = D ? D->Body() : nullptr;
+  if (!body) return false;
+  for (TElement* e = body->NextElement(); e; e = e->NextElement()) {
+    const TElement* p = e->Parent();
+    while (p && p != body) p = p->Parent();
+    if (!p) break;  // past the body
+    // The reader names them xbody and xhtml (and writes them as body, html).
+    const String& t = e->Tag();
+    if (t == u"body" || t == u"html" || t == u"xbody" || t == u"xhtml") return true;
+  }
+  return false;
 }
 
 // The laid-out texts of D in document order (at most 5,000).

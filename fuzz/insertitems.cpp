@@ -5,7 +5,8 @@
 // long values), emoji clicks, the spelling toolbar (suggestions and words
 // with markup characters) and the add-image dialog (file names and URLs),
 // at random caret places. After each step the body's own HTML parses back
-// to the same HTML, when the loaded page did.
+// to the same HTML, when the loaded page did and its tables hold only table
+// parts.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -179,9 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     form->Show();
     ed->HTML()->SetText(html);
     // A page that reads back otherwise than it loaded (a second html
-    // element in its body) is no edit's doing.
+    // element in its body, text straight in a row) is no edit's doing.
     String loaded = ed->Doc()->Body()->InnerHTML();
-    const bool roundTrips = ReadBack(loaded) == loaded;
+    const bool roundTrips = ReadBack(loaded) == loaded && TablePartsInPlace(ed->Doc());
     for (int steps = 0; commands.More() && steps < 10; ++steps) {
       try {
         Step(ed, commands, *checker);

@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   s.Bar->Show(10, 10);
   THtDocument* d = s.Ed->Doc();
   const String loaded = d && d->Body() ? d->Body()->InnerHTML() : String();
-  bool roundTrips = d && d->Body() && Reread(loaded) == loaded;
+  bool roundTrips = d && d->Body() && Reread(loaded) == loaded && TablePartsInPlace(d);
   for (int steps = 0; commands.More() && steps < 16; ++steps) {
     THtDocument* before = s.Ed->Doc();
     try {
@@ -171,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     // A new document is judged afresh.
     if (s.Ed->Doc() != before && s.Ed->Doc() && s.Ed->Doc()->Body())
-      roundTrips = Reread(s.Ed->Doc()->Body()->InnerHTML()) == s.Ed->Doc()->Body()->InnerHTML();
+      roundTrips = Reread(s.Ed->Doc()->Body()->InnerHTML()) == s.Ed->Doc()->Body()->InnerHTML() &&
+                   TablePartsInPlace(s.Ed->Doc());
     CheckInvariants(s, roundTrips);
   }
   s.Bar->Hide();

@@ -129,9 +129,12 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
   UserHeight = bounded(Height);
 
   P = NewObject<THtPanel>(F);
+  // The styles go in before the panel has a parent, which builds no
+  // document yet: the HTML below then builds and lays out the one document
+  // once, instead of once for the HTML and again for the styles.
+  P->Styles()->SetText(kPopupStyles);
   P->SetParent(F);
   P->SetCanFocus(false);
-  P->SetAlign(alClient);
   P->OnMouseEnter = [this](TObject*) { PanelEnter(); };
   P->OnMouseLeave = [this](TObject*) { PanelLeave(); };
   P->OnUrlClick = [this](TObject* Sender) {
@@ -146,10 +149,17 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
   P->WebLoading = WebLoading;
   P->BackgroundImageLoading = BackgroundImageLoading;
   P->HTML()->SetText(HTML);
-  P->Styles()->SetText(kPopupStyles);
   if (P->Doc()) P->Doc()->TagObject = FTagObject;
 
   Place(false);
+  // Aligned once placed: the panel, still without a size, laid nothing out
+  // when the HTML was set (rather than in the form's provisional 1000
+  // pixels), and now lays the page out in the window's width. The bars its
+  // empty size showed go first, or it would lay out beside a bar the page
+  // does not need and then again without it.
+  for (TScrollBar* bar : {P->VScrollBar(), P->HScrollBar()})
+    if (bar) bar->SetVisible(false);
+  P->SetAlign(alClient);
 
   Acrylic = Platform().SetBlurBehind(F, kBlurTint);
   if (THtDocument* d = P->Doc()) {

@@ -279,5 +279,24 @@ TEST_F(FloatWindowTest, ALinkInThePopupMayShowTheNextPopup) {
   EXPECT_EQ(fw->Form()->Left, 300);
 }
 
+// The popup's document is built once, with its styles, and laid out
+// twice: for the width asked for (the window's size) and in the window's
+// width. Setting the HTML and then the styles had built a second document,
+// and each build laid the page out in the form's provisional width.
+TEST_F(FloatWindowTest, AShowBuildsTheDocumentOnceWithItsStyles) {
+  TOwned<THtDocument> clock(NewObject<THtDocument>(TProbeCanvas::StaticClass(), false));
+  clock->Parse(u"x", heUTF16, 0);
+  for (int show = 0; show < 2; ++show) {
+    clock->CalcSize(100, 100);
+    const uint64_t before = clock->LayoutPass;
+    ShowAt(100, 100, Block(50));
+    THtDocument* d = fw->Panel()->Doc();
+    EXPECT_EQ(fw->Panel()->DocumentsMade(), 1);
+    EXPECT_EQ(d->LayoutPass - before, 2u);
+    ASSERT_TRUE(d->Body() && d->Body()->FStyle);
+    EXPECT_EQ(d->Body()->FStyle->PaddingLeftPx(), 10);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -261,7 +261,12 @@ void THtmlEditor::UpdateCaretColor() {
 }
 
 void THtmlEditor::PlaceCaretAt(const TPoint& P) {
-  if (IsFocused() && !fCaretDisabled) ScrollRectIntoView(TRect{P.X, P.Y, P.X + 20, P.Y + Caret.Height + 5});
+  // Saturated: a caret point far out (at the int limits) must not wrap.
+  auto plus = [](int A, int64_t B) {
+    return static_cast<int>(std::clamp<int64_t>(A + B, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  };
+  if (IsFocused() && !fCaretDisabled)
+    ScrollRectIntoView(TRect{P.X, P.Y, plus(P.X, 20), plus(P.Y, static_cast<int64_t>(Caret.Height) + 5)});
   SetCaret(P.X - ScaleToDocument(OffsetX), P.Y - ScaleToDocument(OffsetY));
   TDocSelection* sel = FDoc->Selection;
   if (!fCaretDisabled && !ShiftIsDown() && !sel->Empty() && !LeftButtonIsDown() && !FTouchEnabled &&
