@@ -1,6 +1,7 @@
 #include "fhtmlcomp/htpanel.h"
 
 #include <algorithm>
+#include <limits>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -272,12 +273,23 @@ void THtPanel::LayOutPage(float W) {
   fInRecalc = false;
 }
 
+namespace {
+
+// Whole pixels of a page's extent: a page whose boxes reach past what an
+// int holds (a height of 1e22px) stops at the int's limit.
+int WholePixels(float V) {
+  if (!(V > -2147483648.0f)) return V < 0 ? std::numeric_limits<int>::min() : 0;
+  if (V >= 2147483648.0f) return std::numeric_limits<int>::max();
+  return static_cast<int>(std::trunc(V));
+}
+
+}  // namespace
+
 int THtPanel::GetContentHeight() {
   if (!FDoc) return 0;
   const float s = SurfaceScale();
-  if (FDoc->AdaptiveZoom)
-    return static_cast<int>(std::trunc(std::max<float>(FDoc->DocumentHeight, FDoc->ContentHeight * s)));
-  return static_cast<int>(std::trunc(std::max(FDoc->CalcHeight(), FDoc->ContentHeight) * s));
+  if (FDoc->AdaptiveZoom) return WholePixels(std::max<float>(FDoc->DocumentHeight, FDoc->ContentHeight * s));
+  return WholePixels(std::max(FDoc->CalcHeight(), FDoc->ContentHeight) * s);
 }
 
 float THtPanel::GetContentWidth() {
