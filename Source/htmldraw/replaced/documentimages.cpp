@@ -22,8 +22,6 @@ namespace ht {
 
 namespace {
 
-constexpr uint8_t kSvgImage = 6;
-
 uint64_t PayloadHash(StringView S) {
   uint64_t h = 14695981039346656037ull;
   for (Char c : S) {
