@@ -88,7 +88,7 @@ TEST_F(PasteInsertTest, Fragments) {
       {u"one numbered list in a paragraph", u"<p>abcd</p>", 0, 3, Paste(u"<ol><li>1</li><li>2</li></ol>"),
        u"<p>ab</p><ol><li>1</li><li>2</li></ol><p>cd</p>", -1, nullptr, 1},
       {u"text after a stray end tag in an item", u"<p>abcd</p>", 0, 3, Paste(u"h<li<div><li></div>l"),
-       u"<p>abh</p><ul><li><div></div></li><li></li>l</ul><p>cd</p>", -1, nullptr, 1},
+       u"<p>abh</p><ul><li><div><ul><li></li></ul></div>l</li></ul><p>cd</p>", -1, nullptr, 1},
       {u"empty fragment", u"<p>abcd</p>", 0, 3, Paste(u""), u"<p>abcd</p>", 3, u"abcd", 0},
   };
   for (const EditCase& c : cases) Run(c);
@@ -113,6 +113,13 @@ TEST_F(PasteInsertTest, TablePartsAndListContentLandWhereHTMLHoldsThem) {
       {u"text after the blocks gathers into one item", u"<ul><li>abcd</li></ul>", 0, 3,
        Paste(u"<p>x</p>y<b>z</b><p>w</p>"),
        u"<ul><li>ab</li><li>x</li><li>y<b>z</b></li><li>w</li><li>cd</li></ul>", -1, nullptr, 1},
+      {u"items in a quotation into an item", u"<ul><li>abcd</li></ul>", 0, 3,
+       Paste(u"<blockquote><li>x</li> <li>y</li></blockquote><p>z</p>"),
+       u"<ul><li>ab</li><li><blockquote><ul><li>x</li> <li>y</li></ul></blockquote></li><li>z</li><li>cd</li></ul>", -1,
+       nullptr, 1},
+      {u"an item in a block in an item into a paragraph", u"<p>abcd</p>", 0, 3,
+       Paste(u"<div>x</div><li>y<div><li>z</li></div></li>"),
+       u"<p>ab</p><div>x</div><ul><li>y<div><ul><li>z</li></ul></div></li></ul><p>cd</p>", -1, nullptr, 1},
       {u"blocks at a text standing in the list", u"<ul>ab<li>c</li></ul>", 0, 2, Paste(u"<p>x</p><p>y</p>"),
        u"<ul>a<li>x</li><li>y</li>b<li>c</li></ul>", -1, nullptr, 1},
   };

@@ -14,6 +14,7 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmlpars/attributes.h"
+#include "htmlpars/nodelist.h"
 #include "htmlpars/serialize.h"
 
 namespace ht {
@@ -107,6 +108,45 @@ void UnwrapLooseTableParts(THtmlNode* Root) {
   }
 }
 
+bool IsListHolder(const String& T) { return T == u"ul" || T == u"ol" || T == u"menu" || T == u"dir"; }
+
+// Runs of items that stand outside a list in Holder's children (blank
+// text between them included) go into a new "ul" each.
+void GatherItems(THtmlNode* Holder) {
+  if (IsListHolder(Holder->Tag())) return;
+  THtmlNode* list = nullptr;
+  for (int i = 0; i < Holder->Count();) {
+    THtNode* n = Holder->GetNode(i);
+    if (n->Tag() == u"li") {
+      if (!list) {
+        list = NewObject<THtmlNode>(u"ul");
+        list->SetParent(Holder);
+        Holder->Nodes()->Insert(i, list);
+        ++i;
+      }
+      list->AddNode(n);
+    } else if (list && n->Tag().empty() && blocktree::IsBlankText(n->Content())) {
+      list->AddNode(n);
+    } else {
+      list = nullptr;
+      ++i;
+    }
+  }
+}
+
+// Items nested in the fragment outside a list (in a quotation, in another
+// item) go into lists of their own: HTML holds an item only in a list.
+// The fragment's top level is left to the insertion, which knows whether
+// it lands in a list.
+void GatherNestedItems(THtmlNode* Root) {
+  for (std::vector<THtmlNode*> work{Root}; !work.empty();) {
+    THtmlNode* holder = work.back();
+    work.pop_back();
+    if (holder != Root) GatherItems(holder);
+    for (int i = 0; i < holder->Count(); ++i) work.push_back(holder->GetNode(i));
+  }
+}
+
 // Paragraph-like blocks that become items themselves when they land in a
 // list; any other block goes inside a new item whole.
 bool BecomesItem(const String& T) {
@@ -176,6 +216,7 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
   if (AncestorTag(fCurrent, u"xtemplate") || !CanEditElement(fCurrent)) return nullptr;
   THtmlAnalyzer a(HTML);
   UnwrapLooseTableParts(a.Node());
+  GatherNestedItems(a.Node());
   if (!fEditorOptions.Contains(eoDisableBlockJoinOnPaste)) JoinFirstBlock(a);
   TElement* result = nullptr;
   if (a.PlainText()) {
@@ -241,6 +282,9 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A) {
   }
   if (!InList(fCurrent)) A.CheckListItems();
   if (A.NeedsBlockSplit(fCurrent)) return InsertFragmentSplittingBlock(A);
+  // Inline in an item, items of the fragment would stand in that item
+  // (straight in a list they are items already).
+  if (TElement* b = NearestBlock(fCurrent); !b || !IsListHolder(b->Tag())) GatherItems(A.Node());
   return InsertFragmentInline(A, A.Node(), A.Node());
 }
 
