@@ -180,7 +180,8 @@ class TRun {
       return Fail(u"change without an undo state by " + name + u":\n" + was + u"\nbecame\n" + body);
     if (RecordSeen) Seen.push_back(body);
     if (String bad = InvalidPlace(FEd->Doc()->Body()); !bad.empty())
-      return Fail(u"tree HTML cannot hold after " + name + u": " + bad + u"\n" + body);
+      return Fail(u"tree HTML cannot hold after " + name + u": " + bad + u"\n" + body + u"\n(before it\n" + was +
+                  u")");
     if (const String again = Reread(body); again != body)
       return Fail(u"body changes on reading back after " + name + u":\n" + body + u"\nreads as\n" + again);
     if (!CaretInDocument()) return Fail(u"caret outside the document after " + name);
