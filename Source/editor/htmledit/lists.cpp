@@ -409,9 +409,8 @@ void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
   }
   if (blocks.empty()) return;
   // The items leave their places for a list beside them: the snapshot
-  // holds their parent.
-  // An item of another list splits that list: the snapshot holds the
-  // list's parent.
+  // holds their parent (an item of another list splits that list: its
+  // parent).
   bool items = false;
   if (!scope) {
     TElement* top = sel->Empty() ? nullptr : sel->TopElement();
