@@ -82,7 +82,10 @@ inline bool OnlyWhite(const String& S) {
 
 // The first place where the tree under Root is one HTML cannot hold: a
 // block in a paragraph, anything but cells in a row, anything but rows and
-// row groups in a table, a list item outside a list. Empty when valid.
+// row groups in a table, a list item outside a list (an item in an item
+// too), a block standing straight in a list (a reader keeps it, but the
+// commands treat the list's content as items and lose it). Lists nested
+// straight in a list are kept by every reader. Empty when valid.
 inline String InvalidPlace(THtNode* Root) {
   for (THtNode* n = Root->NextNode(); n; n = n->NextNode()) {
     THtNode* p = n->Parent();
@@ -99,6 +102,8 @@ inline String InvalidPlace(THtNode* Root) {
         !(text && OnlyWhite(n->FContent)))
       return where();
     if (tag == u"li" && up != u"ul" && up != u"ol") return where();
+    if ((up == u"ul" || up == u"ol") && tag != u"ul" && tag != u"ol" && tag != u"li" && ClosesParagraph(tag))
+      return where();
     if ((tag == u"td" || tag == u"th") && up != u"tr") return where();
     if (tag == u"tr" && up != u"table" && up != u"tbody" && up != u"thead" && up != u"tfoot") return where();
     if ((tag == u"tbody" || tag == u"thead" || tag == u"tfoot") && up != u"table") return where();
@@ -175,7 +180,8 @@ class TRun {
       return Fail(u"change without an undo state by " + name + u":\n" + was + u"\nbecame\n" + body);
     if (RecordSeen) Seen.push_back(body);
     if (String bad = InvalidPlace(FEd->Doc()->Body()); !bad.empty())
-      return Fail(u"tree HTML cannot hold after " + name + u": " + bad + u"\n" + body);
+      return Fail(u"tree HTML cannot hold after " + name + u": " + bad + u"\n" + body + u"\n(before it\n" + was +
+                  u")");
     if (const String again = Reread(body); again != body)
       return Fail(u"body changes on reading back after " + name + u":\n" + body + u"\nreads as\n" + again);
     if (!CaretInDocument()) return Fail(u"caret outside the document after " + name);

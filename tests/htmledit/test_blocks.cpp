@@ -33,6 +33,9 @@ TEST_F(BlocksTest, Enter) {
        u"<ul><li>a</li></ul><p>&nbsp;</p>", 1, u"\u00A0", 1},
       {u"formatted blank before text is no empty item", u"<ul><li>a</li><li><i> </i>b</li></ul>", 1, 1, Enter,
        u"<ul><li>a</li><li><i> </i></li><li>b</li></ul>", 1, u"b", 1},
+      // Only items stand in a list: what follows an item is the next item.
+      {u"empty last paragraph of an item", u"<ul><li>a<p>&nbsp;</p></li></ul>", 1, 1, Enter,
+       u"<ul><li>a<p>&nbsp;</p></li><li>&nbsp;</li></ul>", 1, u"\u00A0", 1},
   };
   for (const EditCase& c : cases) Run(c);
 }

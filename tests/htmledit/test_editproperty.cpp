@@ -300,6 +300,14 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkReturn, {}, u"\r");
        },
        u"<ol><li>a</li></ol><p>&nbsp;</p><p>b</p>"},
+      {"Enter at the end of a heading made of a list item",
+       u"<ul><li>ab</li><li>c</li></ul>",
+       [this] {
+         At(u"ab", 3);
+         editor->SetHeaderLevel(2);
+         Press(vkReturn, {}, u"\r");
+       },
+       u"<ul><li><h2>ab</h2><p>&nbsp;</p></li><li>c</li></ul>"},
   };
   const int limit = EditorHistoryLimit;
   EditorHistoryLimit = 1000;

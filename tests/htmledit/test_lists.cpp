@@ -117,8 +117,39 @@ TEST_F(ListsTest, ReshapedBlocksReadBackTheSame) {
        heading(-1), u"<ul><li>b<ul>x<li>c</li><li>d</li></ul></li></ul>", 0},
       {u"a list with no list around it becomes one", u"<ul>x<li>c</li></ul>", {}, 0, 1, heading(-1),
        u"<h-1>x<li>c</li></h-1>", 1},
-      {u"an item becomes a heading in its list", u"<ul><li>a</li><li>b<ol><li>c</li></ol></li></ul>", {}, 1, 1,
-       heading(7), u"<ul><li>a</li><h7>b<ol><li>c</li></ol></h7></ul>", 1},
+      {u"an item's line becomes a heading in the item", u"<ul><li>a</li><li>b<ol><li>c</li></ol></li></ul>", {}, 1, 1,
+       heading(7), u"<ul><li>a</li><li><h7>b</h7><ol><li>c</li></ol></li></ul>", 1},
+  };
+  for (const FormatCase& c : cases) {
+    Run(c);
+    LoadBody(c.Expected);
+    EXPECT_EQ(BodyHTML(), String(c.Expected)) << StringToUTF8(c.Name);
+  }
+}
+
+// An item stays an item of a list: a heading made of it goes inside it,
+// and a new list made of items of another list takes them out of that
+// list, split around them. A heading or list standing in place of the
+// item was taken for an item by Enter and the list commands (an item in
+// an item after Enter).
+TEST_F(ListsTest, HeadingsAndListsMadeOfItemsKeepThemItems) {
+  auto heading = [](int L) { return [L](THtmlEditor* E) { E->SetHeaderLevel(L); }; };
+  const FormatCase cases[] = {
+      {u"a heading of an item's line", u"<ul><li>a</li><li>b<br>c<ol><li>d</li></ol></li></ul>", {}, 1, 1,
+       heading(2), u"<ul><li>a</li><li><h2>b<br/>c</h2><ol><li>d</li></ol></li></ul>", 1},
+      {u"a heading of the line after an item's list", u"<ol><li>a<ul><li>b</li></ul>c</li></ol>", {}, 2, 1,
+       heading(3), u"<ol><li>a<ul><li>b</li></ul><h3>c</h3></li></ol>", 1},
+      {u"level 0 leaves an item as it is", u"<ol><li>a</li></ol>", {}, 0, 1, heading(0), u"<ol><li>a</li></ol>", 0},
+      {u"level 0 on a heading in an item", u"<ul><li><h2>a</h2></li></ul>", {}, 0, 1, heading(0),
+       u"<ul><li><p>a</p></li></ul>", 1},
+      {u"items of another list leave it", u"<p>x</p><ul><li>a</li><li>b</li><li>c</li></ul>", {0, 1, 2, 2}, -1, 0,
+       List(u"ol"), u"<ol><li>x</li><li>a</li><li>b</li></ol><ul><li>c</li></ul>", 1},
+      {u"the last items of another list", u"<ul><li>a</li><li>b</li></ul><p>y</p>", {1, 1, 2, 2}, -1, 0,
+       List(u"ol"), u"<ul><li>a</li></ul><ol><li>b</li><li>y</li></ol>", 1},
+      {u"a middle item with its sub-list", u"<ol><li>a</li><li>b<ol><li>c</li></ol></li><li>d</li></ol><p>y</p>",
+       {1, 1, 1, 2}, -1, 0, List(u"ul"), u"<ol><li>a</li></ol><ul><li>b<ol><li>c</li></ol></li></ul><ol><li>d</li></ol><p>y</p>", 1},
+      {u"items of a list of the same tag stay", u"<p>x</p><ul><li>a</li><li>b</li></ul>", {0, 1, 2, 2}, -1, 0,
+       List(u"ul"), u"<ul><li>x</li><li>a</li><li>b</li></ul>", 1},
   };
   for (const FormatCase& c : cases) {
     Run(c);

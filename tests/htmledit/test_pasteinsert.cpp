@@ -5,6 +5,7 @@
 
 #include "base/datetime.h"
 #include "counting_canvas.h"
+#include "edit_property.h"
 #include "edit_test_util.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/htmlanalyzer.h"
@@ -87,10 +88,47 @@ TEST_F(PasteInsertTest, Fragments) {
       {u"one numbered list in a paragraph", u"<p>abcd</p>", 0, 3, Paste(u"<ol><li>1</li><li>2</li></ol>"),
        u"<p>ab</p><ol><li>1</li><li>2</li></ol><p>cd</p>", -1, nullptr, 1},
       {u"text after a stray end tag in an item", u"<p>abcd</p>", 0, 3, Paste(u"h<li<div><li></div>l"),
-       u"<p>abh</p><ul><li><div></div></li><li></li>l</ul><p>cd</p>", -1, nullptr, 1},
+       u"<p>abh</p><ul><li><div><ul><li></li></ul></div>l</li></ul><p>cd</p>", -1, nullptr, 1},
       {u"empty fragment", u"<p>abcd</p>", 0, 3, Paste(u""), u"<p>abcd</p>", 3, u"abcd", 0},
   };
   for (const EditCase& c : cases) Run(c);
+}
+
+// Pasted content lands only where HTML holds it: table parts copied
+// without their table give way to their content, and whatever is pasted
+// between a list's items becomes items (a block or text standing in the
+// list itself is taken for an item by the list commands and lost).
+TEST_F(PasteInsertTest, TablePartsAndListContentLandWhereHTMLHoldsThem) {
+  const EditCase cases[] = {
+      {u"cells into a paragraph", u"<p>abcd</p>", 0, 3, Paste(u"<td>1</td><td>2</td>"), u"<p>ab12cd</p>", -1,
+       nullptr, 1},
+      {u"a row into a paragraph", u"<p>abcd</p>", 0, 3, Paste(u"<tr><td><p>1</p><p>2</p></td></tr>"),
+       u"<p>ab1</p><p>2</p><p>cd</p>", -1, nullptr, 1},
+      {u"a row group into an item", u"<ul><li>abcd</li></ul>", 0, 3,
+       Paste(u"<tbody><tr><th>1</th></tr><tr><td>2</td></tr></tbody>"), u"<ul><li>ab12cd</li></ul>", -1, nullptr, 1},
+      {u"a whole table keeps its parts", u"<p>abcd</p>", 0, 3, Paste(u"<table><tr><td>1</td></tr></table>"),
+       u"<p>ab</p><table><tbody><tr><td>1</td></tr></tbody></table><p>cd</p>", -1, nullptr, 1},
+      {u"a heading and a paragraph into an item", u"<ol><li>abcd</li></ol>", 0, 3, Paste(u"<h2>x</h2><p>y</p>"),
+       u"<ol><li>ab</li><li>x</li><li>y</li><li>cd</li></ol>", -1, nullptr, 1},
+      {u"text after the blocks gathers into one item", u"<ul><li>abcd</li></ul>", 0, 3,
+       Paste(u"<p>x</p>y<b>z</b><p>w</p>"),
+       u"<ul><li>ab</li><li>x</li><li>y<b>z</b></li><li>w</li><li>cd</li></ul>", -1, nullptr, 1},
+      {u"items in a quotation into an item", u"<ul><li>abcd</li></ul>", 0, 3,
+       Paste(u"<blockquote><li>x</li> <li>y</li></blockquote><p>z</p>"),
+       u"<ul><li>ab</li><li><blockquote><ul><li>x</li> <li>y</li></ul></blockquote></li><li>z</li><li>cd</li></ul>", -1,
+       nullptr, 1},
+      {u"an item in a block in an item into a paragraph", u"<p>abcd</p>", 0, 3,
+       Paste(u"<div>x</div><li>y<div><li>z</li></div></li>"),
+       u"<p>ab</p><div>x</div><ul><li>y<div><ul><li>z</li></ul></div></li></ul><p>cd</p>", -1, nullptr, 1},
+      {u"blocks at a text standing in the list", u"<ul>ab<li>c</li></ul>", 0, 2, Paste(u"<p>x</p><p>y</p>"),
+       u"<ul>a<li>x</li><li>y</li>b<li>c</li></ul>", -1, nullptr, 1},
+  };
+  for (const EditCase& c : cases) {
+    Run(c);
+    EXPECT_EQ(editproperty::Reread(c.Expected), String(c.Expected)) << StringToUTF8(c.Name);
+    LoadBody(c.Expected);
+    EXPECT_EQ(editproperty::InvalidPlace(Body()), String()) << StringToUTF8(c.Name);
+  }
 }
 
 // A link pasted into a link's text splits the outer link around it: HTML

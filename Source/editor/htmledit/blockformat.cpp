@@ -166,6 +166,34 @@ TElement* FindRunning(THtDocument* Doc, const String& Name) {
   return nullptr;
 }
 
+void HeadingInItem(THtmlEditor& Ed, TElement* Item, const String& Tag) {
+  // A heading inside a paragraph or heading would close it on reading.
+  for (TElement* a = Item->Parent(); a; a = a->Parent()) {
+    if (a->Tag() == u"p" || IsHeadingTag(a->Tag())) return;
+    if (a->Tag() == u"td" || a->Tag() == u"th" || a->Tag() == u"body") break;
+  }
+  TElement* child = Ed.Current();
+  while (child && child->Parent() != Item) child = child->Parent();
+  if (!child || child->IsBlock()) return;
+  // The caret's line: the item's inline children between its blocks (a
+  // nested list, a table).
+  TElement* first = child;
+  while (first->Previous() && !first->Previous()->IsBlock()) first = first->Previous();
+  TElement* last = child;
+  while (last->Next() && !last->Next()->IsBlock()) last = last->Next();
+  NoteStylesPendingAtCommand(Ed.Doc());
+  Ed.DocChanged(Item, eopOther, true);
+  // In the item first: what moves into an element takes its document.
+  TElement* heading = Item->InsertBefore(first, Ed.Doc()->CreateElement(Tag));
+  for (TElement* n = first; n;) {
+    TElement* next = n == last ? nullptr : n->Next();
+    heading->Add(n);
+    n = next;
+  }
+  heading->StyleChanged(true);
+  RefreshChangedBlock(Ed, Item, true);
+}
+
 }  // namespace
 
 // --- blocks ---
@@ -317,6 +345,13 @@ void THtmlEditor::SetHeaderLevel(int Level) {
   if (!LaidOutBlock(block) || block == FDoc || block == FDoc->Body() || block->Tag() == u"td" || block->Tag() == u"th")
     return;
   const String tag = Level != 0 ? u"h" + IntToStr(Level) : fDefaultParaTag;
+  // An item stays an item: its line becomes a heading inside it. Renamed,
+  // the heading would stand straight in the list, where the list commands
+  // and Enter take it for an item.
+  if (block->Tag() == u"li") {
+    if (Level != 0) HeadingInItem(*this, block, tag);
+    return;
+  }
   // A block the new tag would split or close when the page is read again
   // (saved, or restored by Undo) keeps its tag.
   if (!RetagReadsBack(block, tag)) return;

@@ -495,6 +495,9 @@ TElement* THtmlEditor::NewParaAnchor(String& Tag) {
     anchor = anchor->Parent();
   // Only cells stand in a row.
   if (anchor->Tag() == u"td" || anchor->Tag() == u"th") return nullptr;
+  // Only items stand in a list: the new block after an item (left from
+  // its empty last paragraph) is the next item.
+  if (anchor->Parent() && (anchor->Parent()->Tag() == u"ul" || anchor->Parent()->Tag() == u"ol")) Tag = u"li";
   return anchor->Parent() ? anchor : nullptr;
 }
 

@@ -449,6 +449,9 @@ class THtmlEditor : public THtPanel,
   TElement* IndentScope(TElement* B);
   std::vector<TElement*> MakeListBlocks();
   bool UnListRange(TElement* First, TElement* Last);
+  // Moves item E out of its list to stand before it, the list split
+  // around it; False when the split is refused.
+  bool TakeItemOutOfList(TElement* E);
 
  public:
 

@@ -60,6 +60,10 @@ TElement* Widen(TElement* Scope, TElement* Need) {
 
 bool IsCell(TElement* E) { return E && (E->Tag() == u"td" || E->Tag() == u"th"); }
 
+bool IsItemInList(TElement* E) {
+  return E->Tag() == u"li" && E->Parent() && IsListTag(E->Parent()->Tag()) && E->Parent()->Parent();
+}
+
 // A "blockquote" that holds blocks only: taking its tag away would leave
 // a paragraph around blocks, which the parser would not read back.
 bool HoldsOnlyBlocks(TElement* E) {
@@ -295,8 +299,15 @@ bool THtmlEditor::MakeListItem(TElement* E, const String& ATag, TElement* Into) 
   if (!E) AssertionFailure("Source\\editor\\htmledit", 7726);
   // An "li" belongs in a "ul" or an "ol" only.
   if (!IsListTag(LowerCase(ATag))) return false;
-  TElement* target = Into ? Into : IsCell(E) ? E : E->Parent();
+  // An item of a list of another tag leaves it for the new list beside
+  // it, its list split around it: a list made inside the old one would
+  // nest a level deeper than the item stood. An item of such a list
+  // already is one.
+  const bool item = !Into && IsItemInList(E);
+  if (item && SameText(E->Parent()->Tag(), ATag)) return false;
+  TElement* target = Into ? Into : IsCell(E) ? E : item ? E->Parent()->Parent() : E->Parent();
   if (!target || !SchemaAllows(target, ATag)) return false;
+  if (item && !TakeItemOutOfList(E)) return false;
   if (IsCell(E)) {
     // In the cell first: what moves into an element takes its document,
     // and an element freed without one tells nobody that it goes.
@@ -330,6 +341,19 @@ bool THtmlEditor::MakeListItem(TElement* E, const String& ATag, TElement* Into) 
   else
     E->Parent()->InsertAfter(E, list);
   list->Add(E);
+  return true;
+}
+
+bool THtmlEditor::TakeItemOutOfList(TElement* E) {
+  TElement* list = E->Parent();
+  if (E->Previous()) {
+    TElement *before = nullptr, *after = nullptr;
+    if (!SplitInlineAncestors(list->Tag(), E, before, after, false) || !after) return false;
+    if (before->Countof(u"li") == 0) RemoveItemlessList(before);
+    list = after;
+  }
+  list->Parent()->InsertBefore(list, E);
+  if (list->Countof(u"li") == 0) RemoveItemlessList(list);
   return true;
 }
 
@@ -385,10 +409,16 @@ void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
   }
   if (blocks.empty()) return;
   // The items leave their places for a list beside them: the snapshot
-  // holds their parent.
+  // holds their parent (an item of another list splits that list: its
+  // parent).
+  bool items = false;
   if (!scope) {
     TElement* top = sel->Empty() ? nullptr : sel->TopElement();
-    for (TElement* b : blocks) top = Widen(top, IsCell(b) ? b : b->Parent());
+    for (TElement* b : blocks) {
+      const bool item = !Into && IsItemInList(b);
+      items = items || item;
+      top = Widen(top, IsCell(b) ? b : item ? b->Parent()->Parent() : b->Parent());
+    }
     DocChanged(top, eopOther, true);
   }
   bool changed = false;
@@ -398,7 +428,7 @@ void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
     History->DeleteLastState();
     return;
   }
-  EndListCommand(nullptr, {}, Into || scope ? std::vector<TElement*>() : blocks);
+  EndListCommand(nullptr, {}, Into || scope || items ? std::vector<TElement*>() : blocks);
 }
 
 // --- taking items out of lists ---

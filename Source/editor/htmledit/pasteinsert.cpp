@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
 #include "editor/htmledit/htmlanalyzer.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmlpars/attributes.h"
+#include "htmlpars/nodelist.h"
 #include "htmlpars/serialize.h"
 
 namespace ht {
@@ -67,6 +70,126 @@ bool FragmentHasLink(THtNode* First, THtNode* Last) {
   return false;
 }
 
+bool IsTablePart(const String& T) {
+  return T == u"tr" || T == u"td" || T == u"th" || T == u"tbody" || T == u"thead" || T == u"tfoot" ||
+         T == u"caption" || T == u"colgroup" || T == u"col";
+}
+
+// Whether table part Part may stand in an element of tag Holder.
+bool TablePartStaysIn(const String& Part, const String& Holder) {
+  if (Part == u"td" || Part == u"th") return Holder == u"tr";
+  if (Part == u"tr") return Holder == u"table" || Holder == u"tbody" || Holder == u"thead" || Holder == u"tfoot";
+  if (Part == u"col") return Holder == u"colgroup" || Holder == u"table";
+  return Holder == u"table";
+}
+
+// Table parts copied without their table (cells or rows of a selection)
+// give way to their content: HTML holds a cell only in a row and a row
+// only in a table, and the reader would drop them from the page.
+void UnwrapLooseTableParts(THtmlNode* Root) {
+  if (IsTablePart(Root->Tag())) {
+    Root->SetTag(u"");
+    if (Root->Attributes()) Root->Attributes()->Clear();
+  }
+  for (std::vector<THtmlNode*> work{Root}; !work.empty();) {
+    THtmlNode* holder = work.back();
+    work.pop_back();
+    for (int i = 0; i < holder->Count();) {
+      THtmlNode* c = holder->GetNode(i);
+      if (IsTablePart(c->Tag()) && !TablePartStaysIn(c->Tag(), holder->Tag())) {
+        // Its children take its place and are looked at next.
+        c->MoveChildrentoParent(true);
+        holder->DeleteChild(c);
+        continue;
+      }
+      work.push_back(c);
+      ++i;
+    }
+  }
+}
+
+bool IsListHolder(const String& T) { return T == u"ul" || T == u"ol" || T == u"menu" || T == u"dir"; }
+
+// Runs of items that stand outside a list in Holder's children (blank
+// text between them included) go into a new "ul" each.
+void GatherItems(THtmlNode* Holder) {
+  if (IsListHolder(Holder->Tag())) return;
+  THtmlNode* list = nullptr;
+  for (int i = 0; i < Holder->Count();) {
+    THtNode* n = Holder->GetNode(i);
+    if (n->Tag() == u"li") {
+      if (!list) {
+        list = NewObject<THtmlNode>(u"ul");
+        list->SetParent(Holder);
+        Holder->Nodes()->Insert(i, list);
+        ++i;
+      }
+      list->AddNode(n);
+    } else if (list && n->Tag().empty() && blocktree::IsBlankText(n->Content())) {
+      list->AddNode(n);
+    } else {
+      list = nullptr;
+      ++i;
+    }
+  }
+}
+
+// Items nested in the fragment outside a list (in a quotation, in another
+// item) go into lists of their own: HTML holds an item only in a list.
+// The fragment's top level is left to the insertion, which knows whether
+// it lands in a list.
+void GatherNestedItems(THtmlNode* Root) {
+  for (std::vector<THtmlNode*> work{Root}; !work.empty();) {
+    THtmlNode* holder = work.back();
+    work.pop_back();
+    if (holder != Root) GatherItems(holder);
+    for (int i = 0; i < holder->Count(); ++i) work.push_back(holder->GetNode(i));
+  }
+}
+
+// Paragraph-like blocks that become items themselves when they land in a
+// list; any other block goes inside a new item whole.
+bool BecomesItem(const String& T) {
+  return T == u"p" || T == u"div" || IsHeading(T) || T == u"address" || T == u"center";
+}
+
+// W, a wrapper of pasted content, stands in a list: its content becomes
+// the list's items, so no block or text stands in the list itself. The
+// first item, or nil when W is not in a list.
+TElement* MakeItemsInList(THtDocument* Doc, TElement* W) {
+  TElement* block = NearestBlock(W->Parent());
+  if (!block || (block->Tag() != u"ul" && block->Tag() != u"ol")) return nullptr;
+  TElement* first = nullptr;
+  TElement* open = nullptr;  // the item that gathers a run of inline content
+  for (int i = 0; i < W->Count(); ++i) {
+    TElement* c = W->GetChild(i);
+    const String& t = c->Tag();
+    TElement* item = nullptr;
+    if (t == u"li") {
+      open = nullptr;
+      item = c;
+    } else if (BecomesItem(t)) {
+      c->SetTag(u"li");
+      open = nullptr;
+      item = c;
+    } else if (THtmlAnalyzer::IsBlockTag(t) || !open) {
+      // Blank text between blocks is the fragment's line ends: it stays.
+      if (t.empty() && blocktree::IsBlankText(c->FContent)) continue;
+      item = W->InsertBefore(c, Doc->CreateElement(u"li"));
+      item->Add(c);
+      // A block goes into an item alone; inline content gathers with what
+      // follows it.
+      open = THtmlAnalyzer::IsBlockTag(t) ? nullptr : item;
+    } else {
+      open->Add(c);
+      --i;
+      continue;
+    }
+    if (!first) first = item;
+  }
+  return first;
+}
+
 // No text and nothing else that shows.
 bool ShowsNothing(TElement* E) {
   for (TElement* d = E->Count() ? E->GetChild(0) : nullptr; d && InDocument(d, E); d = d->NextElement()) {
@@ -92,6 +215,8 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
   if (!fCurrent) return InsertEmptyDocument(HTML);
   if (AncestorTag(fCurrent, u"xtemplate") || !CanEditElement(fCurrent)) return nullptr;
   THtmlAnalyzer a(HTML);
+  UnwrapLooseTableParts(a.Node());
+  GatherNestedItems(a.Node());
   if (!fEditorOptions.Contains(eoDisableBlockJoinOnPaste)) JoinFirstBlock(a);
   TElement* result = nullptr;
   if (a.PlainText()) {
@@ -157,6 +282,9 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A) {
   }
   if (!InList(fCurrent)) A.CheckListItems();
   if (A.NeedsBlockSplit(fCurrent)) return InsertFragmentSplittingBlock(A);
+  // Inline in an item, items of the fragment would stand in that item
+  // (straight in a list they are items already).
+  if (TElement* b = NearestBlock(fCurrent); !b || !IsListHolder(b->Tag())) GatherItems(A.Node());
   return InsertFragmentInline(A, A.Node(), A.Node());
 }
 
@@ -215,10 +343,14 @@ TElement* THtmlEditor::InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, TH
   TElement* w = NewWrapper(left, right);
   w->SetInnerHTML(FragmentHTML(First, Last));
   TElement* result = w->Count() > 0 ? w->GetChild(0) : nullptr;
+  // At a caret standing loose in a list the content becomes items; the
+  // wrapper kept as a mark then must not become an item around them.
+  TElement* items = MakeItemsInList(FDoc, w);
+  if (items && result && result->Parent() == items) result = items;
   FDoc->RecalcStyles();
   FDoc->Recalc();
   CaretToLastLineElement(w);
-  ReleaseWrapper(w, true);
+  ReleaseWrapper(w, !items);
   return result;
 }
 
@@ -317,23 +449,7 @@ TElement* THtmlEditor::InsertFragmentSplittingBlock(THtmlAnalyzer& A) {
   TElement* w = NewWrapper(left, right);
   w->SetInnerHTML(whole ? root->OuterHTML() : root->InnerHTML());
   if (!result && w->Count() > 0) result = w->GetChild(0);
-  TElement* block = NearestBlock(w->Parent());
-  const bool inList = block && (block->Tag() == u"ul" || block->Tag() == u"ol");
-  if (inList)
-    for (int i = 0; i < w->Count(); ++i) {
-      TElement* c = w->GetChild(i);
-      const String& t = c->Tag();
-      if (!THtmlAnalyzer::IsBlockTag(t) || t == u"li") continue;
-      // Paragraph-like blocks become items; any other block (a table, a
-      // list) goes inside a new item whole.
-      if (t == u"p" || t == u"div" || IsHeading(t) || t == u"address" || t == u"center") {
-        c->SetTag(u"li");
-      } else {
-        TElement* li = w->InsertBefore(c, FDoc->CreateElement(u"li"));
-        li->Add(c);
-        if (result == c) result = li;
-      }
-    }
+  if (TElement* li = MakeItemsInList(FDoc, w); li && result && result->Parent() == li) result = li;
   FDoc->RecalcIndexes();
   FDoc->RecalcStyles();
   FDoc->Recalc();
