@@ -716,6 +716,9 @@ class THtmlEditor : public THtPanel,
   // followed: the next rebuild from new HTML lines keeps the stacks (the
   // new-document command), any other clears them.
   bool FWholeSnapshotPending = false;
+  // Set while DocChanged reports a change whose state is taken but whose
+  // change is still to come.
+  bool FRecordingState = false;
   // The HTML lines (not Styles or Script) changed since the last rebuild.
   bool FHTMLLinesChanged = false;
 
