@@ -719,6 +719,10 @@ class THtmlEditor : public THtPanel,
   // Set while DocChanged reports a change whose state is taken but whose
   // change is still to come.
   bool FRecordingState = false;
+  // The newest undo state before a key-down that deleted the selection for
+  // the character event to come (compared, never read).
+  const THtEditorState* FCharKeyBefore = nullptr;
+  bool FCharKeyPending = false;
   // The HTML lines (not Styles or Script) changed since the last rebuild.
   bool FHTMLLinesChanged = false;
 

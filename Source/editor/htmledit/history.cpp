@@ -423,12 +423,27 @@ void THtEditorStateStack::DropUnchangedSince(const THtEditorState* Before) {
   if (HoldScope) return;
   while (THtEditorState* last = Last()) {
     if (last == Before || last->Changes) return;
-    if (!ChangesNothing(last)) {
-      last->Changes = true;
-      return;
-    }
+    if (!ChangesNothing(last)) break;
     Stack->Delete(Count() - 1);
   }
+  // Several states whose last step undid the first ones' change (a letter
+  // typed over the same letter selected): when the first state's element
+  // reads as it did and holds every later one, the key changed nothing.
+  int first = Count() - 1;
+  while (first > 0 && State(first - 1) != Before) --first;
+  if (first < 0 || (first == 0 && Before)) return;
+  TElement* scope = State(first)->Target();
+  bool held = scope && first < Count() - 1;
+  for (int i = first + 1; held && i < Count(); ++i) {
+    const THtEditorState* s = State(i);
+    TElement* t = s->Target();
+    held = t && (t == scope || t->HasAsParent(scope)) && s->Following + s->ReplacesFollowing == 0;
+  }
+  if (held && ChangesNothing(State(first))) {
+    while (Count() > first) Stack->Delete(Count() - 1);
+    return;
+  }
+  Last()->Changes = true;
 }
 
 bool THtEditorStateStack::ChangesNothing(const THtEditorState* State) const {
