@@ -150,7 +150,9 @@ class TRun {
     const String after = Body();
     if (!Exact) return true;
     for (int guard = 0; FEd->CanUndo() && guard < 10000; ++guard) {
+      const String was = Body();
       if (!Guarded(u"undo", [&] { FEd->Undo(); })) return false;
+      if (Body() == was) return Fail(u"an undo that changes nothing:\n" + was);
       const auto k = kept.find(FEd->History->Count());
       if (k != kept.end() && Body() != k->second.first)
         return Fail(u"undo back to the state after operation " + IntToStr(static_cast<int>(k->second.second)) +
@@ -178,6 +180,10 @@ class TRun {
     // adds to the state before it.
     if (body != was && FEd->History->Last() == last && !(last && last->Operation == eopTyping))
       return Fail(u"change without an undo state by " + name + u":\n" + was + u"\nbecame\n" + body);
+    // And a command that changed nothing leaves nothing to undo, as the
+    // undo action asks.
+    if (body == was && FEd->CanUndo() && FEd->History->Last() != last)
+      return Fail(u"undo state without a change by " + name + u":\n" + body);
     if (RecordSeen) Seen.push_back(body);
     if (String bad = InvalidPlace(FEd->Doc()->Body()); !bad.empty())
       return Fail(u"tree HTML cannot hold after " + name + u": " + bad + u"\n" + body + u"\n(before it\n" + was +

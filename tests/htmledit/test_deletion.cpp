@@ -87,6 +87,14 @@ TEST_F(DeletionTest, Backspace) {
        u"<p>x</p><b>ab</b><ul><li>cd</li></ul>", 1, u"ab", 1},
       {u"second paragraph of the first item", u"<p>x</p><ul><li><p>ab</p><p>cd</p></li><li>ef</li></ul>", 2, 1, Back,
        u"<p>x</p><ul><li><p>abcd</p></li><li>ef</li></ul>", 3, u"ab", 1},
+      // The document's last character takes its wrappers with it; Undo
+      // gives them back.
+      {u"last character in wrappers", u"<p>a</p><p><b><i>x</i></b></p>", 1, 2, Back, u"<p>a</p><p>&nbsp;</p>", 1,
+       u"\u00A0", 1},
+      {u"last character in a wrapper in the body", u"<p>a</p><span style=\"color:red\">x</span>", 1, 2, Back,
+       u"<p>a</p>&nbsp;", 1, u"\u00A0", 1},
+      {u"last character of a wrapper holding more", u"<p>a</p><p><b>y<i>x</i></b></p>", 2, 2, Back,
+       u"<p>a</p><p><b>y&nbsp;</b></p>", 1, u"\u00A0", 1},
   };
   for (const EditCase& c : cases) Run(c);
 }

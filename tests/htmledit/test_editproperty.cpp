@@ -308,6 +308,30 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkReturn, {}, u"\r");
        },
        u"<ul><li><h2>ab</h2><p>&nbsp;</p></li><li>c</li></ul>"},
+      {"a selection over every item of a list that holds other blocks, typed over",
+       u"<p>z</p><div><ol><p>ab</p><h3>cd<i>e</i></h3><li>fg</li><li>hi</li><p>&nbsp;</p></ol><p>j</p></div>",
+       [this] {
+         At(u"hi", 3);
+         TDocSelection* sel = editor->Selection();
+         sel->StartPos = 3;
+         sel->SetStartElement(TextOf(u"cd"));
+         sel->EndPos = 3;
+         sel->SetEndElement(TextOf(u"hi"));
+         Press('X', {}, u"x");
+       },
+       u"<h3>cdx</h3>"},
+      {"a letter typed over the same letter selected",
+       u"<p>x</p>",
+       [this] {
+         At(u"x", 2);
+         TDocSelection* sel = editor->Selection();
+         sel->StartPos = 1;
+         sel->SetStartElement(TextOf(u"x"));
+         sel->EndPos = 2;
+         sel->SetEndElement(TextOf(u"x"));
+         Press('X', {}, u"x");
+       },
+       u"<p>x</p>"},
   };
   const int limit = EditorHistoryLimit;
   EditorHistoryLimit = 1000;

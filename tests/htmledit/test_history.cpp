@@ -298,6 +298,55 @@ TEST_F(HistoryTest, DisabledHistoryAndEmptyStacks) {
   EXPECT_EQ(editor->History->Count(), 0);
 }
 
+// A state whose element still reads as it did (a command that took it and
+// then found nothing to do) is no undo step: CanUndo does not count it and
+// Undo passes over it to the change before, in both directions. A state
+// asked for during DocChanged, before its change is made, is kept.
+TEST_F(HistoryTest, UndoAndRedoStopOnlyOnAChange) {
+  auto change = [&](int Para, const String& To) {
+    ByTag(u"p", Para)->SetInnerHTML(To);
+    editor->Refresh(true);
+  };
+  Load(kThree);
+  editor->CarettoElement(TextOf(u"aaa"), 2, true, false);
+  editor->DocChanged(ByTag(u"p"), eopOther, true);
+  EXPECT_FALSE(editor->CanUndo());
+  EXPECT_EQ(editor->History->Count(), 0);
+  const String before = BodyHTML();
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_EQ(editor->RedoHistory->Count(), 0);
+
+  editor->DocChanged(ByTag(u"p", 0), eopOther, true);
+  change(0, u"one");
+  editor->DocChanged(ByTag(u"p", 1), eopOther, true);
+  editor->DocChanged(ByTag(u"p", 2), eopOther, true);
+  change(2, u"three");
+  editor->DocChanged(ByTag(u"p", 1), eopOther, true);
+  const String after = BodyHTML();
+  ASSERT_TRUE(editor->CanUndo());
+  EXPECT_EQ(editor->History->Count(), 3);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>one</p><p>bbb</p><p>ccc</p>");
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_FALSE(editor->CanUndo());
+  editor->Redo();
+  EXPECT_EQ(BodyHTML(), u"<p>one</p><p>bbb</p><p>ccc</p>");
+  editor->Redo();
+  EXPECT_EQ(BodyHTML(), after);
+  EXPECT_FALSE(editor->CanRedo());
+
+  bool asked = true;
+  editor->fOnChange = [&](TObject*) { asked = editor->CanUndo(); };
+  editor->DocChanged(ByTag(u"p", 1), eopOther, true);
+  editor->fOnChange = nullptr;
+  EXPECT_TRUE(asked);
+  change(1, u"two");
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), after);
+}
+
 // A snapshot of the whole document, a change, and the undo that puts the
 // snapshot back cost work in proportion to the document: four times the
 // paragraphs measure at most about four times the characters, the restore
@@ -355,11 +404,17 @@ TEST_F(HistoryTest, ModifiedAndReadOnly) {
   editor->SetModified(false);
   EXPECT_EQ(changes, 2);
   EXPECT_FALSE(editor->Modified());
+  auto change = [&](const String& To) {
+    ByTag(u"p")->SetInnerHTML(To);
+    editor->Refresh(true);
+  };
   editor->DocChanged(ByTag(u"p"), eopOther, true);
+  change(u"changed");
   EXPECT_EQ(changes, 3);
   EXPECT_TRUE(editor->Modified());
   editor->Undo();
   editor->DocChanged(ByTag(u"p"), eopOther, false);
+  change(u"again");
   ASSERT_EQ(editor->History->Count(), 1);
   ASSERT_EQ(editor->RedoHistory->Count(), 1);
   EXPECT_TRUE(editor->CanUndo());

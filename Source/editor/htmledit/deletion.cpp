@@ -436,6 +436,15 @@ void UnwrapSingleWrappers(TElement* E, size_t MaxChildren) {
   }
 }
 
+// The element UnwrapSingleWrappers(E, 1) changes: the parent of the
+// outermost wrapper that goes (E's parent when none does). A deletion's
+// undo state must hold the wrappers it takes away with the text.
+TElement* UnwrapScope(TElement* E) {
+  TElement* p = E->Parent();
+  while (p && IsFormattingTag(p->Tag()) && p->Count() <= 1 && p->Parent()) p = p->Parent();
+  return p;
+}
+
 bool IsHighUnit(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
 bool IsLowUnit(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
@@ -724,7 +733,7 @@ void THtmlEditor::DeleteLastCharOf(TTextElement* T) {
   if (!T->NextLineElement()) {
     // The document's last line keeps a placeholder.
     History->DeleteLastState();
-    DocChanged(block ? block : T->Parent(), eopOther, true);
+    DocChanged(block ? block : UnwrapScope(T), eopOther, true);
     T->SetContent(u"\u00A0");
     UnwrapSingleWrappers(T, 1);
     if (fCurrent == T) Caret.CurrentChar = 1;
@@ -995,7 +1004,6 @@ bool THtmlEditor::BackspaceInText(TTextElement* T) {
     CaretPrevious(false);
     return true;
   }
-  DocChanged(T->Parent(), eopBackspace, true);
   String s = T->Text();
   int at = std::clamp(Caret.CurrentChar - 1, 1, static_cast<int>(s.size()));  // 1-based char before the caret
   int count = 1;
@@ -1003,6 +1011,9 @@ bool THtmlEditor::BackspaceInText(TTextElement* T) {
     --at;
     count = 2;
   }
+  // The document's last character takes its single wrappers with it.
+  const bool unwraps = s.size() <= static_cast<size_t>(count) && !T->NextLineElement();
+  DocChanged(unwraps ? UnwrapScope(T) : T->Parent(), eopBackspace, true);
   if (fTrackChanges && !IsAdded(T) && KeepDeletedForBackspace(T, s, at, count)) return true;
   s.erase(static_cast<size_t>(at - 1), static_cast<size_t>(count));
   Caret.CurrentChar = at;

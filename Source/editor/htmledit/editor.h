@@ -719,6 +719,13 @@ class THtmlEditor : public THtPanel,
   // followed: the next rebuild from new HTML lines keeps the stacks (the
   // new-document command), any other clears them.
   bool FWholeSnapshotPending = false;
+  // Set while DocChanged reports a change whose state is taken but whose
+  // change is still to come.
+  bool FRecordingState = false;
+  // The newest undo state before a key-down that deleted the selection for
+  // the character event to come (compared, never read).
+  const THtEditorState* FCharKeyBefore = nullptr;
+  bool FCharKeyPending = false;
   // The HTML lines (not Styles or Script) changed since the last rebuild.
   bool FHTMLLinesChanged = false;
 

@@ -422,9 +422,48 @@ void THtEditorStateStack::DropUnchangedSince(const THtEditorState* Before) {
   // later steps.
   if (HoldScope) return;
   while (THtEditorState* last = Last()) {
-    if (last == Before) return;
-    TElement* target = last->Target();
-    if (!target || !NewestStateHolds(this, target)) return;
+    if (last == Before || last->Changes) return;
+    if (!ChangesNothing(last)) break;
+    Stack->Delete(Count() - 1);
+  }
+  // Several states whose last step undid the first ones' change (a letter
+  // typed over the same letter selected): when the first state's element
+  // reads as it did and holds every later one, the key changed nothing.
+  int first = Count() - 1;
+  while (first > 0 && State(first - 1) != Before) --first;
+  if (first < 0 || (first == 0 && Before)) return;
+  TElement* scope = State(first)->Target();
+  bool held = scope && first < Count() - 1;
+  for (int i = first + 1; held && i < Count(); ++i) {
+    const THtEditorState* s = State(i);
+    TElement* t = s->Target();
+    held = t && (t == scope || t->HasAsParent(scope)) && s->Following + s->ReplacesFollowing == 0;
+  }
+  if (held && ChangesNothing(State(first))) {
+    while (Count() > first) Stack->Delete(Count() - 1);
+    return;
+  }
+  Last()->Changes = true;
+}
+
+bool THtEditorStateStack::ChangesNothing(const THtEditorState* State) const {
+  THtDocument* doc = Editor->Doc();
+  if (!doc || State->Following + State->ReplacesFollowing > 0) return false;
+  if (State->WholeDocument()) return State->DocTag == doc->Tag() && State->ElementCode == doc->InnerHTML();
+  TElement* target = State->Target();
+  return target && State->ElementCode == target->OuterHTML();
+}
+
+void THtEditorStateStack::DropStatesChangingNothing() {
+  // A command under way (one that has taken its state and not yet changed
+  // the tree) is not judged.
+  if (HoldScope || Editor->FRecordingState) return;
+  while (THtEditorState* last = Last()) {
+    if (last->Changes) return;
+    if (!ChangesNothing(last)) {
+      last->Changes = true;
+      return;
+    }
     Stack->Delete(Count() - 1);
   }
 }
@@ -502,7 +541,12 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
 void THtEditorStateStack::PopState(bool Repaint) {
   if (Count() == 0) throw EHtmlEditorException(SPopFromEmpty);
   TOwned<THtEditorState> state(static_cast<THtEditorState*>(Stack->Extract(State(Count() - 1))));
+  THtEditorStateStack* other = this == Editor->History ? Editor->RedoHistory : Editor->History;
+  const THtEditorState* otherNewest = other->Last();
   RestoreState(state.get(), true);
+  // The state that takes the document back is a change as well when this
+  // one was.
+  if (THtEditorState* back = other->Last(); back && back != otherNewest) back->Changes = state->Changes;
   state.reset();
   if (Repaint) Editor->Repaint();
   Editor->DocChanged(nullptr, eopOther, false);
@@ -532,6 +576,14 @@ bool NewestStateHolds(THtEditorStateStack* Stack, TElement* E) {
 void THtmlEditor::DocChanged(TElement* TopElement, THtEditorOperation AOperation, bool ClearRedo) {
   if (TopElement) History->AddState(TopElement, AOperation);
   if (ClearRedo) RedoHistory->Clear();
+  // The change itself comes after: a handler of OnChange that asks
+  // CanUndo must not find the new state unchanged.
+  struct TRecording {
+    bool& Flag;
+    bool Was;
+    ~TRecording() { Flag = Was; }
+  } recording{FRecordingState, FRecordingState};
+  FRecordingState = true;
   SetModified(true);
 }
 
@@ -540,8 +592,17 @@ void THtmlEditor::SetModified(bool Value) {
   if (Value && fOnChange) fOnChange(this);
 }
 
-bool THtmlEditor::CanUndo() { return History->Count() > 0 && !GetReadOnly(); }
-bool THtmlEditor::CanRedo() { return RedoHistory->Count() > 0 && !GetReadOnly(); }
+bool THtmlEditor::CanUndo() {
+  if (GetReadOnly()) return false;
+  History->DropStatesChangingNothing();
+  return History->Count() > 0;
+}
+
+bool THtmlEditor::CanRedo() {
+  if (GetReadOnly()) return false;
+  RedoHistory->DropStatesChangingNothing();
+  return RedoHistory->Count() > 0;
+}
 
 void THtmlEditor::Undo() {
   if (CanUndo()) History->PopState(true);

@@ -88,6 +88,9 @@ class THtEditorState : public TObject {
   int32_t Following = 0;
   String FollowingCode;
   int32_t ReplacesFollowing = 0;
+  // Known to change the document when restored: checked once, since the
+  // document it is restored into is always the one it was checked against.
+  bool Changes = false;
 
   // The element a restore replaces: the document for a whole snapshot; nil
   // when the tree no longer reaches it.
@@ -129,6 +132,11 @@ class THtEditorStateStack : public TObject {
   // command began, nil for none) that still find the document as they
   // took it: a command that changed nothing leaves nothing to undo.
   void DropUnchangedSince(const THtEditorState* Before);
+  // Withdraws the newest states that restored would change nothing, so
+  // that Undo and Redo always stop on a change; each state is checked once.
+  void DropStatesChangingNothing();
+  // Whether restoring State would leave the document as it stands.
+  bool ChangesNothing(const THtEditorState* State) const;
   void RestoreState(THtEditorState* State, bool SaveCurrent);
   void PopState(bool Repaint);
   void Clear();

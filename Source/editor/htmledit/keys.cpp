@@ -202,12 +202,19 @@ void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   THtPanel::KeyDown(Key, KeyChar, Shift);
   if (Key != 0) FDropNextMinus = Key == vkSubtract && Shift.Contains(ssShift);
   const bool ctrlOrAlt = Shift.Contains(ssCtrl) || Shift.Contains(ssAlt);
-  const THtEditorState* newest = History->Last();
+  // A letter's key-down deletes the selection and its character event
+  // types: one command, judged from the state before both.
+  const THtEditorState* newest = Key == 0 && FCharKeyPending ? FCharKeyBefore : History->Last();
+  FCharKeyPending = false;
   // A character typed over a selection takes its formatting: a wrapper the
   // deletion empties keeps a placeholder that the character then fills.
   // Backspace, Tab and Enter delete it whole.
   if (ReplacesSelection(KeyChar) && Selected() && CanEdit()) DeleteSelection(KeyChar < 32, true, true);
-  if (TypesCharacter(Key) && !ctrlOrAlt && Selected() && CanEdit()) DeleteSelection(false, true, true);
+  if (TypesCharacter(Key) && !ctrlOrAlt && Selected() && CanEdit()) {
+    DeleteSelection(false, true, true);
+    FCharKeyPending = KeyChar == 0;
+    FCharKeyBefore = newest;
+  }
   if (EditingChar(KeyChar)) {
     Char c = KeyChar;
     ProcessKeyChar(c);

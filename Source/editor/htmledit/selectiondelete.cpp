@@ -84,6 +84,20 @@ bool CoversWhole(TDocSelection* Sel, TElement* E) {
   return Sel->RealStartElement() != Sel->RealEndElement() && CoversLines(Sel, E);
 }
 
+// Whether a selection covers every item of E, a list: deleting it takes
+// the list, and what else the list holds moves up into its parent.
+bool CoversItems(TDocSelection* Sel, TElement* E) {
+  if (!blocktree::IsListTag(E->Tag())) return false;
+  bool any = false;
+  for (int i = 0; i < E->Count(); ++i) {
+    TElement* c = E->GetChild(i);
+    if (c->Tag() != u"li") continue;
+    if (!CoversLines(Sel, c)) return false;
+    any = true;
+  }
+  return any;
+}
+
 // The blanks S begins with, as a reader drops them where a text begins
 // the body.
 size_t LeadingBlanks(const String& S) {
@@ -175,7 +189,9 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       // A block whose whole content goes may go with it: the snapshot
       // holds the place it leaves (an undo of the block alone would
       // replace what then stands there).
-      while (top != FDoc->Body() && top->Parent() && top->Parent() != FDoc && CoversWhole(sel, top)) top = top->Parent();
+      while (top != FDoc->Body() && top->Parent() && top->Parent() != FDoc &&
+             (CoversWhole(sel, top) || CoversItems(sel, top)))
+        top = top->Parent();
       if (top != FDoc->Body() && HoldsAllLines(FDoc->Body(), top)) top = FDoc->Body();
       DocChanged(top, eopOther, true);
     }
