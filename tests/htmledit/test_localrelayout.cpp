@@ -72,8 +72,7 @@ class LocalRelayoutTest : public EditTest {
 TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
   // Layouts: the whole-document layouts of the key at the start, middle
   // and end of the flat document, then of the nested one (whose middle
-  // paragraph is the first of its section). Refused still: Backspace
-  // joining a section's first paragraph to the last of the section before.
+  // paragraph is the first of its section).
   const struct {
     const char* Name;
     int Offset;  // characters from the text's start; -1 its end
@@ -82,7 +81,7 @@ TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
   } keys[] = {
       {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000"},
       {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000"},
-      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000010"},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000000"},
       {"character", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }, "000000"},
   };
   for (const bool nested : {false, true}) {
@@ -138,6 +137,65 @@ TEST_F(LocalRelayoutTest, ASecondEnterLooksAtTheLinesItChanged) {
     }
     EXPECT_GT(steps[0], 0);
     EXPECT_LE(steps[1], steps[0]) << (nested ? "nested" : "flat");
+  }
+}
+
+// Enter, Backspace and Delete where the caret's block meets another
+// parent: a join across sections, a heading that leaves its section for
+// the paragraph before, a definition's paragraph joined to its term (a
+// narrower block), a holder the join leaves empty, the last blocks of a
+// section and of the document before an empty clearing block. No whole
+// layout, and the boxes are a whole layout's.
+TEST_F(LocalRelayoutTest, KeysAcrossParentsLayOutNoWholePage) {
+  const String style =
+      u"<style>p{margin:6px 0} h2{margin:14px 0 4px} section{margin:4px 0} dd{margin-left:20px} "
+      u".c{clear:both}</style>";
+  const String sections =
+      u"<p>a0</p><section><section><p>a1</p><p>a2</p></section></section>"
+      u"<section><section><p>b1</p><p>b2</p></section></section><p>z</p><div class=\"c\"></div>";
+  const String headings =
+      u"<p>a0</p><p>a1</p><section><h2>b1</h2><p>b2</p></section><section><h2>c1</h2><p>c2</p></section><p>z</p>";
+  const String terms = u"<p>a0</p><dl><dt>t1</dt><dd><p>d1</p><p>d2</p></dd><dt>t2</dt><dd><p>e1</p></dd></dl><p>z</p>";
+  const String holders = u"<p>a0</p><div><p>a1</p></div><div><p>b1</p></div><p>z</p>";
+  const String last = u"<p>a0</p><section><p>a1</p><p>a2</p></section><div class=\"c\"></div>";
+  enum TKey { kEnter, kBackspace, kDelete };
+  const struct {
+    const char* Name;
+    const String& Fixture;
+    const char16_t* Text;
+    TKey Key;  // Enter and Delete at the text's end, Backspace at its start
+  } cases[] = {
+      {"backspace: a section's first paragraph", sections, u"b1", kBackspace},
+      {"delete: a section's last paragraph", sections, u"a2", kDelete},
+      {"enter: a section's last paragraph", sections, u"a2", kEnter},
+      {"enter: the last paragraph before the clearing block", sections, u"b2", kEnter},
+      {"backspace: a heading first in its section", headings, u"c1", kBackspace},
+      {"enter: a heading ended by a paragraph", headings, u"b1", kEnter},
+      {"backspace: a definition's first paragraph", terms, u"d1", kBackspace},
+      {"backspace: a term after a definition", terms, u"t2", kBackspace},
+      {"backspace: a holder left empty", holders, u"b1", kBackspace},
+      {"backspace: the document's last paragraph", last, u"a2", kBackspace},
+      {"enter: the document's last paragraph", last, u"a2", kEnter},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(style + c.Fixture);
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, c.Key == kBackspace ? t->FirstChar() : t->LastChar() + 1, true, false);
+    const String before = BodyHTML();
+    const TCost cost = Cost([&] {
+      if (c.Key == kEnter)
+        editor->SplitBlockAtCursor(true);
+      else if (c.Key == kBackspace)
+        editor->DeletePreviousChar();
+      else
+        editor->DeleteChar(editor->Current(), editor->Caret.CurrentChar);
+    });
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_EQ(cost.Layouts, 0);
+    ExpectAWholePassAgrees();
   }
 }
 

@@ -421,9 +421,9 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
        1, 2, u"ExB", "000"},
       {u"enter in a quote's last paragraph",
        u"<blockquote style=\"margin:10px 0\"><p style=\"margin:20px 0\">ab</p></blockquote><p>c</p>", 0, 3, u"Ex",
-       "10"},
+       "00"},
       {u"join takes the last block's margin", u"<div><p>ab</p><p style=\"margin-bottom:30px\">cd</p></div><p>e</p>",
-       1, 1, u"B", "1"},
+       1, 1, u"B", "0"},
       {u"enter next to a float",
        u"<div><div style=\"float:left;width:20px;height:200px\"></div><p>ab</p></div><p>c</p>", 0, 3, u"E", "1"},
       {u"enter in a table cell", u"<table><tr><td><p>ab</p></td></tr></table><p>c</p>", 0, 3, u"E", "0"},
@@ -774,14 +774,15 @@ TEST_F(TypingTest, EnterLaysOutOnlyTheBlocksItSplits) {
        true, 0},
       // The div's margin shrinks to the new paragraph's or its own, and the
       // gap after the div with it; a last block without a bottom margin
-      // does not show whether the new one's passes through.
-      {u"heading ended as last child", u"div p{margin:9px 0}", u"<h2>ab</h2>", 4, u"", false, 1},
+      // does not show whether the new one's passes through: the div is
+      // laid out again on its line, not the page.
+      {u"heading ended as last child", u"div p{margin:9px 0}", u"<h2>ab</h2>", 4, u"", false, 0},
       {u"heading ended as last child, the div's margin between", u"div p{margin:9px 0} div{margin-bottom:12px}",
-       u"<h2>ab</h2>", 4, u"", false, 1},
+       u"<h2>ab</h2>", 4, u"", false, 0},
       {u"own bottom margin as last child", u"div p{margin:9px 0} .k{margin-bottom:30px}", u"<p class=\"k\">ab</p>", 4,
-       u"", false, 1},
+       u"", false, 0},
       {u"last child without a bottom margin", u"div p{margin:9px 0} .k{margin-bottom:0}", u"<p class=\"k\">ab</p>",
-       4, u"", false, 1},
+       4, u"", false, 0},
       // The next block's child's margin is merged with the heading's.
       {u"heading ended before a nested margin", u"div p{margin:9px 0}", u"<h2>ab</h2><div><p>q</p></div>", 2,
        u"", false, 0},
@@ -872,9 +873,10 @@ TEST_F(TypingTest, JoinLaysOutOnlyTheJoinedBlock) {
       {u"the joined text wraps", u"div p{margin:9px 0;width:60px}", p + u"<p>aa aa</p><p>ab bb</p>" + p + p, true,
        0},
       // The line after collapses its larger top margin with the heading's
-      // bottom margin, no longer with the paragraph's.
+      // bottom margin, no longer with the paragraph's: worked out again
+      // after the heading laid out alone.
       {u"into a heading", u"div p{margin:9px 0} .t{margin-top:40px}",
-       p + u"<h2>x</h2><p>ab</p><p class=\"t\">" + words + u"</p>" + p, false, 0},
+       p + u"<h2>x</h2><p>ab</p><p class=\"t\">" + words + u"</p>" + p, true, 0},
       // The last line gives its margin back through the div's edge, as
       // the joined one's does after.
       {u"the last child", u"div p{margin:9px 0}", p + p + u"<p>x</p><p>ab</p>", true, 0},

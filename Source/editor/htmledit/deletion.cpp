@@ -849,19 +849,17 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
       while (between && between->Tag().empty()) between = between->NextSibling();
       const bool adjacent = !fEditorSchema && into && common && into->Parent() == common &&
                             n->Parent() == common && !IsFormattingTag(into->Tag()) && between == n;
-      const TJoinLayout layout = adjacent ? PrepareJoin(*this, into, n) : TJoinLayout{};
+      const TJoinLayout layout = PrepareJoin(*this, into, n, adjacent, common, holder);
       if (!JoinBlock(n, top->Parent(), top, false)) {
         // The state stays for the blank texts already gone.
         if (!removed) History->DeleteLastState();
         return;
       }
       if (holder && holder->Parent() && IsEmptyElement(holder)) holder->Parent()->DeleteChild(holder);
-      // Both blocks lie in the common parent: it alone is styled and laid
-      // out again where that is sound.
-      if (adjacent)
-        RefreshJoined(*this, into, layout);
-      else
-        RefreshWithin(*this, common, true);
+      // Both blocks lie in the common parent: the joined block alone is
+      // styled and the common parent's children that held them laid out
+      // again, or it whole, where that is sound.
+      RefreshJoined(*this, into, layout);
       if (fAfterChange) fAfterChange(this);
       return;
     }

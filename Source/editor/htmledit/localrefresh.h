@@ -27,8 +27,9 @@ void NoteStylesPendingAtCommand(THtDocument *Doc);
 void RefreshWithin(THtmlEditor &Ed, TElement *Scope, bool ARepaint, const std::vector<TElement *> &Changed = {},
                    bool FirstKept = false);
 
-// A join of Gone, the block right after Into in their parent, into Into:
-// what PrepareJoin, called before it, did to the layout.
+// A join of Gone, the block after Into (the block right after it in their
+// parent where Adjacent), into Into: what PrepareJoin, called before it,
+// did to the layout and noted for the refresh.
 struct TJoinLayout {
   // Gone's line is out of the parent's flow and what follows moved up:
   // Into alone is laid out after the join.
@@ -36,12 +37,27 @@ struct TJoinLayout {
   // The layout was partly moved when that proved unsound: the document is
   // laid out after the join.
   bool Whole = false;
+  // What the refresh takes where the line stays: Scope, the parent of
+  // both, styled and laid out again where nothing less is sound.
+  TElement *Scope = nullptr;
+  // Else Block, the block that takes Gone's content, is styled alone, and
+  // the run of Scope's children from RunFirst (which holds Block) up to
+  // the child before RunEnd (nil: Scope's last) is laid out again: Gone
+  // and a holder it leaves empty go from the run, the rest of the page
+  // keeps its styles.
+  TElement *Block = nullptr;
+  TElement *RunFirst = nullptr;
+  TElement *RunEnd = nullptr;
 };
 // Takes Gone's line out of the layout where, after the join, the style pass
-// of Into alone and its layout in place give the page a whole pass gives.
-TJoinLayout PrepareJoin(THtmlEditor &Ed, TElement *Into, TElement *Gone);
-// The refresh after that join: as RefreshWithin(Into's parent), with
-// Into alone styled and laid out where Layout says its line is ready.
+// of Into alone and its layout in place give the page a whole pass gives;
+// else notes the run to lay out. Scope: the parent of both (Into's where
+// nil). Holder: the block around Gone that the join may leave empty.
+TJoinLayout PrepareJoin(THtmlEditor &Ed, TElement *Into, TElement *Gone, bool Adjacent = true,
+                        TElement *Scope = nullptr, TElement *Holder = nullptr);
+// The refresh after that join: as RefreshWithin(Scope), with Into alone
+// styled and laid out where Layout says its line is ready, or the run it
+// noted laid out.
 void RefreshJoined(THtmlEditor &Ed, TElement *Into, const TJoinLayout &Layout);
 
 // Refresh after a command changed Block alone: its content, attributes or

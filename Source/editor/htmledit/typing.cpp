@@ -430,11 +430,12 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
       relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
     // Margins that changed (a heading's) meet the neighbours' again where
     // the root's line alone is laid out anew between theirs.
+    TElement *runFirst = root, *runLast = root;
     if (relayout && !sameEdges && newHeight != 0 && minWidth <= container->InnerWidth + 0.5f &&
-        FDoc->RelayoutBlockRun(root, root) == THtDocument::brDone) {
+        FDoc->RelayoutEnclosingRun(runFirst, runLast, false, false) == THtDocument::brDone) {
       FDoc->ResetCache();
       FDoc->PictureChanged();
-      PositionsMovedBelow(FDoc, root);
+      PositionsMovedBelow(FDoc, runLast);
     } else if (relayout) {
       FDoc->Recalc();
       FDoc->ResetCache();
@@ -535,12 +536,13 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   if (!childrenOnly || !RelayoutSplit(Ed, Scope, Changed, kept && childrenOnly)) {
     // Else the changed children alone, laid out anew between the lines of
     // those that stayed.
+    TElement *first = childrenOnly ? Changed.front() : nullptr, *last = childrenOnly ? Changed.back() : nullptr;
     const THtDocument::TBlockRemoval run =
-        childrenOnly ? FDoc->RelayoutBlockRun(Changed.front(), Changed.back()) : THtDocument::brRefused;
+        childrenOnly ? FDoc->RelayoutEnclosingRun(first, last) : THtDocument::brRefused;
     if (run == THtDocument::brDone) {
       FDoc->ResetCache();
       FDoc->PictureChanged();
-      PositionsMovedBelow(FDoc, Changed.back());
+      PositionsMovedBelow(FDoc, last);
     } else if (atBody || run == THtDocument::brPartly) {
       Ed.Refresh(ARepaint);
       return;
@@ -552,21 +554,116 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   Ed.UpdateCaret();
 }
 
-TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone) {
+namespace {
+
+// The child of Scope that holds E (E itself when it is one); nil outside.
+TElement* ChildHolding(TElement* Scope, TElement* E) {
+  for (TElement* e = E; e; e = e->Parent())
+    if (e->Parent() == Scope) return e;
+  return nullptr;
+}
+
+// The nearest sibling of E (Forward: after it) that stands on lines of its
+// own: neither text nor a comment.
+TElement* SiblingElement(TElement* E, bool Forward) {
+  for (TElement* s = Forward ? E->Next() : E->Previous(); s; s = Forward ? s->Next() : s->Previous())
+    if (!s->IsText() && s->TagType != htComment) return s;
+  return nullptr;
+}
+
+// Notes in R the run of Scope's children a join of Gone into Into changes,
+// where their layout again, with Into's block alone styled, gives what a
+// whole refresh gives: nothing waits for a pass from before the key, and
+// Gone's going (with Holder's) changes no other child's style.
+void NoteJoinRun(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement* Holder, TJoinLayout& R) {
+  THtDocument* FDoc = Ed.Doc();
+  TElement* scope = R.Scope;
+  TElement* body = FDoc ? FDoc->Body() : nullptr;
+  if (!Into || !Gone || !scope || !body || (scope != body && !InDocument(scope, body)) || StylesPendingBeforeKey ||
+      LayoutPendingBeforeKey)
+    return;
+  TElement* block = DisplayOf(Into) == dsInline ? static_cast<TElement*>(Into->NearestBlockParent()) : Into;
+  if (!block || block == scope || !InDocument(block, scope) || InDocument(Gone, block)) return;
+  TElement* gone = Holder ? Holder : Gone;
+  TElement* first = ChildHolding(scope, block);
+  TElement* last = ChildHolding(scope, gone);
+  if (!first || !last || first == last || InDocument(block, gone)) return;
+  // A list item's number, a counter Gone takes away or one that reaches
+  // Into's block, a rule that tells children apart by their places: the
+  // refresh styles Scope whole.
+  std::vector<TElement*> goes{Gone};
+  if (Holder) goes.push_back(Holder);
+  for (TElement* e : goes)
+    if (e->Tag() == u"li" || HoldsCounters(e)) return;
+  if (block->Tag() == u"li" || !block->Parent() || CountersReach(block->Parent(), {block}) ||
+      !OtherChildrenKeepStyles(FDoc, goes))
+    return;
+  R.Block = block;
+  R.RunFirst = first;
+  R.RunEnd = SiblingElement(last, true);
+}
+
+// The refresh of a join PrepareJoin noted a run for: false, with nothing
+// done, where it noted none.
+bool RefreshJoinedRun(THtmlEditor& Ed, const TJoinLayout& Layout) {
+  THtDocument* FDoc = Ed.Doc();
+  if (!Layout.Block || !Layout.RunFirst || Layout.RunFirst->Parent() != Layout.Scope ||
+      (Layout.RunEnd && Layout.RunEnd->Parent() != Layout.Scope))
+    return false;
+  FDoc->ResetCache();
+  TElement* block = Layout.Block;
+  ReindexWithin(FDoc, block->Parent(), {block});
+  if (!RestyleBlock(FDoc, block, StylesPendingBeforeKey)) {
+    Ed.Refresh(true);
+    return true;
+  }
+  if (!LayoutPendingBeforeKey) FDoc->NeedRecalc = false;
+  // The run: from the child that holds the joined block to the one before
+  // the next that stays, the holder of Gone's place when it stays.
+  TElement* first = Layout.RunFirst;
+  TElement* last = Layout.RunEnd ? SiblingElement(Layout.RunEnd, false) : nullptr;
+  if (!Layout.RunEnd)
+    for (int i = Layout.Scope->Count() - 1; i >= 0 && !last; --i)
+      if (TElement* c = Layout.Scope->GetChild(i); !c->IsText() && c->TagType != htComment) last = c;
+  if (!last) last = first;
+  // The run's children keep their margins where the joined block lies
+  // deeper: their styles and layouts are the last pass's.
+  if (FDoc->RelayoutEnclosingRun(first, last, block != first) == THtDocument::brDone) {
+    FDoc->ResetCache();
+    FDoc->PictureChanged();
+    PositionsMovedBelow(FDoc, last);
+    Ed.Repaint();
+    Ed.UpdateCaret();
+  } else {
+    Ed.Refresh(true);
+  }
+  return true;
+}
+
+}  // namespace
+
+TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone, bool Adjacent, TElement* Scope,
+                        TElement* Holder) {
   THtDocument* FDoc = Ed.Doc();
   TJoinLayout r;
   TElement* scope = Into ? Into->Parent() : nullptr;
+  r.Scope = Adjacent ? scope : Scope;
   TElement* body = FDoc ? FDoc->Body() : nullptr;
   // Where the refresh would take the page or Scope whole anyway.
-  if (!scope || !Gone || Gone->Parent() != scope || scope == FDoc || !body ||
-      (scope != body && !InDocument(scope, body)) || StylesPendingBeforeKey || LayoutPendingBeforeKey)
+  if (!Adjacent || !scope || !Gone || Gone->Parent() != scope || scope == FDoc || !body ||
+      (scope != body && !InDocument(scope, body)) || StylesPendingBeforeKey || LayoutPendingBeforeKey) {
+    NoteJoinRun(Ed, Into, Gone, Holder, r);
     return r;
+  }
   // A counter Gone holds or Into's count reaches, a list item's number or a
   // rule that reads siblings reaches past Into: Scope is styled whole.
   if (Into->Tag() == u"li" || Gone->Tag() == u"li" || HoldsCounters(Gone) || CountersReach(scope, {Into}) ||
       !OtherChildrenKeepStyles(FDoc, {Into, Gone}))
     return r;
-  if (!Into->Container || Ed.BlockLayoutRoot(Into) != Into || Ed.BlockLayoutRoot(Gone) != Gone) return r;
+  if (!Into->Container || Ed.BlockLayoutRoot(Into) != Into || Ed.BlockLayoutRoot(Gone) != Gone) {
+    NoteJoinRun(Ed, Into, Gone, Holder, r);
+    return r;
+  }
   // The command's own changes so far (blank texts between the blocks
   // removed, which had no line) are in Scope, laid out after the join.
   const bool pending = FDoc->NeedRecalc;
@@ -576,6 +673,8 @@ TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone) {
   FDoc->NeedRecalc = FDoc->NeedRecalc || pending;
   switch (removal) {
     case THtDocument::brRefused:
+      // Gone's line stays: the run from Into to Gone is laid out again.
+      NoteJoinRun(Ed, Into, Gone, Holder, r);
       break;
     case THtDocument::brDone:
       r.LineTakenOut = true;
@@ -592,11 +691,11 @@ TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone) {
 
 void RefreshJoined(THtmlEditor& Ed, TElement* Into, const TJoinLayout& Layout) {
   THtDocument* FDoc = Ed.Doc();
-  TElement* scope = Into->Parent();
   if (!Layout.LineTakenOut && !Layout.Whole) {
-    RefreshWithin(Ed, scope, true);
+    if (!RefreshJoinedRun(Ed, Layout)) RefreshWithin(Ed, Layout.Scope, true);
     return;
   }
+  TElement* scope = Into->Parent();
   FDoc->ResetCache();
   const std::vector<TElement*> changed{Into};
   ReindexWithin(FDoc, scope, changed);

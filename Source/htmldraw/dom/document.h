@@ -205,7 +205,18 @@ class THtDocument : public TElement {
   // nothing changed, or brPartly, with the layout partly changed, where
   // that would not give what a whole layout gives: the caller then lays
   // out the document.
-  TBlockRemoval RelayoutBlockRun(TElement* First, TElement* Last);
+  // KeptMargins: the run's blocks that keep a line have the margins their
+  // last layout gave them (no style pass or layout in place since), which
+  // tell how the lines after the run met them.
+  TBlockRemoval RelayoutBlockRun(TElement* First, TElement* Last, bool KeptMargins = false);
+  // RelayoutBlockRun of First to Last; where that refuses (the run starts
+  // or ends its parent, whose margins then meet its own), of their parent
+  // on its line in its own parent's flow, and so up to the body's
+  // children. First and Last name the run laid out on return. KeptMargins
+  // as for RelayoutBlockRun, for the run; AncestorsKeptMargins for the
+  // parents it climbs to (false where a layout in place may have set them).
+  TBlockRemoval RelayoutEnclosingRun(TElement*& First, TElement*& Last, bool KeptMargins = false,
+                                     bool AncestorsKeptMargins = true);
   void RecalcStyles();
   void RecalcIndexes();
   int GenIndex() { return IndexCounter++; }

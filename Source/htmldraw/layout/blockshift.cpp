@@ -4,6 +4,7 @@
 // whole document. Positions are kept relative to each box's container, so
 // moving a following sibling moves its whole subtree; each level is checked
 // first against what would make a whole layout place things otherwise.
+#include <algorithm>
 #include <cmath>
 #include <source_location>
 
@@ -646,53 +647,86 @@ TElement* SiblingBlock(TElement* E, bool Forward) {
 
 }  // namespace
 
-THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TElement* Last) {
+THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TElement* Last, bool KeptMargins) {
   if (!First || !Last || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty())
-    return brRefused;
+    return Refuse(brRefused);
   TElement* p = First->Parent();
-  if (!p || p == this || Last->Parent() != p || !GrowsWithContent(p)) return brRefused;
+  if (!p || p == this || Last->Parent() != p || !GrowsWithContent(p)) return Refuse(brRefused);
   TFlow* f = p->SelfFlow;
-  if (!f || f->Owner != p) return brRefused;
+  if (!f || f->Owner != p) return Refuse(brRefused);
   // The run's blocks; only blank text stands between them.
   std::vector<TElement*> blocks;
   for (TElement* c = First;; c = c->Next()) {
-    if (!c) return brRefused;
+    if (!c) return Refuse(brRefused);
     if (c->IsText()) {
-      if (c->Flags.Contains(efLineBreak)) return brRefused;
+      if (c->Flags.Contains(efLineBreak)) return Refuse(brRefused);
       for (Char ch : c->Content())
-        if (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t') return brRefused;
+        if (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t') return Refuse(brRefused);
     } else {
-      if (DisplayOf(c) != dsBlock) return brRefused;
+      if (DisplayOf(c) != dsBlock) return Refuse(brRefused);
       blocks.push_back(c);
     }
     if (c == Last) break;
   }
-  if (blocks.empty()) return brRefused;
-  // The run stands between two blocks that keep their lines: a first or a
-  // last child's margins meet the parent's, which its own parent places.
-  THtLineBlock* before = KeptBlockLine(SiblingBlock(First, false), f);
+  if (blocks.empty()) return Refuse(brRefused);
+  // The run stands between two blocks that keep their lines, or starts
+  // the flow (nothing before it has a box): a last child's margins meet
+  // the parent's, which its own parent places.
+  TElement* blockBefore = SiblingBlock(First, false);
+  while (blockBefore && blockBefore->LineBlocks->Count() == 0) blockBefore = SiblingBlock(blockBefore, false);
+  THtLineBlock* before = blockBefore ? KeptBlockLine(blockBefore, f) : nullptr;
   THtLineBlock* after = KeptBlockLine(SiblingBlock(Last, true), f);
-  if (!before || !after || before->E == after->E) return brRefused;
-  const int L0 = before->Line + 1, L1 = after->Line;
-  if (L1 < L0) return brRefused;
-  const THtLineInfo& prev = f->Lines[static_cast<size_t>(L0 - 1)];
-  if (!Near(prev.BottomMargin, 0) || !Near(prev.Height, BlockLineHeight(before->E, before->E->OuterRect.Height())))
-    return brRefused;
+  if ((blockBefore && !before) || !after || (before && before->E == after->E)) return Refuse(brRefused);
+  const int L0 = before ? before->Line + 1 : 0, L1 = after->Line;
+  if (L1 < L0) return Refuse(brRefused);
+  const THtLineInfo model = before ? f->Lines[static_cast<size_t>(L0 - 1)] : f->Lines[static_cast<size_t>(L1)];
+  if (before && (!Near(model.BottomMargin, 0) ||
+                 !Near(model.Height, BlockLineHeight(before->E, before->E->OuterRect.Height()))))
+    return Refuse(brRefused);
   const THtLineInfo& end = f->Lines.back();
-  if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return brRefused;
-  if (!FloatsEndAbove(p, before->Top) || !MovesRigidly(before->E)) return brRefused;
-  // The next block's margin is worked out again against the run's last:
-  // it must be its box's own.
+  if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse(brRefused);
+  if (!FloatsEndAbove(p, before ? before->Top : -1.0f) || (before && !MovesRigidly(before->E)))
+    return Refuse(brRefused);
+  // The blocks the run's new lines line up with.
+  THtLineBlock* edge = before ? before : after;
   TElement* next = after->E;
-  // Margins collapse through an empty block: the one after it would move
-  // by more.
-  if (next->MarginTop < 0 || next->InnerHeight <= kEps || StartsWithMargin(next)) return brRefused;
   // The chain between the kept lines holds the runs of the blocks the run
-  // replaced (those freed have left it) and nothing that stays.
-  for (THtLineBlock* r = before->NextBlock(); r != after; r = r->NextBlock())
-    if (!r || r->Line < L0 || r->Line >= L1) return brRefused;
+  // replaced (those freed have left it) and nothing that stays. Where the
+  // run's blocks keep the margins their last layout gave them, the block
+  // of the line before the next, where it is one of the run's (its run is
+  // in the chain), tells the bottom margin the next one's collapse met.
+  // At the flow's start the first line's block, likewise, tells the top
+  // margin that passed up into the parent's: the run must start with it
+  // again, or the parent and what holds it would move.
+  float oldEndMargin = -1, oldStartMargin = -1;
+  auto runBlock = [&](THtLineBlock* R, int Line) {
+    return KeptMargins && R->Line == Line && f->Lines[static_cast<size_t>(Line)].FirstBox == R && R->E &&
+           std::find(blocks.begin(), blocks.end(), R->E) != blocks.end();
+  };
+  for (THtLineBlock* r = before ? before->NextBlock() : f->FirstBlock; r != after; r = r->NextBlock()) {
+    if (!r || r->Line < L0 || r->Line >= L1) return Refuse(brRefused);
+    if (runBlock(r, L1 - 1)) oldEndMargin = r->E->MarginBottom;
+    if (!before && runBlock(r, 0)) oldStartMargin = r->E->MarginTop;
+  }
+  if (!before && oldStartMargin < 0) return Refuse(brRefused);
+  // The margins of the parent and its ancestors, which the run's first
+  // block may set at the flow's start.
+  std::vector<float> ancestorMargins;
+  if (!before)
+    for (TElement* a = p; a; a = a->Parent()) ancestorMargins.push_back(a->MarginTop);
+  // Where the run ends in that margin again, what follows keeps its place
+  // below the run's end, whatever its margins met there. Else the next
+  // block's collapse with the run's last is worked out again, which its
+  // own margin alone must give: not one passing up from its first child
+  // (shared with the old margin), a negative one, or margins collapsing
+  // through an empty block (the one after it would move by more).
+  const bool endKnown = oldEndMargin > kEps && Near(f->Lines[static_cast<size_t>(L1 - 1)].BottomMargin, 0);
+  const float oldEnd = L1 > L0 ? f->Lines[static_cast<size_t>(L1 - 1)].Y + f->Lines[static_cast<size_t>(L1 - 1)].Height
+                               : 0.0f;
+  const bool nextPlain = next->MarginTop >= 0 && next->InnerHeight > kEps && !StartsWithMargin(next);
+  if (!endKnown && !nextPlain) return Refuse(brRefused);
   for (THtLineBlock* r = after; r; r = r->NextBlock())
-    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return brRefused;
+    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return Refuse(brRefused);
 
   // The stale lines go, with what is known of the lines from them on; their
   // records may name runs already freed, so none is read.
@@ -700,8 +734,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   const float oldNextY = f->Lines[static_cast<size_t>(L1)].Y;
   const int8_t ordered = f->LinesOrdered;
   const int known = f->AboveKnown;
-  while (before->NextBlock() != after) f->Unlink(before->NextBlock());
-  const THtLineInfo model = prev;
+  while (after->PreviousBlock() && (!before || after->PreviousBlock() != before)) f->Unlink(after->PreviousBlock());
   f->Lines.erase(f->Lines.begin() + L0, f->Lines.begin() + L1);
   f->AboveKnown = std::min(known, L0);
   const int savedLine = f->Line;
@@ -713,19 +746,22 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // Each block on a line of its own after the last, as the parent's layout
   // places it: its top margin collapsed with the line before, then laid out.
   THtLineBlock* pos = before;
-  float y = prev.Y + prev.Height + prev.BottomMargin;
+  float y = before ? model.Y + model.Height + model.BottomMargin : 0.0f;
   bool paintsInside = true;
   int L = L0;
   for (TElement* b : blocks) {
     b->CalcBlockBoxes(nullptr);
     b->BeforeCalcLayout();
     if (b->LineBlocks->Count() != 1 || !MovesRigidly(b) || b->MarginTop < 0 || b->MarginBottom < 0 ||
-        !Near(b->OuterRect.Width(), before->E->OuterRect.Width())) {
+        !Near(b->OuterRect.Width(), edge->E->OuterRect.Width())) {
       restoreCursor(L - L0);
-      return brPartly;
+      return Refuse(brPartly);
     }
     THtLineBlock* nr = b->LineBlocks->GetBlock(0);
-    f->InsertAfter(pos, nr);
+    if (pos)
+      f->InsertAfter(pos, nr);
+    else
+      f->InsertBefore(after, nr);
     nr->Line = L;
     THtLineInfo line = model;
     line.FirstBox = nr;
@@ -736,7 +772,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     const float top = y - b->CollapseTopMargin(f, b->MarginTop);
     f->CurrentY = top;
     nr->Top = top;
-    nr->Left = before->Left;
+    nr->Left = edge->Left;
     TRectF& o = b->OuterRect;
     o = TRectF{nr->Left, top, nr->Left + o.Width(), top + o.Height()};
     b->CalcLayout();
@@ -744,7 +780,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     // flow is placed against boxes that move.
     if (b->InnerHeight <= kEps || b->Flags.Contains(efHasOutOfFlowElements) || b->MarginBottom < 0) {
       restoreCursor(L - L0 + 1);
-      return brPartly;
+      return Refuse(brPartly);
     }
     nr->SetXSize(b->CalcWidth());
     nr->SetYSize(b->CalcHeight());
@@ -767,15 +803,45 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // The next block's top margin meets the run's last bottom margin.
   f->Line = L;
   f->CurrentY = y;
-  const float dy = y - next->CollapseTopMargin(f, next->MarginTop) - oldNextY;
+  const bool sameEnd = endKnown && Near(blocks.back()->MarginBottom, oldEndMargin);
+  bool sameStart = before || Near(blocks.front()->MarginTop, oldStartMargin);
+  size_t level = 0;
+  for (TElement* a = p; sameStart && a && !before; a = a->Parent(), ++level)
+    sameStart = Near(a->MarginTop, ancestorMargins[level]);
+  if ((!sameEnd && !nextPlain) || !sameStart) {
+    restoreCursor(added);
+    return Refuse(brPartly);
+  }
+  const float dy = sameEnd ? y - oldEnd : y - next->CollapseTopMargin(f, next->MarginTop) - oldNextY;
   restoreCursor(added);
-  if (!EarlierLinesEndAbove(f, before->NextBlock(), y) || !MoveLaterRuns(f, pos, dy)) return brPartly;
+  if (!EarlierLinesEndAbove(f, before ? before->NextBlock() : f->FirstBlock, y) || !MoveLaterRuns(f, pos, dy))
+    return Refuse(brPartly);
   if (ordered == 1 && paintsInside) f->LinesOrdered = 1;
   f->ContentHeight += dy;
   const float oldHeight = p->OuterRect.Height();
   float pdy = f->ContentHeight - oldFlowHeight;
-  if (!ResizeToContent(this, p, L0, pdy)) return brPartly;
-  return MoveBoxesFrom(nullptr, p, oldHeight, pdy) ? brDone : brPartly;
+  if (!ResizeToContent(this, p, L0, pdy)) return Refuse(brPartly);
+  return MoveBoxesFrom(nullptr, p, oldHeight, pdy) ? brDone : Refuse(brPartly);
+}
+
+THtDocument::TBlockRemoval THtDocument::RelayoutEnclosingRun(TElement*& First, TElement*& Last, bool KeptMargins,
+                                                              bool AncestorsKeptMargins) {
+  TElement* body = Body();
+  for (;;) {
+    TElement* p = First ? First->Parent() : nullptr;
+    if (!p || p == this || !Last || Last->Parent() != p) return Refuse(brRefused);
+    // Each level notes its own refusal: the last one tells why the page
+    // was laid out.
+    RelayoutRefusal = {};
+    const TBlockRemoval r = RelayoutBlockRun(First, Last, KeptMargins);
+    if (r != brRefused) return r;
+    // The run starts or ends its parent, whose margins then meet it, or
+    // the parent places it otherwise: the parent is laid out anew in its
+    // own parent's flow, up to the body's children.
+    if (p == body) return brRefused;
+    First = Last = p;
+    KeptMargins = AncestorsKeptMargins;
+  }
 }
 
 bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, float DY) {

@@ -138,6 +138,24 @@ void TFlow::InsertAfter(THtLineBlock* Pos, THtLineBlock* ABlock) {
   FLastSignificantKnown = false;
 }
 
+void TFlow::InsertBefore(THtLineBlock* Pos, THtLineBlock* ABlock) {
+  if (THtLineBlock* p = Pos->FPreviousBlock) {
+    InsertAfter(p, ABlock);
+    return;
+  }
+  LinesOrdered = -1;
+  AboveKnown = 0;
+  HT_ASSERT(Pos != ABlock, "htmldraw");
+  ABlock->RemoveFromFlow();
+  ABlock->FPreviousBlock = nullptr;
+  ABlock->FNextBlock = Pos;
+  Pos->FPreviousBlock = ABlock;
+  ABlock->FFlow = this;
+  for (THtLineBlock** mark : {&FirstBlock, &FirstBlocktoPrint, &FirstNonPrintedBlock})
+    if (*mark == Pos) *mark = ABlock;
+  FLastSignificantKnown = false;
+}
+
 void TFlow::Reset() {
   Clear();
   float indent = 0;

@@ -252,6 +252,9 @@ class TFlow : public TObject {
   // Puts ABlock into the chain right after Pos, a run of this flow, taking
   // it out of the chain it was in first.
   void InsertAfter(THtLineBlock* Pos, THtLineBlock* ABlock);
+  // Puts ABlock into the chain right before Pos, a run of this flow; a
+  // mark on the chain's head (Pos first) stays on the head.
+  void InsertBefore(THtLineBlock* Pos, THtLineBlock* ABlock);
   // Takes a run of this flow out of its chain; the ends and the print
   // marks that stood on it move to its neighbours.
   void Unlink(THtLineBlock* ABlock);
