@@ -8,6 +8,7 @@
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "htmlcss/builtinsheets.h"
+#include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
 #include "htutils/faststring.h"
