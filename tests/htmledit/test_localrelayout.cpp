@@ -199,5 +199,72 @@ TEST_F(LocalRelayoutTest, KeysAcrossParentsLayOutNoWholePage) {
   }
 }
 
+// The Undo of Enter (at a paragraph's end and in its middle), of Backspace
+// joining a paragraph to the one before, of Delete joining the next one to
+// it and of a typed character, at the start, middle and end of a flat, a
+// nested and a line-broken document of 2,000 paragraphs: the paragraphs put back are
+// laid out alone, no more runs laid out than on a document of 20, and the
+// document is the one before the key, its boxes a whole layout's.
+TEST_F(LocalRelayoutTest, AnUndoOfAKeyCostsTheSameOnALongDocument) {
+  // Layouts: the whole-document layouts of the Undo at the start, middle
+  // and end of each document in turn. Delete at the
+  // end joins the last paragraph to the one before. Laid out whole still,
+  // as the key itself: a section's first paragraph put back after a join
+  // to the last of the section before.
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+    const char* Layouts;
+  } keys[] = {
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000000"},
+      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000000"},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000010000"},
+      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }, "000000000"},
+      {"character", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }, "000000000"},
+  };
+  // Flat, nested, and flat with a line break between the paragraphs (the
+  // blank text a stored file has there).
+  for (const int shape : {0, 1, 2}) {
+    const bool nested = shape == 1;
+    std::vector<int64_t> runs[2];
+    for (int size = 0; size < 2; ++size) {
+      const int blocks = size == 0 ? 20 : 2000;
+      if (shape == 2) {
+        String body = u"<style>p{margin:6px 0} .c{clear:both}</style>\n";
+        for (int i = 0; i < blocks; ++i) body += u"<p>w w w w w w w w</p>\n";
+        LoadBody(body + u"<div class=\"c\"></div>");
+        Paint();
+      } else {
+        LoadBlocks(blocks, nested);
+      }
+      const String loaded = BodyHTML();
+      for (const auto& k : keys)
+        for (int place = 0; place < 3; ++place) {
+          SCOPED_TRACE(std::string(k.Name) + " shape " + std::to_string(shape) + " place " + std::to_string(place) +
+                       " blocks " + std::to_string(blocks));
+          const bool joinsNext = k.Offset < 0 && std::string(k.Name).rfind("delete", 0) == 0;
+          TTextElement* t = joinsNext && place == 2 ? ObjectAs<TTextElement>(ByTag(u"p", blocks - 2)->GetChild(0))
+                                                    : TextAt(blocks, place);
+          ASSERT_NE(t, nullptr);
+          editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+          k.Key(editor);
+          EXPECT_TRUE(BodyHTML() != loaded) << "the key changed nothing";
+          Paint();
+          const TCost cost = Cost([&] { editor->Undo(); });
+          EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+          EXPECT_EQ(cost.Layouts, k.Layouts[shape * 3 + place] - '0');
+          runs[size].push_back(cost.Layouts == 0 ? cost.Runs : 0);
+          if (size == 0) ExpectAWholePassAgrees();
+          Paint();
+        }
+    }
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+      SCOPED_TRACE(std::string(keys[i / 3].Name) + " shape " + std::to_string(shape) + " place " + std::to_string(i % 3));
+      EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -10,6 +10,8 @@
 #include "htmldraw/layout/inline/textplaces.h"
 #include "htutils/faststring.h"
 
+#include <optional>
+
 namespace ht {
 
 HT_IMPLEMENT_SIMPLE_CLASS(THtEditorState, TObject)
@@ -480,6 +482,7 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   // A snapshot of the body put back where only a run of its children
   // differs: those alone are refreshed.
   std::vector<TElement*> changedChildren;
+  std::optional<TRestoredRun> run;
   if (target) {
     if (SaveCurrent) {
       THtEditorStateStack* other = this == ed->History ? ed->RedoHistory : ed->History;
@@ -499,12 +502,16 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
       doc->BodyElement = b ? b : doc;
     } else {
       const bool body = target == doc->Body();
-      if (State->Following + State->ReplacesFollowing > 0)
+      if (State->Following + State->ReplacesFollowing > 0) {
+        if (!body) run.emplace(*ed, target, State->Following, State->ReplacesFollowing);
         ReplaceFollowing(doc, target, State->ReplacesFollowing, State->FollowingCode);
-      else if (!body)
+      } else if (!body) {
         restored = target;
+      }
       oldTag = target->Tag();
-      if (restored)
+      if (restored && HoldsBlocksOnly(target) && RestoreChangedChildren(target, State->ElementCode, changedChildren))
+        restored = nullptr;
+      else if (restored || run)
         RestoreOuterHTML(target, State->ElementCode);
       else if (!body || !RestoreChangedChildren(target, State->ElementCode, changedChildren))
         target->SetOuterHTML(State->ElementCode);
@@ -521,6 +528,8 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
     RefreshChangedBlock(*ed, restored, false, oldTag);
   } else if (!changedChildren.empty()) {
     RefreshWithin(*ed, target, false, changedChildren);
+  } else if (run) {
+    run->Refresh();
   } else {
     doc->RecalcIndexes();
     doc->RecalcStyles();

@@ -8,6 +8,7 @@
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "htmlcss/builtinsheets.h"
+#include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
 #include "htutils/faststring.h"
@@ -146,17 +147,80 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
   TElement* before = first > 0 ? ObjectAs<TElement>(nodes[first - 1]) : nullptr;
   TElement* after = last < n ? ObjectAs<TElement>(nodes[last]) : nullptr;
   if ((first > 0 && !before) || (last < n && !after)) return false;
-  for (size_t i = first; i < last; ++i) Target->DeleteChild(nodes[i]);
+  // The run's first element stays where the run put back begins with one
+  // of its tag (a paragraph a join grew, put back with the one split off
+  // it): its content is put back in place and it keeps its lines, so that
+  // its layout in place sees what it had.
+  TElement* keep = nullptr;
+  for (size_t i = first; i < last && !keep; ++i)
+    if (!nodes[i]->Tag().empty()) keep = ObjectAs<TElement>(nodes[i]);
+  for (size_t i = first; i < last; ++i)
+    if (nodes[i] != keep) Target->DeleteChild(nodes[i]);
+  TElement* holder = nullptr;
   if (!middle.empty()) {
-    TElement* holder = doc->CreateElement(u"div");
+    holder = doc->CreateElement(u"div");
     Target->InsertAfter(before, holder);
     holder->SetInnerHTML(middle);
-    holder->MoveChildrentoParent(true);
+  }
+  TElement* fresh = nullptr;
+  for (TElement* c = holder ? holder->GetChild(0) : nullptr; c && !fresh; c = c->Next())
+    if (!c->Tag().empty()) fresh = c;
+  if (keep && fresh && fresh->Tag() == keep->Tag()) {
+    while (holder->GetChild(0) != fresh) Target->InsertBefore(keep, holder->GetChild(0));
+    const String code = fresh->OuterHTML();
+    holder->DeleteChild(fresh);
+    RestoreOuterHTML(keep, code);
+    for (TElement* at = keep; holder->Count() > 0;) at = Target->InsertAfter(at, holder->GetChild(0));
     Target->DeleteChild(holder);
+  } else {
+    if (keep) Target->DeleteChild(keep);
+    if (holder) {
+      holder->MoveChildrentoParent(true);
+      Target->DeleteChild(holder);
+    }
   }
   for (THtNode* c = before ? before->NextSibling() : Target->GetNode(0); c && c != after; c = c->NextSibling())
     if (!c->Tag().empty()) Changed.push_back(static_cast<TElement*>(c));
   return true;
+}
+
+bool HoldsBlocksOnly(TElement* E) {
+  if (!E || E->Count() == 0) return false;
+  for (TElement* c = E->GetChild(0); c; c = c->Next()) {
+    if (c->IsText()) {
+      for (Char ch : c->Content())
+        if (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t') return false;
+    } else if (c->Tag().empty() || !c->BaseStyle() || c->BaseStyle()->Display() != dsBlock) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TRestoredRun::TRestoredRun(THtmlEditor& AEd, TElement* ATarget, int AFollowing, int AReplaces)
+    : Ed(AEd), Target(ATarget), Following(AFollowing), OldTag(ATarget->Tag()) {
+  // A split undone: the one block it added goes, its line taken out first
+  // as a join takes out the line of the block it empties.
+  if (AFollowing != 0 || AReplaces != 1) return;
+  TElement* gone = Target->Next();
+  while (gone && gone->Tag().empty()) gone = gone->Next();
+  if (gone) Join = PrepareJoin(Ed, Target, gone);
+}
+
+void TRestoredRun::Refresh() {
+  TElement* parent = Target->Parent();
+  if (!parent || Target->Tag() != OldTag || RulesReadSiblings(Ed.Doc(), {StringView(OldTag)})) {
+    Ed.Refresh(false);
+    return;
+  }
+  if (Join.LineTakenOut || Join.Whole) {
+    RefreshJoined(Ed, Target, Join);
+    return;
+  }
+  std::vector<TElement*> changed{Target};
+  for (TElement* c = Target->Next(); c && static_cast<int>(changed.size()) <= Following; c = c->Next())
+    if (!c->Tag().empty()) changed.push_back(c);
+  RefreshWithin(Ed, parent, false, changed);
 }
 
 TElement* BlockHolding(TElement* First, TElement* Last) {

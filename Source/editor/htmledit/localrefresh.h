@@ -87,6 +87,31 @@ void RestoreOuterHTML(TElement *Target, const String &Code);
 // otherwise.
 bool RestoreChangedChildren(TElement *Target, const String &Code, std::vector<TElement *> &Changed);
 
+// Whether E holds blocks alone, with nothing but blank text between them
+// (a section of paragraphs): a snapshot of E put back where a run of its
+// children differs changes those blocks alone (RestoreChangedChildren).
+bool HoldsBlocksOnly(TElement *E);
+
+// An Undo or a Redo that puts Target's snapshot back in place together
+// with the Following tagged siblings it had, instead of the ones after it
+// now (a split undone or redone). Made before the siblings change: the
+// one block a split added has its line taken out then. Refresh, once
+// Target was put back in place (RestoreOuterHTML): Target and the
+// siblings put back are styled and laid out alone where that is sound,
+// else the editor's Refresh.
+class TRestoredRun {
+public:
+  TRestoredRun(THtmlEditor &AEd, TElement *ATarget, int AFollowing, int AReplaces);
+  void Refresh();
+
+private:
+  THtmlEditor &Ed;
+  TElement *Target;
+  int Following;
+  String OldTag;
+  TJoinLayout Join;
+};
+
 // The block that holds both First and Last, where it is the nearest block
 // of each (a selection inside one block); else nil.
 TElement *BlockHolding(TElement *First, TElement *Last);

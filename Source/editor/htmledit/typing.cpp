@@ -457,6 +457,14 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   }
 }
 
+// A text of blank characters alone that the layout gave no run.
+bool IsBlankUnlaid(TElement* E) {
+  if (!E->IsText() || E->Flags.Contains(efLineBreak) || E->LineBlocks->Count() != 0) return false;
+  for (Char ch : E->Content())
+    if (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t') return false;
+  return true;
+}
+
 // After a split that put New right after Old in Scope (Changed is the
 // two): Old is laid out in place and New placed after it, what follows
 // moving by their growth, instead of a layout of the whole of Scope. The
@@ -474,7 +482,12 @@ bool RelayoutSplit(THtmlEditor& Ed, TElement* Scope, const std::vector<TElement*
   int at = -1;
   for (int i = 0; i + 1 < Scope->Count(); ++i)
     if (Scope->GetChild(i) == old) at = i;
-  if (at < 0 || Scope->GetChild(at + 1) != added || !FDoc->NewBlockFitsAfter(old, added)) return false;
+  // Blank text between the two (a snapshot's, put back by an Undo) has no
+  // line of its own.
+  int next = at + 1;
+  while (next < Scope->Count() && Scope->GetChild(next) != added && IsBlankUnlaid(Scope->GetChild(next))) ++next;
+  if (at < 0 || next >= Scope->Count() || Scope->GetChild(next) != added || !FDoc->NewBlockFitsAfter(old, added))
+    return false;
   if (!OldKept) RelayoutAround(Ed, old);
   // A whole layout on the way has placed New already.
   if (added->LineBlocks->Count() != 0 && added->LineBlocks->GetBlock(0)->Flow()) return true;
