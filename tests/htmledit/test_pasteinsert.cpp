@@ -120,6 +120,16 @@ TEST_F(PasteInsertTest, TablePartsAndListContentLandWhereHTMLHoldsThem) {
       {u"an item in a block in an item into a paragraph", u"<p>abcd</p>", 0, 3,
        Paste(u"<div>x</div><li>y<div><li>z</li></div></li>"),
        u"<p>ab</p><div>x</div><ul><li>y<div><ul><li>z</li></ul></div></li></ul><p>cd</p>", -1, nullptr, 1},
+      {u"items inline into a block of an item", u"<ul><li><div>abcd</div></li></ul>", 0, 3,
+       Paste(u"<li>x</li><li>y</li>"), u"<ul><li><div>ab<ul><li>x</li><li>y</li></ul>cd</div></li></ul>", -1, nullptr,
+       1},
+      {u"a link into a link around blocks", u"<a href=\"https://a.example/a\"><p>abcd</p><p>e</p></a>", 0, 3,
+       Paste(u"<p>x</p><p><a href=\"https://example.org/x\">link</a></p>"),
+       u"<a href=\"https://a.example/a\"><p>abx</p><p>link</p><p>cd</p><p>e</p></a>", -1, nullptr, 1},
+      {u"a link after text into a link around blocks", u"<a href=\"https://a.example/a\"><p>abcd</p></a>", 0, 3,
+       Paste(u"<p>x <a href=\"https://example.org/x\">link</a></p><p>y</p>"),
+       u"<a href=\"https://a.example/a\"><p>abx&nbsp;</p></a><a href=\"https://example.org/x\">link<p>y</p></a>"
+       u"<a href=\"https://a.example/a\"><p>cd</p></a>", -1, nullptr, 1},
       {u"blocks at a text standing in the list", u"<ul>ab<li>c</li></ul>", 0, 2, Paste(u"<p>x</p><p>y</p>"),
        u"<ul>a<li>x</li><li>y</li>b<li>c</li></ul>", -1, nullptr, 1},
   };

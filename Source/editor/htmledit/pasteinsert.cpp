@@ -147,6 +147,23 @@ void GatherNestedItems(THtmlNode* Root) {
   }
 }
 
+// HTML holds no link inside a link (the reader ends the outer one where
+// the inner one begins): in W, a wrapper of pasted content that stands in
+// a link, the pasted links give way to their content.
+void UnwrapLinksInLink(TElement* W) {
+  if (!AncestorTag(W, u"a")) return;
+  for (TElement* e = W->Count() ? W->GetChild(0) : nullptr; e && InDocument(e, W);) {
+    if (e->Tag() != u"a") {
+      e = e->NextElement();
+      continue;
+    }
+    TElement* next = e->Count() ? e->GetChild(0) : blocktree::AfterSubtree(e);
+    static_cast<THtmlNode*>(e)->MoveChildrentoParent(true);
+    e->Parent()->DeleteChild(e);
+    e = next;
+  }
+}
+
 // Paragraph-like blocks that become items themselves when they land in a
 // list; any other block goes inside a new item whole.
 bool BecomesItem(const String& T) {
@@ -271,7 +288,12 @@ void THtmlEditor::JoinFirstBlock(THtmlAnalyzer& A) {
 TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A) {
   TElement* block = NearestBlock(fCurrent);
   if (!block) block = fCurrent;
-  DocChanged(block->Parent() ? block->Parent() : block, eopOther, true);
+  TElement* scope = block->Parent() ? block->Parent() : block;
+  // A pasted link splits a link at the caret: the snapshot holds both
+  // halves, wherever the link stands.
+  if (TElement* link = AncestorTag(fCurrent, u"a"); link && link->Parent() && FragmentHasLink(A.Node(), A.Node()))
+    while (scope->Parent() && scope != link->Parent() && !InDocument(link->Parent(), scope)) scope = scope->Parent();
+  DocChanged(scope, eopOther, true);
   const String leading = A.LeadingText(), trailing = A.TrailingText();
   if (!leading.empty() || !trailing.empty()) {
     InsertTextAtCaret(leading, trailing);
@@ -342,6 +364,7 @@ TElement* THtmlEditor::InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, TH
     SplitLinkAround(outer, left, right);
   TElement* w = NewWrapper(left, right);
   w->SetInnerHTML(FragmentHTML(First, Last));
+  UnwrapLinksInLink(w);
   TElement* result = w->Count() > 0 ? w->GetChild(0) : nullptr;
   // At a caret standing loose in a list the content becomes items; the
   // wrapper kept as a mark then must not become an item around them.
@@ -448,6 +471,7 @@ TElement* THtmlEditor::InsertFragmentSplittingBlock(THtmlAnalyzer& A) {
   SplitCaretBlock(left, right);
   TElement* w = NewWrapper(left, right);
   w->SetInnerHTML(whole ? root->OuterHTML() : root->InnerHTML());
+  UnwrapLinksInLink(w);
   if (!result && w->Count() > 0) result = w->GetChild(0);
   if (TElement* li = MakeItemsInList(FDoc, w); li && result && result->Parent() == li) result = li;
   FDoc->RecalcIndexes();
