@@ -150,9 +150,9 @@ class TRun {
     const String after = Body();
     if (!Exact) return true;
     for (int guard = 0; FEd->CanUndo() && guard < 10000; ++guard) {
-      const String was = Body();
+      const String was = FEd->Doc()->Body()->OuterHTML();
       if (!Guarded(u"undo", [&] { FEd->Undo(); })) return false;
-      if (Body() == was) return Fail(u"an undo that changes nothing:\n" + was);
+      if (FEd->Doc()->Body()->OuterHTML() == was) return Fail(u"an undo that changes nothing:\n" + was);
       const auto k = kept.find(FEd->History->Count());
       if (k != kept.end() && Body() != k->second.first)
         return Fail(u"undo back to the state after operation " + IntToStr(static_cast<int>(k->second.second)) +
@@ -172,6 +172,8 @@ class TRun {
     const uint32_t kind = FNext(100);
     String name;
     const String was = Body();
+    // The body's own attributes count as a change too (a line height on it).
+    const String wasWhole = FEd->Doc()->Body()->OuterHTML();
     const THtEditorState* last = FEd->History->Last();
     bool ok = Guarded(u"", [&] { name = Apply(kind); });
     if (!ok) return false;
@@ -181,8 +183,8 @@ class TRun {
     if (body != was && FEd->History->Last() == last && !(last && last->Operation == eopTyping))
       return Fail(u"change without an undo state by " + name + u":\n" + was + u"\nbecame\n" + body);
     // And a command that changed nothing leaves nothing to undo, as the
-    // undo action asks.
-    if (body == was && FEd->CanUndo() && FEd->History->Last() != last)
+    // undo action asks (keys that together change nothing each did).
+    if (FEd->Doc()->Body()->OuterHTML() == wasWhole && FKeys <= 1 && FEd->CanUndo() && FEd->History->Last() != last)
       return Fail(u"undo state without a change by " + name + u":\n" + body);
     if (RecordSeen) Seen.push_back(body);
     if (String bad = InvalidPlace(FEd->Doc()->Body()); !bad.empty())
@@ -272,6 +274,7 @@ class TRun {
   }
 
   void Press(uint16_t Key, TShiftState Shift, const String& Text) {
+    ++FKeys;
     if (!FEd->IsFocused()) FEd->SetFocus();
     HeadlessPlatform().KeyPress(FForm, Key, Shift, Text);
     // Every key press is a document the user saw.
@@ -330,6 +333,7 @@ class TRun {
 
   String Apply(uint32_t Kind) {
     FLog.push_back(String());
+    FKeys = 0;
     String& name = FLog.back();
     // Most operations act at a fresh place; the rest at the last one.
     if (Kind < 70 && FNext(3) != 0) name = (FNext(3) == 0 ? Select() : PlaceCaret()) + u", ";
@@ -457,6 +461,8 @@ class TRun {
   std::function<uint32_t(uint32_t)> FNext;
   std::vector<String> FLog;
   String FFailure;
+  // Keys pressed by the current operation.
+  int FKeys = 0;
 };
 
 }  // namespace ht::test::editproperty

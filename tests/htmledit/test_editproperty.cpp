@@ -320,6 +320,18 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press('X', {}, u"x");
        },
        u"<h3>cdx</h3>"},
+      {"a selected line break deleted from a heading in a list, leaving the cell only blanks",
+       u"<table border=\"1\"><tr><td>a</td></tr><tr><td><ol><h3>&nbsp;<br><br></h3></ol></td></tr></table><p>b</p>",
+       [this] {
+         editor->CarettoElement(ByTag(u"br", 1), 1, true, false);
+         TDocSelection* sel = editor->Selection();
+         sel->StartPos = 2;
+         sel->SetStartElement(TextOf(u"\u00A0"));
+         sel->EndPos = 1;
+         sel->SetEndElement(ByTag(u"br", 1));
+         Press(vkBack, {}, u"\b");
+       },
+       u"<td>"},
       {"a letter typed over the same letter selected",
        u"<p>x</p>",
        [this] {

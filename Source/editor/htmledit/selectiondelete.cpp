@@ -184,6 +184,10 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       if (top == sel->StartElement && top == sel->EndElement && !top->IsText() && top->Parent() &&
           top != FDoc->Body())
         top = top->Parent();
+      // Elements taken from a cell may leave it only blanks: it gets a
+      // placeholder of its own, so the snapshot holds the cell.
+      if (sel->StartElement != sel->EndElement)
+        if (TElement* cell = blocktree::NearestAncestor(top, {u"td", u"th"})) top = cell;
       // A deletion that leaves the body no line gives it a new paragraph.
       if (CoversLines(sel, FDoc->Body())) top = FDoc->Body();
       // A block whose whole content goes may go with it: the snapshot
