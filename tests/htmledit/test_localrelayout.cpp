@@ -64,15 +64,18 @@ class LocalRelayoutTest : public EditTest {
 };
 
 // Enter at a paragraph's end and in its middle, Backspace at its start
-// (joining it to the one before) and a character typed at its end, at the
-// start, middle and end of a flat and of a nested document of 2,000
-// paragraphs: no whole layout, and no more runs laid out than on a
-// document of 20 (a layout of the blocks before the caret's would step
-// over thousands). Each key is undone before the next.
+// (joining it to the one before), Delete at its end (joining the next one,
+// or at the document's end the empty clearing block) and a character
+// typed at its end, at the start, middle and end of a flat and of a
+// nested document of 2,000 paragraphs: no whole layout, and no more runs
+// laid out than on a document of 20 (a layout of the blocks before the
+// caret's would step over thousands). Each key is undone before the next.
 TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
   // Layouts: the whole-document layouts of the key at the start, middle
   // and end of the flat document, then of the nested one (whose middle
-  // paragraph is the first of its section).
+  // paragraph is the first of its section). Refused still: Delete at the
+  // end of the last paragraph, which takes out the empty clearing block
+  // whose line held the margin passing out through the body.
   const struct {
     const char* Name;
     int Offset;  // characters from the text's start; -1 its end
@@ -83,6 +86,7 @@ TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
       {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000"},
       {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000000"},
       {"character", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }, "000000"},
+      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }, "001001"},
   };
   for (const bool nested : {false, true}) {
     // The runs each key laid out, on the short document then the long one.
@@ -144,8 +148,8 @@ TEST_F(LocalRelayoutTest, ASecondEnterLooksAtTheLinesItChanged) {
 // parent: a join across sections, a heading that leaves its section for
 // the paragraph before, a definition's paragraph joined to its term (a
 // narrower block), a holder the join leaves empty, the last blocks of a
-// section and of the document before an empty clearing block. No whole
-// layout, and the boxes are a whole layout's.
+// section and of the document before an empty clearing block or at the
+// body's end. No whole layout, and the boxes are a whole layout's.
 TEST_F(LocalRelayoutTest, KeysAcrossParentsLayOutNoWholePage) {
   const String style =
       u"<style>p{margin:6px 0} h2{margin:14px 0 4px} section{margin:4px 0} dd{margin-left:20px} "
@@ -158,6 +162,7 @@ TEST_F(LocalRelayoutTest, KeysAcrossParentsLayOutNoWholePage) {
   const String terms = u"<p>a0</p><dl><dt>t1</dt><dd><p>d1</p><p>d2</p></dd><dt>t2</dt><dd><p>e1</p></dd></dl><p>z</p>";
   const String holders = u"<p>a0</p><div><p>a1</p></div><div><p>b1</p></div><p>z</p>";
   const String last = u"<p>a0</p><section><p>a1</p><p>a2</p></section><div class=\"c\"></div>";
+  const String ending = u"<p>a0</p><section><p>a1</p></section><section><p>b1</p><p>b2</p></section>";
   enum TKey { kEnter, kBackspace, kDelete };
   const struct {
     const char* Name;
@@ -176,6 +181,8 @@ TEST_F(LocalRelayoutTest, KeysAcrossParentsLayOutNoWholePage) {
       {"backspace: a holder left empty", holders, u"b1", kBackspace},
       {"backspace: the document's last paragraph", last, u"a2", kBackspace},
       {"enter: the document's last paragraph", last, u"a2", kEnter},
+      {"backspace: the first paragraph of the body's last block", ending, u"b1", kBackspace},
+      {"enter: the body's last paragraph", ending, u"b2", kEnter},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

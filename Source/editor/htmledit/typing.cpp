@@ -641,15 +641,21 @@ bool RefreshJoinedRun(THtmlEditor& Ed, const TJoinLayout& Layout) {
   if (!last) last = first;
   // The run's children keep their margins where the joined block lies
   // deeper: their styles and layouts are the last pass's.
-  if (FDoc->RelayoutEnclosingRun(first, last, block != first) == THtDocument::brDone) {
+  const THtDocument::TBlockRemoval run = FDoc->RelayoutEnclosingRun(first, last, block != first);
+  if (run == THtDocument::brDone) {
     FDoc->ResetCache();
     FDoc->PictureChanged();
     PositionsMovedBelow(FDoc, last);
-    Ed.Repaint();
-    Ed.UpdateCaret();
+  } else if (run == THtDocument::brRefused && Layout.Scope != FDoc->Body()) {
+    // Nothing moved: the common parent laid out in place, as a change
+    // within it is.
+    RelayoutAround(Ed, Layout.Scope);
   } else {
     Ed.Refresh(true);
+    return true;
   }
+  Ed.Repaint();
+  Ed.UpdateCaret();
   return true;
 }
 

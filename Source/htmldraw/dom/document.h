@@ -208,7 +208,10 @@ class THtDocument : public TElement {
   // KeptMargins: the run's blocks that keep a line have the margins their
   // last layout gave them (no style pass or layout in place since), which
   // tell how the lines after the run met them.
-  TBlockRemoval RelayoutBlockRun(TElement* First, TElement* Last, bool KeptMargins = false);
+  // Within, when given, tells of brPartly that only the parent's flow and
+  // the margins of the parent and its ancestors changed: a layout of the
+  // parent redoes them.
+  TBlockRemoval RelayoutBlockRun(TElement* First, TElement* Last, bool KeptMargins = false, bool* Within = nullptr);
   // RelayoutBlockRun of First to Last; where that refuses (the run starts
   // or ends its parent, whose margins then meet its own), of their parent
   // on its line in its own parent's flow, and so up to the body's

@@ -647,7 +647,9 @@ TElement* SiblingBlock(TElement* E, bool Forward) {
 
 }  // namespace
 
-THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TElement* Last, bool KeptMargins) {
+THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TElement* Last, bool KeptMargins,
+                                                          bool* Within) {
+  if (Within) *Within = false;
   if (!First || !Last || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty())
     return Refuse(brRefused);
   TElement* p = First->Parent();
@@ -674,11 +676,15 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // the parent's, which its own parent places.
   TElement* blockBefore = SiblingBlock(First, false);
   while (blockBefore && blockBefore->LineBlocks->Count() == 0) blockBefore = SiblingBlock(blockBefore, false);
+  TElement* blockAfter = SiblingBlock(Last, true);
+  while (blockAfter && blockAfter->LineBlocks->Count() == 0) blockAfter = SiblingBlock(blockAfter, true);
   THtLineBlock* before = blockBefore ? KeptBlockLine(blockBefore, f) : nullptr;
-  THtLineBlock* after = KeptBlockLine(SiblingBlock(Last, true), f);
-  if ((blockBefore && !before) || !after || (before && before->E == after->E)) return Refuse(brRefused);
-  const int L0 = before ? before->Line + 1 : 0, L1 = after->Line;
-  if (L1 < L0) return Refuse(brRefused);
+  THtLineBlock* after = blockAfter ? KeptBlockLine(blockAfter, f) : nullptr;
+  if ((blockBefore && !before) || (blockAfter && !after) || (!before && !after) ||
+      (before && after && before->E == after->E))
+    return Refuse(brRefused);
+  const int L0 = before ? before->Line + 1 : 0, L1 = after ? after->Line : f->LineCount();
+  if (L1 < L0 || L1 == 0) return Refuse(brRefused);
   const THtLineInfo model = before ? f->Lines[static_cast<size_t>(L0 - 1)] : f->Lines[static_cast<size_t>(L1)];
   if (before && (!Near(model.BottomMargin, 0) ||
                  !Near(model.Height, BlockLineHeight(before->E, before->E->OuterRect.Height()))))
@@ -689,7 +695,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     return Refuse(brRefused);
   // The blocks the run's new lines line up with.
   THtLineBlock* edge = before ? before : after;
-  TElement* next = after->E;
+  TElement* next = after ? after->E : nullptr;
   // The chain between the kept lines holds the runs of the blocks the run
   // replaced (those freed have left it) and nothing that stays. Where the
   // run's blocks keep the margins their last layout gave them, the block
@@ -698,14 +704,20 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // At the flow's start the first line's block, likewise, tells the top
   // margin that passed up into the parent's: the run must start with it
   // again, or the parent and what holds it would move.
-  float oldEndMargin = -1, oldStartMargin = -1;
+  // At the flow's end that block's line gave back the part of its margin
+  // that passes out through the parent's edge; the run's last gives back
+  // as much where its margin is the same.
+  float oldEndMargin = -1, oldStartMargin = -1, givenBack = 0;
   auto runBlock = [&](THtLineBlock* R, int Line) {
     return KeptMargins && R->Line == Line && f->Lines[static_cast<size_t>(Line)].FirstBox == R && R->E &&
            std::find(blocks.begin(), blocks.end(), R->E) != blocks.end();
   };
   for (THtLineBlock* r = before ? before->NextBlock() : f->FirstBlock; r != after; r = r->NextBlock()) {
     if (!r || r->Line < L0 || r->Line >= L1) return Refuse(brRefused);
-    if (runBlock(r, L1 - 1)) oldEndMargin = r->E->MarginBottom;
+    if (runBlock(r, L1 - 1)) {
+      oldEndMargin = r->E->MarginBottom;
+      if (!after) givenBack = BlockLineHeight(r->E, r->E->OuterRect.Height()) - f->Lines[static_cast<size_t>(L1 - 1)].Height;
+    }
     if (!before && runBlock(r, 0)) oldStartMargin = r->E->MarginTop;
   }
   if (!before && oldStartMargin < 0) return Refuse(brRefused);
@@ -723,18 +735,21 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   const bool endKnown = oldEndMargin > kEps && Near(f->Lines[static_cast<size_t>(L1 - 1)].BottomMargin, 0);
   const float oldEnd = L1 > L0 ? f->Lines[static_cast<size_t>(L1 - 1)].Y + f->Lines[static_cast<size_t>(L1 - 1)].Height
                                : 0.0f;
-  const bool nextPlain = next->MarginTop >= 0 && next->InnerHeight > kEps && !StartsWithMargin(next);
-  if (!endKnown && !nextPlain) return Refuse(brRefused);
+  const bool nextPlain = next && next->MarginTop >= 0 && next->InnerHeight > kEps && !StartsWithMargin(next);
+  if ((!endKnown && !nextPlain) || givenBack < -kEps || givenBack > std::max(0.0f, oldEndMargin) + kEps)
+    return Refuse(brRefused);
   for (THtLineBlock* r = after; r; r = r->NextBlock())
     if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return Refuse(brRefused);
 
   // The stale lines go, with what is known of the lines from them on; their
   // records may name runs already freed, so none is read.
   const float oldFlowHeight = f->ContentHeight;
-  const float oldNextY = f->Lines[static_cast<size_t>(L1)].Y;
+  const float oldNextY = after ? f->Lines[static_cast<size_t>(L1)].Y : 0.0f;
   const int8_t ordered = f->LinesOrdered;
   const int known = f->AboveKnown;
-  while (after->PreviousBlock() && (!before || after->PreviousBlock() != before)) f->Unlink(after->PreviousBlock());
+  for (THtLineBlock* r = after ? after->PreviousBlock() : f->LastBlock; r && r != before;
+       r = after ? after->PreviousBlock() : f->LastBlock)
+    f->Unlink(r);
   f->Lines.erase(f->Lines.begin() + L0, f->Lines.begin() + L1);
   f->AboveKnown = std::min(known, L0);
   const int savedLine = f->Line;
@@ -746,7 +761,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // Each block on a line of its own after the last, as the parent's layout
   // places it: its top margin collapsed with the line before, then laid out.
   THtLineBlock* pos = before;
-  float y = before ? model.Y + model.Height + model.BottomMargin : 0.0f;
+  float y = before ? model.Y + model.Height + model.BottomMargin : static_cast<float>(f->StartY);
   bool paintsInside = true;
   int L = L0;
   for (TElement* b : blocks) {
@@ -755,6 +770,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     if (b->LineBlocks->Count() != 1 || !MovesRigidly(b) || b->MarginTop < 0 || b->MarginBottom < 0 ||
         !Near(b->OuterRect.Width(), edge->E->OuterRect.Width())) {
       restoreCursor(L - L0);
+      if (Within) *Within = true;
       return Refuse(brPartly);
     }
     THtLineBlock* nr = b->LineBlocks->GetBlock(0);
@@ -780,6 +796,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     // flow is placed against boxes that move.
     if (b->InnerHeight <= kEps || b->Flags.Contains(efHasOutOfFlowElements) || b->MarginBottom < 0) {
       restoreCursor(L - L0 + 1);
+      if (Within) *Within = true;
       return Refuse(brPartly);
     }
     nr->SetXSize(b->CalcWidth());
@@ -810,7 +827,13 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     sameStart = Near(a->MarginTop, ancestorMargins[level]);
   if ((!sameEnd && !nextPlain) || !sameStart) {
     restoreCursor(added);
+    if (Within) *Within = true;
     return Refuse(brPartly);
+  }
+  if (!after) {
+    // The last line gives back what the old one did.
+    f->Lines[static_cast<size_t>(L - 1)].Height -= givenBack;
+    y -= givenBack;
   }
   const float dy = sameEnd ? y - oldEnd : y - next->CollapseTopMargin(f, next->MarginTop) - oldNextY;
   restoreCursor(added);
@@ -827,18 +850,29 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
 THtDocument::TBlockRemoval THtDocument::RelayoutEnclosingRun(TElement*& First, TElement*& Last, bool KeptMargins,
                                                               bool AncestorsKeptMargins) {
   TElement* body = Body();
+  // Set once a level gave up within its parent's flow: the layout is
+  // partly changed, whatever a level above says.
+  bool changed = false;
   for (;;) {
     TElement* p = First ? First->Parent() : nullptr;
-    if (!p || p == this || !Last || Last->Parent() != p) return Refuse(brRefused);
+    if (!p || p == this || !Last || Last->Parent() != p) return Refuse(changed ? brPartly : brRefused);
     // Each level notes its own refusal: the last one tells why the page
     // was laid out.
     RelayoutRefusal = {};
-    const TBlockRemoval r = RelayoutBlockRun(First, Last, KeptMargins);
-    if (r != brRefused) return r;
+    bool within = false;
+    const TBlockRemoval r = RelayoutBlockRun(First, Last, KeptMargins, &within);
+    // A layout given up before anything outside the parent's flow moved
+    // (the margins the parent and its ancestors hold aside) is redone by
+    // the parent's: margins set on the way are no longer the last pass's.
+    if (r != brRefused && !(r == brPartly && within)) return r;
+    if (within) {
+      changed = true;
+      AncestorsKeptMargins = false;
+    }
     // The run starts or ends its parent, whose margins then meet it, or
     // the parent places it otherwise: the parent is laid out anew in its
     // own parent's flow, up to the body's children.
-    if (p == body) return brRefused;
+    if (p == body) return changed ? brPartly : brRefused;
     First = Last = p;
     KeptMargins = AncestorsKeptMargins;
   }
