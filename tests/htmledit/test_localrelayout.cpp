@@ -153,8 +153,7 @@ TEST_F(LocalRelayoutTest, AnUndoOfAKeyCostsTheSameOnALongDocument) {
   // end joins the last paragraph to the one before. Laid out whole still,
   // as the key itself: a section's first paragraph put back after a join
   // to the last of the section before. RedoLayouts: those of the Redo that
-  // follows; a join redone at the first or last block of its parent still
-  // lays out the page.
+  // follows.
   const struct {
     const char* Name;
     int Offset;  // characters from the text's start; -1 its end
@@ -164,9 +163,9 @@ TEST_F(LocalRelayoutTest, AnUndoOfAKeyCostsTheSameOnALongDocument) {
   } keys[] = {
       {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000000", "000000000"},
       {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000000", "000000000"},
-      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000010000", "101010101"},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000010000", "000010000"},
       {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); },
-       "000000000", "001000001"},
+       "000000000", "000000000"},
       {"character", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }, "000000000", "000000000"},
   };
   // Flat, nested, and flat with a line break between the paragraphs (the

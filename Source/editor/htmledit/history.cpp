@@ -443,6 +443,7 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   // A snapshot of the body put back where only a run of its children
   // differs: those alone are refreshed.
   std::vector<TElement*> changedChildren;
+  TJoinLayout join;
   std::optional<TRestoredRun> run;
   if (target) {
     if (SaveCurrent) {
@@ -470,11 +471,12 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
         restored = target;
       }
       oldTag = target->Tag();
-      if (restored && HoldsBlocksOnly(target) && RestoreChangedChildren(target, State->ElementCode, changedChildren))
+      if (restored && HoldsBlocksOnly(target) &&
+          RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join))
         restored = nullptr;
       else if (restored || run)
         RestoreOuterHTML(target, State->ElementCode);
-      else if (!body || !RestoreChangedChildren(target, State->ElementCode, changedChildren))
+      else if (!body || !RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join))
         target->SetOuterHTML(State->ElementCode);
       // The document falls back to itself when its body is freed.
       if (body)
@@ -488,7 +490,7 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   if (restored) {
     RefreshChangedBlock(*ed, restored, false, oldTag);
   } else if (!changedChildren.empty()) {
-    RefreshWithin(*ed, target, false, changedChildren);
+    RefreshChangedChildren(*ed, target, changedChildren, join);
   } else if (run) {
     run->Refresh();
   } else {
