@@ -440,8 +440,10 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   // An element put back alone, its tag before: it alone is refreshed.
   TElement* restored = nullptr;
   String oldTag;
-  // A snapshot of the body put back where only a run of its children
-  // differs: those alone are refreshed.
+  // A snapshot of the body, or of a block holding blocks alone, put back
+  // where only a run of its children differs: those alone are refreshed
+  // (join: a join put back took its second block's line out first). run:
+  // a split undone or redone.
   std::vector<TElement*> changedChildren;
   TJoinLayout join;
   std::optional<TRestoredRun> run;
