@@ -201,6 +201,15 @@ TEST_F(LocalRelayoutTest, AnUndoOfAKeyCostsTheSameOnALongDocument) {
           EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
           EXPECT_EQ(cost.Layouts, k.Layouts[shape * 3 + place] - '0');
           runs[size].push_back(cost.Layouts == 0 ? cost.Runs : 0);
+          // The nodes put back are numbered in document order.
+          if (!Doc()->NeedReindex) {
+            int64_t index = -1;
+            for (THtNode* n = Doc()->Body(); n; n = n->NextNode()) {
+              const int64_t i = static_cast<TStyledHTMLNode*>(n)->Index;
+              ASSERT_GT(i, index) << "a node out of order";
+              index = i;
+            }
+          }
           if (size == 0) ExpectAWholePassAgrees();
           Paint();
           // The Redo puts the key's change back as the key left it.

@@ -30,6 +30,24 @@ bool RulesReadSiblings(const THtDocument* Doc, const std::vector<StringView>& Ta
   return false;
 }
 
+// Numbers the nodes from First up to Stop (not included) in document
+// order, evenly between the node before First and Stop (past it by a step
+// each without a Stop). False, with nothing numbered, when the room is too
+// small.
+bool NumberRun(THtNode* First, THtNode* Stop) {
+  THtNode* prev = First->PreviousNode();
+  if (!prev) return false;
+  const int64_t lo = static_cast<TStyledHTMLNode*>(prev)->Index;
+  int64_t nodes = 0;
+  for (THtNode* n = First; n && n != Stop; n = n->NextNode()) ++nodes;
+  const int64_t hi = Stop ? static_cast<TStyledHTMLNode*>(Stop)->Index : lo + (nodes + 1) * kIndexStep;
+  if (hi - lo <= nodes) return false;
+  const int64_t step = (hi - lo) / (nodes + 1);
+  int64_t i = 0;
+  for (THtNode* n = First; n && n != Stop; n = n->NextNode()) static_cast<TStyledHTMLNode*>(n)->Index = lo + step * ++i;
+  return true;
+}
+
 }  // namespace
 
 void RefreshChangedBlock(THtmlEditor& Ed, TElement* Block, bool ARepaint, StringView OldTag) {
@@ -153,6 +171,7 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
   // of its tag (a paragraph a join grew, put back with the one split off
   // it): its content is put back in place and it keeps its lines, so that
   // its layout in place sees what it had.
+  const bool reindex = doc->NeedReindex;
   std::vector<TElement*> going;
   for (size_t i = first; i < last; ++i)
     if (!nodes[i]->Tag().empty()) going.push_back(ObjectAs<TElement>(nodes[i]));
@@ -187,8 +206,13 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
       Target->DeleteChild(holder);
     }
   }
-  for (THtNode* c = before ? before->NextSibling() : Target->GetNode(0); c && c != after; c = c->NextSibling())
+  THtNode* firstNew = before ? before->NextSibling() : Target->GetNode(0);
+  for (THtNode* c = firstNew; c && c != after; c = c->NextSibling())
     if (!c->Tag().empty()) Changed.push_back(static_cast<TElement*>(c));
+  // Only the run has new nodes: they are numbered here, between the nodes
+  // around them, instead of the whole document by the refresh.
+  if (!reindex && firstNew != after && NumberRun(firstNew, after ? after : Target->Last()->NextNode()))
+    doc->NeedReindex = false;
   return true;
 }
 
