@@ -155,5 +155,46 @@ TEST_F(FormatRefreshTest, ARelaidBlockMeetsItsNeighboursMarginsAsAWholePassDoes)
     }
 }
 
+// Far down a long page a box's height read from its edges keeps fewer
+// fractional digits than the sum of its lines: a command and its Undo in
+// a section there still lay out the changed paragraph alone, its section
+// resized as a whole layout sizes it.
+TEST_F(FormatRefreshTest, ABlockFarDownThePageResizesItsParentInPlace) {
+  const struct {
+    const char* Name;
+    bool Word;
+    std::function<void(THtmlEditor*)> Command;
+  } commands[] = {
+      {"bold", true, [](THtmlEditor* E) { E->TextStyle.SetBold(true); }},
+      {"enter", false, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+  };
+  for (const int spacer : {300000, 700000}) {
+    String body = u"<style>p{margin:0.7em 0; line-height:1.37}</style><div style=\"height:" +
+                  IntToStr(spacer) + u".3px\"></div><section>";
+    // The first text spans lines: bold on its first word takes it apart.
+    String words;
+    for (int i = 0; i < 80; ++i) words += u"w ";
+    for (int i = 0; i < 9; ++i) body += u"<p>" + words + u"<i>w</i> w</p>";
+    LoadBody(body + u"</section><p>after</p>");
+    Paint();
+    const String loaded = BodyHTML();
+    for (const auto& c : commands) {
+      SCOPED_TRACE(std::string(c.Name) + " below " + std::to_string(spacer));
+      Place(9, c.Word);
+      Paint();
+      const TCost done = Cost([&] { c.Command(editor); });
+      EXPECT_TRUE(BodyHTML() != loaded);
+      EXPECT_EQ(done.Layouts, 0);
+      ExpectAWholePassAgrees();
+      Paint();
+      const TCost undone = Cost([&] { editor->Undo(); });
+      EXPECT_TRUE(BodyHTML() == loaded);
+      EXPECT_EQ(undone.Layouts, 0);
+      ExpectAWholePassAgrees();
+      Paint();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

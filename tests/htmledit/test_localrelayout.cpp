@@ -217,18 +217,21 @@ TEST_F(LocalRelayoutTest, AnUndoOfAKeyCostsTheSameOnALongDocument) {
   // and end of each document in turn. Delete at the
   // end joins the last paragraph to the one before. Laid out whole still,
   // as the key itself: a section's first paragraph put back after a join
-  // to the last of the section before.
+  // to the last of the section before. RedoLayouts: those of the Redo that
+  // follows.
   const struct {
     const char* Name;
     int Offset;  // characters from the text's start; -1 its end
     std::function<void(THtmlEditor*)> Key;
     const char* Layouts;
+    const char* RedoLayouts;
   } keys[] = {
-      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000000"},
-      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000000"},
-      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000010000"},
-      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }, "000000000"},
-      {"character", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }, "000000000"},
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000000", "000000000"},
+      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000000", "000000000"},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000010000", "000010000"},
+      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); },
+       "000000000", "000000000"},
+      {"character", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }, "000000000", "000000000"},
   };
   // Flat, nested, and flat with a line break between the paragraphs (the
   // blank text a stored file has there).
@@ -256,13 +259,31 @@ TEST_F(LocalRelayoutTest, AnUndoOfAKeyCostsTheSameOnALongDocument) {
           ASSERT_NE(t, nullptr);
           editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
           k.Key(editor);
-          EXPECT_TRUE(BodyHTML() != loaded) << "the key changed nothing";
+          const String keyed = BodyHTML();
+          EXPECT_TRUE(keyed != loaded) << "the key changed nothing";
           Paint();
           const TCost cost = Cost([&] { editor->Undo(); });
           EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
           EXPECT_EQ(cost.Layouts, k.Layouts[shape * 3 + place] - '0');
           runs[size].push_back(cost.Layouts == 0 ? cost.Runs : 0);
+          // The nodes put back are numbered in document order.
+          if (!Doc()->NeedReindex) {
+            int64_t index = -1;
+            for (THtNode* n = Doc()->Body(); n; n = n->NextNode()) {
+              const int64_t i = static_cast<TStyledHTMLNode*>(n)->Index;
+              ASSERT_GT(i, index) << "a node out of order";
+              index = i;
+            }
+          }
           if (size == 0) ExpectAWholePassAgrees();
+          Paint();
+          // The Redo puts the key's change back as the key left it.
+          const TCost redone = Cost([&] { editor->Redo(); });
+          EXPECT_TRUE(BodyHTML() == keyed) << "the Redo differs from the key";
+          EXPECT_EQ(redone.Layouts, k.RedoLayouts[shape * 3 + place] - '0');
+          if (size == 0) ExpectAWholePassAgrees();
+          Paint();
+          editor->Undo();
           Paint();
         }
     }

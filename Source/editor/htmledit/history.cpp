@@ -479,9 +479,12 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   // An element put back alone, its tag before: it alone is refreshed.
   TElement* restored = nullptr;
   String oldTag;
-  // A snapshot of the body put back where only a run of its children
-  // differs: those alone are refreshed.
+  // A snapshot of the body, or of a block holding blocks alone, put back
+  // where only a run of its children differs: those alone are refreshed
+  // (join: a join put back took its second block's line out first). run:
+  // a split undone or redone.
   std::vector<TElement*> changedChildren;
+  TJoinLayout join;
   std::optional<TRestoredRun> run;
   if (target) {
     if (SaveCurrent) {
@@ -509,11 +512,12 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
         restored = target;
       }
       oldTag = target->Tag();
-      if (restored && HoldsBlocksOnly(target) && RestoreChangedChildren(target, State->ElementCode, changedChildren))
+      if (restored && HoldsBlocksOnly(target) &&
+          RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join))
         restored = nullptr;
       else if (restored || run)
         RestoreOuterHTML(target, State->ElementCode);
-      else if (!body || !RestoreChangedChildren(target, State->ElementCode, changedChildren))
+      else if (!body || !RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join))
         target->SetOuterHTML(State->ElementCode);
       // The document falls back to itself when its body is freed.
       if (body)
@@ -527,7 +531,7 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   if (restored) {
     RefreshChangedBlock(*ed, restored, false, oldTag);
   } else if (!changedChildren.empty()) {
-    RefreshWithin(*ed, target, false, changedChildren);
+    RefreshChangedChildren(*ed, target, changedChildren, join);
   } else if (run) {
     run->Refresh();
   } else {

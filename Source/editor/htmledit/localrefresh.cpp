@@ -30,6 +30,24 @@ bool RulesReadSiblings(const THtDocument* Doc, const std::vector<StringView>& Ta
   return false;
 }
 
+// Numbers the nodes from First up to Stop (not included) in document
+// order, evenly between the node before First and Stop (past it by a step
+// each without a Stop). False, with nothing numbered, when the room is too
+// small.
+bool NumberRun(THtNode* First, THtNode* Stop) {
+  THtNode* prev = First->PreviousNode();
+  if (!prev) return false;
+  const int64_t lo = static_cast<TStyledHTMLNode*>(prev)->Index;
+  int64_t nodes = 0;
+  for (THtNode* n = First; n && n != Stop; n = n->NextNode()) ++nodes;
+  const int64_t hi = Stop ? static_cast<TStyledHTMLNode*>(Stop)->Index : lo + (nodes + 1) * kIndexStep;
+  if (hi - lo <= nodes) return false;
+  const int64_t step = (hi - lo) / (nodes + 1);
+  int64_t i = 0;
+  for (THtNode* n = First; n && n != Stop; n = n->NextNode()) static_cast<TStyledHTMLNode*>(n)->Index = lo + step * ++i;
+  return true;
+}
+
 }  // namespace
 
 void RefreshChangedBlock(THtmlEditor& Ed, TElement* Block, bool ARepaint, StringView OldTag) {
@@ -104,8 +122,10 @@ void RestoreOuterHTML(TElement* Target, const String& Code) {
   if (!reindex) doc->NeedReindex = false;
 }
 
-bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TElement*>& Changed) {
+bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TElement*>& Changed, THtmlEditor* Ed,
+                            TJoinLayout* Join) {
   Changed.clear();
+  if (Join) *Join = TJoinLayout();
   THtDocument* doc = Target->Document;
   if (!doc || Target->Count() == 0) return false;
   // The children's HTML one after another, as Target's inner HTML is.
@@ -151,21 +171,28 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
   // of its tag (a paragraph a join grew, put back with the one split off
   // it): its content is put back in place and it keeps its lines, so that
   // its layout in place sees what it had.
-  TElement* keep = nullptr;
-  for (size_t i = first; i < last && !keep; ++i)
-    if (!nodes[i]->Tag().empty()) keep = ObjectAs<TElement>(nodes[i]);
+  const bool reindex = doc->NeedReindex;
+  std::vector<TElement*> going;
   for (size_t i = first; i < last; ++i)
-    if (nodes[i] != keep) Target->DeleteChild(nodes[i]);
+    if (!nodes[i]->Tag().empty()) going.push_back(ObjectAs<TElement>(nodes[i]));
+  TElement* keep = going.empty() ? nullptr : going.front();
   TElement* holder = nullptr;
   if (!middle.empty()) {
     holder = doc->CreateElement(u"div");
     Target->InsertAfter(before, holder);
     holder->SetInnerHTML(middle);
   }
-  TElement* fresh = nullptr;
-  for (TElement* c = holder ? holder->GetChild(0) : nullptr; c && !fresh; c = c->Next())
-    if (!c->Tag().empty()) fresh = c;
-  if (keep && fresh && fresh->Tag() == keep->Tag()) {
+  std::vector<TElement*> coming;
+  for (TElement* c = holder ? holder->GetChild(0) : nullptr; c; c = c->Next())
+    if (!c->Tag().empty()) coming.push_back(c);
+  TElement* fresh = coming.empty() ? nullptr : coming.front();
+  const bool kept = keep && fresh && fresh->Tag() == keep->Tag();
+  // A join put back (the block after keep goes into it): that block's line
+  // is taken out first, as the join's own key does.
+  if (kept && Ed && Join && going.size() == 2 && coming.size() == 1) *Join = PrepareJoin(*Ed, keep, going[1]);
+  for (size_t i = first; i < last; ++i)
+    if (nodes[i] != keep) Target->DeleteChild(nodes[i]);
+  if (kept) {
     while (holder->GetChild(0) != fresh) Target->InsertBefore(keep, holder->GetChild(0));
     const String code = fresh->OuterHTML();
     holder->DeleteChild(fresh);
@@ -179,8 +206,13 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
       Target->DeleteChild(holder);
     }
   }
-  for (THtNode* c = before ? before->NextSibling() : Target->GetNode(0); c && c != after; c = c->NextSibling())
+  THtNode* firstNew = before ? before->NextSibling() : Target->GetNode(0);
+  for (THtNode* c = firstNew; c && c != after; c = c->NextSibling())
     if (!c->Tag().empty()) Changed.push_back(static_cast<TElement*>(c));
+  // Only the run has new nodes: they are numbered here, between the nodes
+  // around them, instead of the whole document by the refresh.
+  if (!reindex && firstNew != after && NumberRun(firstNew, after ? after : Target->Last()->NextNode()))
+    doc->NeedReindex = false;
   return true;
 }
 
@@ -195,6 +227,14 @@ bool HoldsBlocksOnly(TElement* E) {
     }
   }
   return true;
+}
+
+void RefreshChangedChildren(THtmlEditor& Ed, TElement* Target, const std::vector<TElement*>& Changed,
+                            const TJoinLayout& Join) {
+  if (Join.LineTakenOut || Join.Whole)
+    RefreshJoined(Ed, Changed.front(), Join);
+  else
+    RefreshWithin(Ed, Target, false, Changed);
 }
 
 TRestoredRun::TRestoredRun(THtmlEditor& AEd, TElement* ATarget, int AFollowing, int AReplaces)

@@ -83,9 +83,17 @@ void RestoreOuterHTML(TElement *Target, const String &Code);
 // keeps its tag and attributes and only a run of its children differs:
 // the children before and after the run stay, the run is put in their
 // place. Changed: the new children, to be refreshed alone
-// (RefreshWithin). False, with nothing changed, where Code differs
-// otherwise.
-bool RestoreChangedChildren(TElement *Target, const String &Code, std::vector<TElement *> &Changed);
+// (RefreshChangedChildren). False, with nothing changed, where Code
+// differs otherwise. With Ed and Join, a join put back (a block and the
+// one after it become one) takes the second block's line out first, as
+// the join's key does: Join says what that did.
+bool RestoreChangedChildren(TElement *Target, const String &Code, std::vector<TElement *> &Changed,
+                            THtmlEditor *Ed = nullptr, TJoinLayout *Join = nullptr);
+
+// The refresh after RestoreChangedChildren: the changed children alone
+// styled and laid out where that is sound, else the editor's Refresh.
+void RefreshChangedChildren(THtmlEditor &Ed, TElement *Target, const std::vector<TElement *> &Changed,
+                            const TJoinLayout &Join);
 
 // Whether E holds blocks alone, with nothing but blank text between them
 // (a section of paragraphs): a snapshot of E put back where a run of its

@@ -25,6 +25,17 @@ constexpr float kEps = 0.01f;
 
 bool Near(float A, float B) { return std::fabs(A - B) <= kEps; }
 
+// How far a box's height read from its edges (its inner or margin box
+// height) may stand from one summed from lines: edges far down a long
+// page keep fewer fractional digits, and a height read from them is off
+// by up to the last one of Edge's.
+float EdgeEps(float Edge) {
+  const float e = std::fabs(Edge);
+  return std::max(kEps, std::nextafter(e, 2 * e + 1) - e);
+}
+
+bool NearFromEdges(float A, float B, float Edge) { return std::fabs(A - B) <= EdgeEps(Edge); }
+
 // Notes where the first refusal since the note was cleared came from.
 bool Refuse(std::source_location At = std::source_location::current()) {
   if (!RelayoutRefusal.Function) RelayoutRefusal = {At.function_name(), static_cast<int>(At.line())};
@@ -167,8 +178,9 @@ bool GrowLine(TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float D
   const float expected = BlockLineHeight(C, OldHeight);
   // The last line gives back a bottom margin that collapses through the
   // container's bottom edge; any other block line is as high as its box.
-  if (L + 1 < F->LineCount() ? !Near(line.Height, expected)
-                             : line.Height > expected + kEps || line.Height < expected - std::max(0.0f, C->MarginBottom) - kEps)
+  const float eps = EdgeEps(C->OuterRect.Bottom);
+  if (L + 1 < F->LineCount() ? std::fabs(line.Height - expected) > eps
+                             : line.Height > expected + eps || line.Height < expected - std::max(0.0f, C->MarginBottom) - eps)
     return Refuse();
   const THtLineInfo& last = F->Lines.back();
   if (!Near(F->ContentHeight, last.Y + last.Height + last.BottomMargin)) return Refuse();
@@ -212,7 +224,7 @@ bool ResizeToContent(THtDocument* Doc, TElement* P, int From, float& DY) {
       return Refuse();
   }
   auto inner = [&](float Content) { return body ? std::max(Content, fill) : ClampContentHeight(P, Content); };
-  if (!Near(P->InnerHeight, inner(P->ContentHeight))) return Refuse();
+  if (!NearFromEdges(P->InnerHeight, inner(P->ContentHeight), P->OuterRect.Bottom)) return Refuse();
   // A margin that collapsed into P from a child marked P's style as having
   // margins when it was set; a style computed since has lost that mark,
   // and P's box must count the margin as the layout that set it did.
