@@ -353,10 +353,15 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
     editor->History->Clear();
     editor->RedoHistory->Clear();
     const String before = BodyHTML();
+    // A sequence shrunk from a long run may start from a tree HTML cannot
+    // hold (a heading straight in a list): the commands need not mend it.
+    const bool validBefore = editproperty::InvalidPlace(Body()).empty();
     c.Steps();
     const String after = BodyHTML();
     EXPECT_NE(after.find(c.Holds), String::npos) << StringToUTF8(after);
-    EXPECT_EQ(editproperty::InvalidPlace(Body()), String()) << StringToUTF8(after);
+    if (validBefore) {
+      EXPECT_EQ(editproperty::InvalidPlace(Body()), String()) << StringToUTF8(after);
+    }
     EXPECT_EQ(editproperty::Reread(after), after);
     const int states = editor->History->Count();
     // A command that changes nothing leaves nothing to undo.
