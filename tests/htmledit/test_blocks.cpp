@@ -33,6 +33,11 @@ TEST_F(BlocksTest, Enter) {
        u"<ul><li>a</li></ul><p>&nbsp;</p>", 1, u"\u00A0", 1},
       {u"formatted blank before text is no empty item", u"<ul><li>a</li><li><i> </i>b</li></ul>", 1, 1, Enter,
        u"<ul><li>a</li><li><i> </i></li><li>b</li></ul>", 1, u"b", 1},
+      // A paragraph made of a line straight in the body ends before inline
+      // content that holds a block (a paragraph around it would not read
+      // back).
+      {u"text in the body before a link around a block", u"ab<a href=\"x\">c<p>d</p></a>", 0, 2, Enter,
+       u"a<p>b</p><a href=\"x\">c<p>d</p></a>", 1, u"b", 1},
       // Only items stand in a list: what follows an item is the next item.
       {u"empty last paragraph of an item", u"<ul><li>a<p>&nbsp;</p></li></ul>", 1, 1, Enter,
        u"<ul><li>a<p>&nbsp;</p></li><li>&nbsp;</li></ul>", 1, u"\u00A0", 1},

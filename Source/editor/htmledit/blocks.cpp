@@ -350,6 +350,24 @@ bool THtmlEditor::SplitSchemaAllows(TElement* Block, const String& Tag) {
   return SchemaAllows(Block, DefaultParaTag());
 }
 
+namespace {
+
+bool ShownAsBlock(TElement* E) {
+  if (E->IsText()) return false;
+  const TDisplayStyle d = boxrules::DisplayOf(E);
+  return d != dsInline && d != dsInlineBlock;
+}
+
+// Whether E, inline, holds a block: a paragraph around E would be ended
+// by it when read again.
+bool HoldsBlock(TElement* E) {
+  for (TElement *e = E->NextElement(), *end = blocktree::AfterSubtree(E); e && e != end; e = e->NextElement())
+    if (ShownAsBlock(e)) return true;
+  return false;
+}
+
+}  // namespace
+
 bool THtmlEditor::SplitInlineAncestors(const String& Tag, TElement* E, TElement*& Block, TElement*& NewBlock,
                                        bool SkipE) {
   NewBlock = nullptr;
@@ -384,13 +402,10 @@ bool THtmlEditor::SplitInlineAncestors(const String& Tag, TElement* E, TElement*
   // Move each node with its own chain of copies of the wrappers between
   // it and Block.
   for (TElement* n = start; n && n != NewBlock && InDocument(n, Block);) {
-    // Lines straight in a container end at its next block: the new
-    // paragraph takes the inline run only (a table in it could not be
-    // read back).
-    if (bare && n->Parent() == Block && !n->IsText()) {
-      const TDisplayStyle d = boxrules::DisplayOf(n);
-      if (d != dsInline && d != dsInlineBlock) break;
-    }
+    // Lines straight in a container end at its next block, or at inline
+    // content that holds one: the new paragraph takes the inline run only
+    // (a table or a paragraph in it could not be read back).
+    if (bare && !n->IsText() && (ShownAsBlock(n) || HoldsBlock(n))) break;
     TElement* next = n->Last() ? static_cast<TElement*>(n->Last())->NextElement() : n->NextElement();
     if (n->Parent() == Block) {
       NewBlock->Add(n);
