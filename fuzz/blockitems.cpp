@@ -167,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return true;
   }();
   (void)started;
+  DropQueuedAnswers();
   // Styles made by earlier runs: the book starts again now and then.
   if (HtStyleBook && HtStyleBook->Count() > 60) {
     StyleBookShutdown();

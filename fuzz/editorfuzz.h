@@ -17,6 +17,7 @@
 #include "../tests/support/reread.h"
 #include "editor/htmledit/htmledit.h"
 #include "framework/framework.h"
+#include "framework/headless.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmlpars/treebuilder.h"
 
@@ -193,6 +194,22 @@ inline void SelectRandomly(THtmlEditor* Ed, TInput& In) {
   sel->SetStartElement(a);
   sel->EndPos = pb;
   sel->SetEndElement(b);
+}
+
+// Input-query answers queued for a dialog that never asked (an item that
+// had nothing to act on) would answer a later input's dialog, so that a
+// finding would not replay alone: each input starts with none, and without
+// the record of the queries asked, which only grows.
+inline void DropQueuedAnswers() {
+  THeadlessPlatform& hp = HeadlessPlatform();
+  const String end = u"\uFFFFend of the queue";
+  hp.QueueInputQuery(std::vector<String>{end});
+  std::vector<String> values(1);
+  do {
+    values[0].clear();
+    hp.InputQuery(String(), {String()}, values);
+  } while (values[0] != end);
+  hp.QueriesAsked.clear();
 }
 
 // A 300x200 editor painting on the probe canvas, on a 400x300 form.

@@ -170,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }();
   (void)started;
   InputState().Reset();
+  DropQueuedAnswers();
   String html;
   TInput commands = SplitInput(Data, Size, Generated, html);
   auto checker = std::make_shared<TFuzzChecker>();

@@ -20,6 +20,7 @@
 #include "editorfuzz.h"
 #include "framework/clipboard.h"
 #include "framework/inputstate.h"
+#include "htutils/strutils.h"
 
 using namespace ht;
 using namespace ht::editorfuzz;
@@ -113,11 +114,16 @@ void Step(THtMathEditor* E, TInput& In) {
   }
 }
 
+// Blank text beside an element's children is layout, which the writer
+// leaves out (a pasted "<math> </math>" keeps its blank when typing adds a
+// child to it).
+String OwnText(THtNode* N) { return N->Count() > 0 && IsBlank(N->Content()) ? String() : N->Content(); }
+
 // The same tree: tags, child counts and text, node by node (an emptied
 // element writes "<a></a>", which reads back as "<a/>").
 bool SameTree(THtNode* A, THtNode* B) {
   for (; A && B; A = A->NextNode(), B = B->NextNode())
-    if (A->Tag() != B->Tag() || A->Count() != B->Count() || A->Content() != B->Content()) return false;
+    if (A->Tag() != B->Tag() || A->Count() != B->Count() || OwnText(A) != OwnText(B)) return false;
   return !A && !B;
 }
 

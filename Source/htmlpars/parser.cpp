@@ -68,6 +68,8 @@ inline bool IsContentItem(THTMLTokenType T) { return T == htString || (T >= htSc
 
 }  // namespace
 
+bool (*THtmlParser::RootKeepsCase)(THtmlNode* Root) = nullptr;
+
 THtmlParser::THtmlParser(const String& S, bool AXMLMode, bool ABorrowText)
     : Tokenizer(nullptr),
       FXMLMode(AXMLMode),

@@ -48,6 +48,11 @@ class THtmlParser : public TObject {
 
   bool CaseSensitive() const { return FCaseSensitive; }
   void SetCaseSensitive(bool Value);
+  // Whether the tree under Root was read keeping the case of names (an
+  // XHTML document, whose attributes are written with their values); the
+  // document layer answers. Markup put back into a tree (inner and outer
+  // HTML) is read by its root's rule, as the tree itself was.
+  static bool (*RootKeepsCase)(THtmlNode* Root);
 
   String FAttrname;
   String FAttrvalue;

@@ -642,10 +642,11 @@ void THtmlNode::SetInnerHTML(const String& Value) {
     return;
   }
   // The fragment is read with the document's own rule for names, as Parse
-  // reads it: HTML names in lower case.
+  // reads it: HTML names in lower case, an XHTML document's as written.
   THtmlParser hp(u"<div>" + Value + u"</div>", false);
   hp.Root = tmp;
   hp.GlobalRoot = HtmlRootOf(this);
+  if (THtmlParser::RootKeepsCase && THtmlParser::RootKeepsCase(hp.GlobalRoot)) hp.SetCaseSensitive(true);
   hp.FragmentRoot = true;
   if (hp.NextItem()) tmp->InternalParse(&hp);
   tmp->MoveChildrentoParent(true);
@@ -662,6 +663,7 @@ void THtmlNode::SetOuterHTML(const String& Value) {
   THtmlParser hp(Value, false);
   hp.Root = this;
   hp.GlobalRoot = HtmlRootOf(this);
+  if (THtmlParser::RootKeepsCase && THtmlParser::RootKeepsCase(hp.GlobalRoot)) hp.SetCaseSensitive(true);
   bool have = hp.NextItem();
   while (have && hp.TagType == htCustom) {
     have = hp.NextItem();

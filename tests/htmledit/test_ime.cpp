@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "edit_test_util.h"
+#include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/ime.h"
 #include "htplatform/clipboard.h"
 #include "framework/messages.h"
@@ -188,6 +189,39 @@ TEST_F(ImeTest, TheMirrorOfTheCaretLine) {
   editor->UpdateIME();
   EXPECT_EQ(Svc().CombinedText(), u"bc");
   EXPECT_TRUE(Adapter().TextAttrs.empty());
+}
+
+// Text the sheet generates (::before, ::after) shows on the caret's line
+// but is none of the page's: the mirror leaves it out, and a composition
+// beside it changes only the page's text (one written into the generated
+// element put it into the tree, which then freed it a second time).
+TEST_F(ImeTest, GeneratedContentStaysOutOfTheMirror) {
+  const String sheet = u"<style>b::before{content:\"[\"} b::after{content:\"]\"}</style>";
+  struct {
+    int Text, Char;
+    const char16_t* Expected;
+  } cases[] = {
+      // At a boundary the text before takes the composition, as it does
+      // where nothing is generated.
+      {1, 1, u"<p>ax<b>cd</b>e</p>"},  // after the generated "["
+      {1, 2, u"<p>a<b>cxd</b>e</p>"},
+      {1, 3, u"<p>a<b>cdx</b>e</p>"},  // before the generated "]"
+      {2, 1, u"<p>a<b>cdx</b>e</p>"},  // after the generated "]"
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Expected));
+    At(sheet + u"<p>a<b>cd</b>e</p>", c.Text, c.Char);
+    EXPECT_EQ(Adapter().EditorText, u"acde");
+    for (const THtTextAttr& a : Adapter().TextAttrs) EXPECT_FALSE(InGeneratedContent(a.E));
+    const String before = BodyHTML();
+    Compose({u"x"}, u"x");
+    EXPECT_EQ(BodyHTML(), sheet + c.Expected);
+    TElement* b = ByTag(u"b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Count(), 1);  // the generated elements stay out of the tree
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
 }
 
 TEST_F(ImeTest, CompositionsChangeTheDocument) {

@@ -34,6 +34,10 @@ bool IsEmptyTextContent(THtNode* Node);
 bool IsNotTablePart(THtNode* Node);
 bool HasVisibleText(TElement* E);
 
+// E lies in generated content (::before, ::after): text the sheet shows,
+// not the user's; the caret never stands in it and no edit reaches it.
+bool InGeneratedContent(const TElement* E);
+
 // "b", "i", "u", "s", "span" or "font".
 bool IsFormattingTag(const String& Tag);
 // The text is the single U+00A0 that keeps an empty block's height.

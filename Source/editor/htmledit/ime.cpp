@@ -95,7 +95,10 @@ void THtIMEAdapter::MirrorLine() {
   for (THtLineBlock* b = run->WrappedLineStart(); b;) {
     if (b->IsLineBreak() && !EditorText.empty()) break;
     TElement* e = b->E;
-    if (auto* t = ObjectAs<TTextElement>(e)) {
+    // Generated content shows on the line but is no text of the page: an
+    // entry for it would let the composition write into (and free) it.
+    auto* t = InGeneratedContent(e) ? nullptr : ObjectAs<TTextElement>(e);
+    if (t) {
       const bool empty = t->IsLineBreak();
       const String visible = empty ? String() : t->VisibleText();
       const int len = static_cast<int>(EditorText.size());

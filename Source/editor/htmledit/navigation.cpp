@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "editor/htmledit/editor.h"
+#include "editor/htmledit/editpredicates.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmldraw/table/tableelements.h"
@@ -11,6 +12,12 @@
 #include "htutils/strutils.h"
 
 namespace ht {
+
+bool InGeneratedContent(const TElement* E) {
+  for (const TElement* e = E; e; e = e->Parent())
+    if (const TElement* p = e->Parent(); p && (p->Before == e || p->After == e)) return true;
+  return false;
+}
 
 namespace {
 
@@ -42,23 +49,15 @@ bool OutOfFlow(const TElement* E) {
 // the element otherwise.
 int RunStart(const THtLineBlock* R) { return R->E->IsText() ? R->Start : 1; }
 
-// E lies in generated content (::before, ::after): text the sheet shows,
-// not the user's; the caret never stands in it.
-bool Generated(const TElement* E) {
-  for (const TElement* e = E; e; e = e->Parent())
-    if (const TElement* p = e->Parent(); p && (p->Before == e || p->After == e)) return true;
-  return false;
-}
-
 THtLineBlock* NextOwnRun(const THtLineBlock* R) {
   THtLineBlock* n = R->NextVisible();
-  while (n && Generated(n->E)) n = n->NextVisible();
+  while (n && InGeneratedContent(n->E)) n = n->NextVisible();
   return n;
 }
 
 THtLineBlock* PreviousOwnRun(const THtLineBlock* R) {
   THtLineBlock* p = R->PreviousVisible();
-  while (p && Generated(p->E)) p = p->PreviousVisible();
+  while (p && InGeneratedContent(p->E)) p = p->PreviousVisible();
   return p;
 }
 

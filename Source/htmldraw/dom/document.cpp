@@ -54,6 +54,24 @@ bool IsOneOf(const String& S, std::initializer_list<StringView> Set) {
   return false;
 }
 
+// A document read with an XHTML DOCTYPE keeps the case of names (the last
+// DOCTYPE decides, as Parse reads them); what is put back into its tree
+// is read by the same rule.
+bool DocumentKeepsCase(THtmlNode* Root) {
+  auto* d = ObjectAs<THtDocument>(Root);
+  TStringList* items = d ? d->ProcessingInstructins() : nullptr;
+  bool keeps = false;
+  for (int i = 0; items && i < items->Count(); ++i) {
+    const String item = UpperCase(items->Get(i));
+    if (item.starts_with(u"<!DOCTYPE")) keeps = item.starts_with(u"<!DOCTYPE X");
+  }
+  return keeps;
+}
+
+// Set before any document exists and never again: documents are made on
+// more than one thread.
+[[maybe_unused]] const bool kKeepsCaseAnswered = (THtmlParser::RootKeepsCase = &DocumentKeepsCase, true);
+
 // Comments, blanks and an XML prolog ("<?xml ...?>", kept as a child of
 // the document) before the DOCTYPE are passed over, so that the DOCTYPE
 // still decides the mode. True with the first other item current.

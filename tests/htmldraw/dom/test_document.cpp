@@ -78,6 +78,38 @@ TEST_F(DocumentParse, DocTypeDecidesQuirksAndCase) {
   EXPECT_EQ(ChildTags(doc.get()), u"?,p");
 }
 
+// Markup put back into a document's tree (inner and outer HTML, as undo
+// restores a snapshot) reads by the document's own rule: an XHTML document
+// keeps the case of names and writes each attribute with its value, so its
+// markup comes back as it was written.
+TEST_F(DocumentParse, MarkupPutBackReadsByTheDocumentsRule) {
+  struct {
+    const char16_t* Html;
+    const char16_t* Body;  // the body's inner HTML, before and after
+  } cases[] = {
+      {u"<!DOCTYPE xhtml><p><input checked>one</p>", u"<p><input checked=\"checked\"/>one</p>"},
+      {u"<!DOCTYPE xhtml><P><B>x</B><input Type=\"checkbox\" disabled></P>",
+       u"<P><B>x</B><input Type=\"checkbox\" disabled=\"disabled\"/></P>"},
+      // An HTML document folds names and writes a bare attribute bare.
+      {u"<!DOCTYPE html><P><input checked>one</P>", u"<p><input checked/>one</p>"},
+      {u"<P><input checked>one</P>", u"<p><input checked/>one</p>"},
+      // The last DOCTYPE decides, as the reader takes them.
+      {u"<!DOCTYPE xhtml><!DOCTYPE html><P><input checked></P>", u"<p><input checked/></p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Html));
+    TOwned<THtDocument> doc = BuildDocument(c.Html);
+    TElement* body = doc->Body();
+    ASSERT_EQ(body->InnerHTML(), c.Body);
+    auto* first = ObjectAs<THtmlNode>(body->GetNode(0));
+    ASSERT_NE(first, nullptr);
+    first->SetOuterHTML(first->OuterHTML());
+    EXPECT_EQ(body->InnerHTML(), c.Body);
+    body->SetInnerHTML(body->InnerHTML());
+    EXPECT_EQ(body->InnerHTML(), c.Body);
+  }
+}
+
 TEST_F(DocumentParse, TitleIsTheFirstTitleElement) {
   TOwned<THtDocument> doc =
       BuildDocument(u"<html><head><title>First</title></head><body><title>Second</title></body></html>");
