@@ -480,10 +480,6 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
       }
     }
   }
-  // A start that holds the end (one element selected as a whole) leaves
-  // nothing between them to sweep: a sweep from after it would never meet
-  // the end and run on to the end of the document.
-  if (InDocument(E, S)) sweep = nullptr;
   // E's selected head.
   if (et && FDeletionEnd && fTrackChanges) {
     // The caret goes to what follows the marked head, when anything does.
