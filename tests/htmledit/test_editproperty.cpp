@@ -344,6 +344,16 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press('X', {}, u"x");
        },
        u"<p>x</p>"},
+      {"Ctrl+U with the caret in a word typed on after a link, an underlined paragraph after it",
+       u"<p><a href=\"x\">\u2013</a></p><p><u>yz</u></p>",
+       [this] {
+         At(u"\u2013", 2);
+         Press('V', {}, u"v");
+         Press('F', {}, u"f");
+         At(u"\u2013", 1);
+         Press('U', {ssCtrl}, String());
+       },
+       u"<span style=\"text-decoration:none\">vf</span></p><p><u>yz</u></p>"},
   };
   const int limit = EditorHistoryLimit;
   EditorHistoryLimit = 1000;

@@ -260,6 +260,10 @@ bool THtEditorTextStyle::StartUpdate(bool SelectWord) {
     return false;
   }
   fEditor->DisableCaret();
+  // The ends of the selection (and of the word selected below) are ordered
+  // by element numbers; an edit relaid out locally may have left them stale,
+  // and a wrong order would walk from the word to the end of the document.
+  if (THtDocument* doc = fEditor->Doc()) doc->RecalcIndexes();
   if (sel->Inverted()) sel->Invert();
   selempty = sel->Empty();
   const bool line = cur->IsLineElement();

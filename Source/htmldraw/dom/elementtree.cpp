@@ -18,6 +18,13 @@ constexpr char16_t SOwnSubtree[] = u"Cannot insert an element into its own subtr
 
 TElement* AsElement(THtNode* N) { return static_cast<TElement*>(N); }
 
+// The element that follows E's whole subtree in document order.
+TElement* AfterSubtree(const THtNode* E) {
+  for (const THtNode* n = E; n; n = n->Parent())
+    if (n->NextSibling()) return AsElement(n->NextSibling());
+  return nullptr;
+}
+
 }  // namespace
 
 // --- numbering ------------------------------------------------------------------
@@ -73,16 +80,14 @@ TElement* TElement::InsertAfter(TElement* EAfter, TElement* E) {
   if (EAfter && (EAfter->FParent != this || !FNodes || FNodes->IndexOf(EAfter) < 0))
     throw Exception(SElementNotFound);
   DetachForInsert(E);
-  // E's neighbours in document order once inserted: the reference element
-  // and the node that follows it.
-  auto index = [&]() -> int64_t {
-    TElement* from = EAfter ? EAfter : this;
-    TElement* next = from->NextElement();
-    return next ? MidIndex(from->Index, next->Index) : from->Index + kIndexStep;
-  };
+  // E's neighbours in document order once inserted: the last element of
+  // the reference's subtree (this element when E goes first) and the node
+  // that follows it. The reference itself would number E before the
+  // reference's children.
+  TElement* from = EAfter ? AsElement(EAfter->Last()) : this;
+  TElement* next = EAfter ? AfterSubtree(EAfter) : NextElement();
+  auto index = [&]() -> int64_t { return next ? MidIndex(from->Index, next->Index) : from->Index + kIndexStep; };
   int64_t idx = index();
-  TElement* from = EAfter ? EAfter : this;
-  TElement* next = from->NextElement();
   if (next && (idx == from->Index || idx == next->Index) && Document && Root() == Document) {
     Document->RecalcIndexes();
     idx = index();
@@ -122,15 +127,16 @@ TElement* TElement::Add(TElement* E) {
     if (old->FNodes) old->FNodes->RemoveItem(E);
     E->FNextSibling = nullptr;
   }
+  // E goes after this element's whole subtree, not right after this one.
+  TElement* from = AsElement(Last());
+  TElement* next = AfterSubtree(this);
   GetNodes()->Add(E);
   E->SetParent(this);
   if (E->IsText()) E->FStyle = FStyle;
-  TElement* next = NextElement();
-  if (next == E) next = nullptr;  // E's own old value is no neighbour
-  int64_t idx = next ? MidIndex(Index, next->Index) : Index + kIndexStep;
-  if (next && (idx == Index || idx == next->Index) && Document && Root() == Document) {
+  int64_t idx = next ? MidIndex(from->Index, next->Index) : from->Index + kIndexStep;
+  if (next && (idx == from->Index || idx == next->Index) && Document && Root() == Document) {
     Document->RecalcIndexes();
-    idx = MidIndex(Index, next->Index);
+    idx = MidIndex(from->Index, next->Index);
   }
   E->Index = idx;
   E->FindContainer();

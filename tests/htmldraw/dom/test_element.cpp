@@ -156,6 +156,36 @@ TEST_F(ElementIndex, RepeatedInsertionsAtOnePlaceKeepOrder) {
   }
 }
 
+// An element placed after one that has children follows all of them: a
+// selection's ends are ordered by these numbers.
+TEST_F(ElementIndex, PlacedAfterASubtreeIsNumberedAfterItsDescendants) {
+  struct Case {
+    const char* Name;
+    void (*Place)(TElement* P, TElement* E);
+  };
+  const Case cases[] = {
+      {"Add to a parent with children", [](TElement* P, TElement* E) { P->Add(E); }},
+      {"InsertAfter a child with children", [](TElement* P, TElement* E) { P->InsertAfter(P->GetChild(0), E); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    doc = BuildDocument(u"");
+    TElement* p = doc->Add(doc->CreateElement(u"p"));
+    p->Add(doc->CreateElement(u"a"))->Add(doc->CreateElement(u"b"));
+    doc->Add(doc->CreateElement(u"d"));
+    doc->RecalcIndexes();
+    c.Place(p, doc->CreateElement(u"e"));
+    String order;
+    int64_t prev = -1;
+    for (THtNode* n = doc->NextNode(); n; n = n->NextNode()) {
+      order += n->FTag;
+      EXPECT_GT(static_cast<TElement*>(n)->Index, prev) << StringToUTF8(n->FTag);
+      prev = static_cast<TElement*>(n)->Index;
+    }
+    EXPECT_EQ(order, u"pabed");
+  }
+}
+
 // --- tree changes ------------------------------------------------------------------------
 
 TEST_F(ElementIndex, ReferenceNotAChildLeavesEverythingInPlace) {
