@@ -354,6 +354,42 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press('U', {ssCtrl}, String());
        },
        u"<span style=\"text-decoration:none\">vf</span></p><p><u>yz</u></p>"},
+      {"Enter at the start of a heading straight in a list nested in an item",
+       u"<ul><li><ol><li>a</li><h6>&nbsp;b</h6><li>c</li></ol></li></ul>",
+       [this] {
+         At(u"\u00A0b", 1);
+         Press(vkReturn, {}, u"\r");
+       },
+       u"<li>c</li></ol></li></ul>"},
+      {"a list given the style it has",
+       u"<ol style=\"list-style-type:upper-roman;\"><li>a</li></ol>",
+       [this] {
+         At(u"a", 1);
+         editor->SetListStyle(u"ol", u"upper-roman");
+       },
+       u"<li>a</li>"},
+      {"a heading given the level it has",
+       u"<h2>a</h2>",
+       [this] {
+         At(u"a", 1);
+         editor->SetHeaderLevel(2);
+       },
+       u"<h2>a</h2>"},
+      {"a block given the direction it has",
+       u"<p style=\"direction:rtl;\">a</p>",
+       [this] {
+         At(u"a", 1);
+         editor->SetBlockDirection(false);
+       },
+       u">a</p>"},
+      {"the row of a cell spanning every row deleted, the rows left holding no line",
+       u"<table border=\"1\"><tr><td rowspan=\"3\">ab</td></tr><tr></tr><tr></tr></table>",
+       [this] {
+         At(u"ab", 2);
+         auto* cell = ObjectAs<TTableCell>(editor->Current()->UpTo({u"td", u"th"}));
+         editor->DeleteTableRow(cell->Table(), cell->Row);
+       },
+       u"</table><p>&nbsp;</p>"},
   };
   const int limit = EditorHistoryLimit;
   EditorHistoryLimit = 1000;

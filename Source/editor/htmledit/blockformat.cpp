@@ -354,7 +354,7 @@ void THtmlEditor::SetHeaderLevel(int Level) {
   }
   // A block the new tag would split or close when the page is read again
   // (saved, or restored by Undo) keeps its tag.
-  if (!RetagReadsBack(block, tag)) return;
+  if (block->Tag() == tag || !RetagReadsBack(block, tag)) return;
   NoteStylesPendingAtCommand(FDoc);
   DocChanged(block, eopOther, true);
   const String oldTag = block->Tag();
@@ -374,11 +374,19 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
   }
   TDocSelection* sel = FDoc->Selection;
   sel->SaveSelection();
+  const String oldTag = list->Tag();
+  const bool hadStyle = list->HasAttribute(u"style");
+  const String oldStyle = list->GetAttribute(u"style");
   DocChanged(list, eopOther, true);
   list->SetTag(tag);
   list->ClearCSS(u"list-style-type", true);
   if (!ListStyleType.empty()) SetDeclaration(list, u"list-style-type", ListStyleType);
   DropEmptyStyleAttribute(list);
+  // The list already had this style: no undo step for a change that is none.
+  if (list->Tag() == oldTag && list->HasAttribute(u"style") == hadStyle && list->GetAttribute(u"style") == oldStyle) {
+    History->DeleteLastState();
+    return;
+  }
   list->StyleChanged(true);
   Refresh(false);
   sel->RestoreSelection();

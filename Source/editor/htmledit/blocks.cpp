@@ -778,9 +778,11 @@ namespace {
 
 // The list item the caret's line belongs to: none when a table cell lies
 // between them (the cell's content is split, never the item around the
-// table).
+// table), nor when a list does (a line standing straight in a nested list
+// is no line of the outer item: splitting that item would carry the nested
+// list's following items into the new one, an item in an item).
 TElement* CaretItem(TElement* E) {
-  auto* item = E ? static_cast<TElement*>(E->UpTo({u"li", u"td", u"th"})) : nullptr;
+  auto* item = E ? static_cast<TElement*>(E->UpTo({u"li", u"td", u"th", u"ul", u"ol"})) : nullptr;
   return item && item->Tag() == u"li" ? item : nullptr;
 }
 

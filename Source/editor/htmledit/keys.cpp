@@ -400,7 +400,14 @@ void THtmlEditor::SetBlockDirection(bool LeftToRight) {
     while (block && block->Tag() != u"table") block = block->Parent();
   if (!block || block == FDoc) return;
   DocChanged(block, eopOther, true);
+  const bool hadStyle = block->HasAttribute(u"style");
+  const String oldStyle = block->GetAttribute(u"style");
   block->AddCSS(LeftToRight ? u"direction:ltr" : u"direction:rtl", true);
+  // The block already ran that way: no undo step for a change that is none.
+  if (block->HasAttribute(u"style") == hadStyle && block->GetAttribute(u"style") == oldStyle) {
+    History->DeleteLastState();
+    return;
+  }
   SetModified(true);
   Refresh(true);
   RepositionCaret();

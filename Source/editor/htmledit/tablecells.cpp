@@ -172,9 +172,13 @@ void THtmlEditor::DeleteTableRow(TTableElement* Table, int Row) {
     if (fCurrent && InTable(fCurrent, row)) CarettoEndof(Table->PreviousLineElement());
   }
   TElement* scope = Table->RowCount < 2 && Table->Parent() ? Table->Parent() : static_cast<TElement*>(Table);
-  // The table going with its last row may leave the body no line: the new
-  // paragraph lands at the body's end.
-  if (Table->RowCount < 2 && scope != FDoc->Body() && HoldsAllLines(FDoc->Body(), scope)) scope = FDoc->Body();
+  // The table going with its last row, or a row holding every line (the
+  // rows left may hold only empty cells, one spanning them all split), may
+  // leave the body no line: the new paragraph lands at the body's end.
+  TElement* body = FDoc->Body();
+  TElement* gone = Table->RowCount < 2 ? scope : static_cast<TElement*>(row);
+  TElement* firstLine = body->NextLineElement();
+  if (scope != body && (!firstLine || !InDocument(firstLine, body) || HoldsAllLines(body, gone))) scope = body;
   DocChanged(scope, eopOther, true);
   if (tracking) {
     SetChangeMark(row, u"_deleted");
