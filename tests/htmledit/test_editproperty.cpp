@@ -10,8 +10,7 @@
 #include <functional>
 #include <random>
 
-#include "edit_property.h"
-#include "editor_test_util.h"
+#include "undo_sequence.h"
 
 namespace ht::test {
 
@@ -24,24 +23,9 @@ int EnvInt(const char* Name, int Default) {
 
 }  // namespace
 
-class EditPropertyTest : public EditorTest, public ::testing::WithParamInterface<editproperty::TStartDocument> {
+class EditPropertyTest : public UndoFixture, public ::testing::WithParamInterface<editproperty::TStartDocument> {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    // Every operation of a block stays undoable.
-    limit = EditorHistoryLimit;
-    EditorHistoryLimit = 1000;
-    SetClipboard(nullptr);
-    form->Show();
-    editor->SetFocus();
-  }
-  void TearDown() override {
-    EditorHistoryLimit = limit;
-    SetClipboard(nullptr);
-    EditorTest::TearDown();
-  }
   void LoadStart() { Load(String(kFlat) + GetParam().Body + u"</body></html>"); }
-  int limit = 30;
 };
 
 TEST_P(EditPropertyTest, UndoAndRedoOfEveryBlockAreExact) {
@@ -100,27 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Starts, EditPropertyTest, ::testing::ValuesIn(editprope
 // Short sequences that once left a different document after undo or redo,
 // or a tree HTML cannot hold: each is undone step by step to the document
 // before it and redone to the document after it.
-class UndoSequenceTest : public EditorTest {
+class UndoSequenceTest : public UndoFixture {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    SetClipboard(nullptr);
-    form->Show();
-    editor->SetFocus();
-  }
-  void TearDown() override {
-    SetClipboard(nullptr);
-    EditorTest::TearDown();
-  }
-  void At(const String& Content, int Char) { editor->CarettoElement(TextOf(Content), Char, true, false); }
-  void Press(uint16_t Key, TShiftState Shift, const String& Text) { HP().KeyPress(form.get(), Key, Shift, Text); }
-  void PasteHtml(const String& Fragment) {
-    SetClipboard(nullptr);
-    const std::string u = StringToUTF8(u"Version:0.9\r\n<html><body>\r\n<!--StartFragment-->" + Fragment +
-                                       u"<!--EndFragment-->\r\n</body></html>");
-    HeadlessClipboard()->Place({{"HTML Format", TClipboardBytes(u.begin(), u.end())}});
-    Press('V', {ssCtrl}, String());
-  }
   void InsertRowBelowCaret() {
     auto* cell = ObjectAs<TTableCell>(editor->Current()->UpTo({u"td", u"th"}));
     ASSERT_NE(cell, nullptr);
@@ -132,12 +97,7 @@ class UndoSequenceTest : public EditorTest {
 };
 
 TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
-  struct Case {
-    const char* Name;
-    const char16_t* Body;
-    std::function<void()> Steps;
-    const char16_t* Holds;  // a piece the body holds after the steps
-  } cases[] = {
+  const Case cases[] = {
       {"a table in a cell, then two paragraphs pasted",
        u"<table border=\"1\"><tr><th>h1</th><th>h2</th></tr><tr><td>c1</td><td>c2</td></tr></table><p>after</p>",
        [this] {
@@ -391,35 +351,7 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
        },
        u"</table><p>&nbsp;</p>"},
   };
-  const int limit = EditorHistoryLimit;
-  EditorHistoryLimit = 1000;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    Load(String(kFlat) + c.Body + u"</body></html>");
-    editor->History->Clear();
-    editor->RedoHistory->Clear();
-    const String before = BodyHTML();
-    // A sequence shrunk from a long run may start from a tree HTML cannot
-    // hold (a heading straight in a list): the commands need not mend it.
-    const bool validBefore = editproperty::InvalidPlace(Body()).empty();
-    c.Steps();
-    const String after = BodyHTML();
-    EXPECT_NE(after.find(c.Holds), String::npos) << StringToUTF8(after);
-    if (validBefore) {
-      EXPECT_EQ(editproperty::InvalidPlace(Body()), String()) << StringToUTF8(after);
-    }
-    EXPECT_EQ(editproperty::Reread(after), after);
-    const int states = editor->History->Count();
-    // A command that changes nothing leaves nothing to undo.
-    if (after == before) {
-      EXPECT_EQ(states, 0);
-    }
-    for (int i = 0; i < states; ++i) editor->Undo();
-    EXPECT_EQ(BodyHTML(), before);
-    for (int i = 0; i < states; ++i) editor->Redo();
-    EXPECT_EQ(BodyHTML(), after);
-  }
-  EditorHistoryLimit = limit;
+  for (const Case& c : cases) Check(c);
 }
 
 }  // namespace ht::test
