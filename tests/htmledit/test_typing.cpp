@@ -421,7 +421,7 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
        1, 2, u"ExB", "000"},
       {u"enter in a quote's last paragraph",
        u"<blockquote style=\"margin:10px 0\"><p style=\"margin:20px 0\">ab</p></blockquote><p>c</p>", 0, 3, u"Ex",
-       "00"},
+       "10"},
       {u"join takes the last block's margin", u"<div><p>ab</p><p style=\"margin-bottom:30px\">cd</p></div><p>e</p>",
        1, 1, u"B", "0"},
       {u"enter next to a float",
@@ -774,15 +774,14 @@ TEST_F(TypingTest, EnterLaysOutOnlyTheBlocksItSplits) {
        true, 0},
       // The div's margin shrinks to the new paragraph's or its own, and the
       // gap after the div with it; a last block without a bottom margin
-      // does not show whether the new one's passes through: the div is
-      // laid out again on its line, not the page.
-      {u"heading ended as last child", u"div p{margin:9px 0}", u"<h2>ab</h2>", 4, u"", false, 0},
+      // does not show whether the new one's passes through.
+      {u"heading ended as last child", u"div p{margin:9px 0}", u"<h2>ab</h2>", 4, u"", false, 1},
       {u"heading ended as last child, the div's margin between", u"div p{margin:9px 0} div{margin-bottom:12px}",
-       u"<h2>ab</h2>", 4, u"", false, 0},
+       u"<h2>ab</h2>", 4, u"", false, 1},
       {u"own bottom margin as last child", u"div p{margin:9px 0} .k{margin-bottom:30px}", u"<p class=\"k\">ab</p>", 4,
-       u"", false, 0},
+       u"", false, 1},
       {u"last child without a bottom margin", u"div p{margin:9px 0} .k{margin-bottom:0}", u"<p class=\"k\">ab</p>",
-       4, u"", false, 0},
+       4, u"", false, 1},
       // The next block's child's margin is merged with the heading's.
       {u"heading ended before a nested margin", u"div p{margin:9px 0}", u"<h2>ab</h2><div><p>q</p></div>", 2,
        u"", false, 0},

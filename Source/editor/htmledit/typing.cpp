@@ -549,13 +549,12 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   if (!childrenOnly || !RelayoutSplit(Ed, Scope, Changed, kept && childrenOnly)) {
     // Else the changed children alone, laid out anew between the lines of
     // those that stayed.
-    TElement *first = childrenOnly ? Changed.front() : nullptr, *last = childrenOnly ? Changed.back() : nullptr;
     const THtDocument::TBlockRemoval run =
-        childrenOnly ? FDoc->RelayoutEnclosingRun(first, last) : THtDocument::brRefused;
+        childrenOnly ? FDoc->RelayoutBlockRun(Changed.front(), Changed.back()) : THtDocument::brRefused;
     if (run == THtDocument::brDone) {
       FDoc->ResetCache();
       FDoc->PictureChanged();
-      PositionsMovedBelow(FDoc, last);
+      PositionsMovedBelow(FDoc, Changed.back());
     } else if (atBody || run == THtDocument::brPartly) {
       Ed.Refresh(ARepaint);
       return;
