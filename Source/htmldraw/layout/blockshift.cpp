@@ -710,6 +710,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // records may name runs already freed, so none is read.
   const float oldFlowHeight = f->ContentHeight;
   const float oldNextY = f->Lines[static_cast<size_t>(L1)].Y;
+  const THtLineInfo nextLine = f->Lines[static_cast<size_t>(L1)];
   const int8_t ordered = f->LinesOrdered;
   const int known = f->AboveKnown;
   while (before->NextBlock() != after) f->Unlink(before->NextBlock());
@@ -731,8 +732,14 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   for (TElement* b : blocks) {
     b->CalcBlockBoxes(nullptr);
     b->BeforeCalcLayout();
+    // The block stands where a kept neighbour of its width stands (the one
+    // before may be narrower: a table), on a line placed as that one's.
+    const bool likeBefore = Near(b->OuterRect.Width(), before->E->OuterRect.Width());
+    const bool likeAfter = !likeBefore && Near(b->OuterRect.Width(), next->OuterRect.Width()) &&
+                           nextLine.LeftOffset == model.LeftOffset && nextLine.RightOffset == model.RightOffset &&
+                           nextLine.Align == model.Align;
     if (b->LineBlocks->Count() != 1 || !MovesRigidly(b) || b->MarginTop < 0 || b->MarginBottom < 0 ||
-        !Near(b->OuterRect.Width(), before->E->OuterRect.Width())) {
+        (!likeBefore && !likeAfter)) {
       restoreCursor(L - L0);
       return brPartly;
     }
@@ -748,7 +755,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     const float top = y - b->CollapseTopMargin(f, b->MarginTop);
     f->CurrentY = top;
     nr->Top = top;
-    nr->Left = before->Left;
+    nr->Left = likeBefore ? before->Left : after->Left;
     TRectF& o = b->OuterRect;
     o = TRectF{nr->Left, top, nr->Left + o.Width(), top + o.Height()};
     b->CalcLayout();
