@@ -196,5 +196,53 @@ TEST_F(FormatRefreshTest, ABlockFarDownThePageResizesItsParentInPlace) {
   }
 }
 
+// A paragraph in a definition's description, among others with blank text
+// between them as a page's source has (the shape of a long reference's
+// pages), and one right after a narrow table: a heading (as a style the
+// text style gallery shows on a hover), centring and an indent, and their
+// Undos (as the gallery takes its preview back), lay out no whole page and
+// give the boxes of a whole pass.
+TEST_F(FormatRefreshTest, ABlockInADefinitionListIsLaidOutAlone) {
+  // Table: a narrow table stands right before the paragraph.
+  auto page = [](bool Table) {
+    String body = u"<style>p{margin:1em 0}</style><p>before</p><dl><dt>term</dt><dd>\n";
+    for (int i = 0; i < 24; ++i) {
+      if (Table && i == 3) body += u"<table><tr><td>cell</td></tr></table>\n";
+      body += u"<p>w w w w <i>w</i> w w w</p>\n";
+    }
+    return body + u"</dd></dl><p>after</p>";
+  };
+  const struct {
+    const char* Name;
+    std::function<void(THtmlEditor*)> Command;
+  } commands[] = {
+      {"heading", [](THtmlEditor* E) { E->SetHeaderLevel(2); }},
+      {"centre", [](THtmlEditor* E) { E->SetAlignment(u"center"); }},
+      {"indent", [](THtmlEditor* E) { E->IncreaseIdent(); }},
+  };
+  for (const bool table : {false, true})
+    for (const auto& c : commands) {
+    SCOPED_TRACE(std::string(c.Name) + (table ? " after a table" : ""));
+    LoadBody(page(table));
+    Paint();
+    const String loaded = BodyHTML();
+    auto* t = ObjectAs<TTextElement>(ByTag(u"p", 4)->GetChild(0));
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar() + 2, true, false);
+    Paint();
+    const TCost done = Cost([&] { c.Command(editor); });
+    EXPECT_TRUE(BodyHTML() != loaded);
+    EXPECT_EQ(done.Layouts, 0);
+    ExpectAWholePassAgrees();
+    Paint();
+    const TCost undone = Cost([&] { editor->Undo(); });
+    EXPECT_TRUE(BodyHTML() == loaded);
+    EXPECT_EQ(undone.Layouts, 0);
+    ExpectAWholePassAgrees();
+  }
+}
+
+
+
 }  // namespace
 }  // namespace ht::test

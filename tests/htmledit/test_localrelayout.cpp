@@ -6,6 +6,7 @@
 // 16 runs) and in whole-document layouts; the boxes after each key are
 // those of a whole pass.
 #include "edit_test_util.h"
+#include "editor/htmledit/snapshotplaces.h"
 #include "htmldraw/layout/inline/linetypes.h"
 #include "support/box_dump.h"
 
@@ -290,6 +291,59 @@ TEST_F(LocalRelayoutTest, AnUndoOfAKeyCostsTheSameOnALongDocument) {
     for (size_t i = 0; i < runs[0].size(); ++i) {
       SCOPED_TRACE(std::string(keys[i / 3].Name) + " shape " + std::to_string(shape) + " place " + std::to_string(i % 3));
       EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
+    }
+  }
+}
+
+// An Undo puts the caret back where the key found it, the place found by a
+// walk from the element put back: on 20 and on 2,000 paragraphs the walk
+// takes the same steps, and no caret is placed by a search from the
+// document's start. Local: false where the element put back is the body
+// (a join undone across the body's paragraphs): the walk then starts at the
+// body, once, instead of the document's several searches.
+TEST_F(LocalRelayoutTest, AnUndoPlacesTheCaretFromTheElementItPutsBack) {
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+    bool Local;
+  } keys[] = {
+      {"character at the end", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }, true},
+      {"character in the middle", 3, [](THtmlEditor* E) { E->AddChar(u'x'); }, true},
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, true},
+      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, true},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, false},
+  };
+  for (const bool nested : {false, true}) {
+    std::vector<int64_t> steps[2];
+    for (int size = 0; size < 2; ++size) {
+      const int blocks = size == 0 ? 20 : 2000;
+      LoadBlocks(blocks, nested);
+      for (const auto& k : keys)
+        for (int place = 1; place < 3; ++place) {
+          SCOPED_TRACE(std::string(k.Name) + (nested ? " nested" : " flat") + " place " + std::to_string(place) +
+                       " blocks " + std::to_string(blocks));
+          TTextElement* t = TextAt(blocks, place);
+          ASSERT_NE(t, nullptr);
+          editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+          const int caret = editor->GetAbsoluteCaretPosition();
+          k.Key(editor);
+          Paint();
+          const int64_t walked = CaretPlaceSteps, fromStart = CaretsPlacedFromTheStart;
+          editor->Undo();
+          EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret);
+          EXPECT_EQ(CaretsPlacedFromTheStart - fromStart, 0);
+          steps[size].push_back(CaretPlaceSteps - walked);
+          Paint();
+        }
+    }
+    for (size_t i = 0; i < steps[0].size(); ++i) {
+      SCOPED_TRACE(std::string(keys[i / 2].Name) + (nested ? " nested" : " flat") + " place " +
+                   std::to_string(i % 2 + 1));
+      EXPECT_GT(steps[0][i], 0);
+      if (keys[i / 2].Local) {
+        EXPECT_EQ(steps[1][i], steps[0][i]);
+      }
     }
   }
 }

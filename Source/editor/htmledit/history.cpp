@@ -10,6 +10,7 @@
 #include "htmldraw/layout/inline/textplaces.h"
 #include "htutils/faststring.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace ht {
@@ -101,6 +102,8 @@ int PlaceIn(const TDocumentPlaces& Places, TElement* E, int Pos) {
 }  // namespace
 
 int64_t SnapshotWalkSteps = 0;
+int64_t CaretPlaceSteps = 0;
+int64_t CaretsPlacedFromTheStart = 0;
 
 TElement* ElementByTagIndex(TElement* Body, int TagIndex) {
   if (!Body || TagIndex < 0) return nullptr;
@@ -280,6 +283,61 @@ bool THtEditorState::AnchorPlace(int32_t& Position, int32_t& Tags) const {
   }
   Position = e->AbsoluteLinePosition();
   Tags = e->AbsoluteTagIndex();
+  return true;
+}
+
+bool THtEditorState::PlaceCaretFromAnchor() const {
+  const int32_t value = CaretPosition.Value;
+  // At the anchor's very start a text before it may take the place.
+  if (!Anchored || CaretPosition.Kind != TSnapshotPlace::spPosition || value <= 0) return false;
+  TElement* anchor = Target();
+  if (!anchor) return false;
+  // The document's search, from the anchor on: sum counts the positions
+  // from the anchor's start, at the place of the element found. A result
+  // that the text before the anchor would decide is left to it.
+  int32_t sum = 0, at = 0;
+  TElement* found = nullptr;
+  bool stopped = false;
+  TElement* e = anchor;
+  for (; e && (e == anchor || e->HasAsParent(anchor)); e = e->NextElement()) {
+    ++CaretPlaceSteps;
+    const int32_t before = sum;
+    sum += e->AbsolutePositionDelta();
+    if (e->IsText() && sum > value) found = e, at = before;
+    if (sum > value || (sum == value && e->IsText())) {
+      if (e->IsLineElement()) found = e, at = before;
+      stopped = true;
+      break;
+    }
+    if (e->IsText()) found = e, at = before;
+  }
+  if (!stopped || !found) return false;
+  if (Editor->Caret.SelectRight && sum == value) {
+    if (TElement* n = found->NextLineElement()) {
+      // The next line element's place, where the anchor holds it.
+      int32_t pos = sum;
+      for (e = e->NextElement(); e && e != n && e->HasAsParent(anchor); e = e->NextElement()) {
+        ++CaretPlaceSteps;
+        pos += e->AbsolutePositionDelta();
+      }
+      if (e != n) return false;
+      found = n;
+      at = pos;
+    }
+  }
+  // A text that nothing lays out takes no caret: the document's search
+  // moves on from it.
+  if (!found->Container || !found->FStyle) return false;
+  Editor->SetCurrent(found);
+  if (auto* t = ObjectAs<TTextElement>(found)) {
+    const int64_t first = t->FirstChar();
+    const int64_t pos = static_cast<int64_t>(value) + first - at;
+    Editor->Caret.CurrentChar =
+        static_cast<int>(std::clamp<int64_t>(pos, first, std::max<int64_t>(first, t->LastChar() + 1)));
+  } else {
+    Editor->Caret.CurrentChar = 1;
+  }
+  Editor->Caret.SelectRight = false;
   return true;
 }
 
@@ -540,7 +598,10 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
     doc->Recalc();
   }
   ed->Caret.SelectRight = State->CaretAtStart;
-  ed->SetAbsoluteCaretPosition(State->CaretPosition);
+  if (!State->PlaceCaretFromAnchor()) {
+    ++CaretsPlacedFromTheStart;
+    ed->SetAbsoluteCaretPosition(State->CaretPosition);
+  }
   doc->Selection->CellMode = State->CellMode;
   doc->Selection->SetAbsoluteStart(State->SelectionStart);
   doc->Selection->SetAbsoluteEnd(State->SelectionEnd);

@@ -96,6 +96,12 @@ class THtEditorState : public TObject {
   // when the tree no longer reaches it.
   TElement* Target() const;
   bool WholeDocument() const { return !Anchored && TagIndex.Value < 0; }
+  // Puts the editor's caret at CaretPosition as SetAbsoluteCaretPosition
+  // does, the place found by a walk from the anchor element on instead of
+  // from the document's start. False, with nothing changed, where the
+  // place is no anchored one inside the anchor, or where what stands
+  // before the anchor would decide it.
+  bool PlaceCaretFromAnchor() const;
 
  private:
   friend class TSnapshotPlace;

@@ -705,8 +705,6 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse(brRefused);
   if (!FloatsEndAbove(p, before ? before->Top : -1.0f) || (before && !MovesRigidly(before->E)))
     return Refuse(brRefused);
-  // The blocks the run's new lines line up with.
-  THtLineBlock* edge = before ? before : after;
   TElement* next = after ? after->E : nullptr;
   // The chain between the kept lines holds the runs of the blocks the run
   // replaced (those freed have left it) and nothing that stays. Where the
@@ -757,6 +755,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // records may name runs already freed, so none is read.
   const float oldFlowHeight = f->ContentHeight;
   const float oldNextY = after ? f->Lines[static_cast<size_t>(L1)].Y : 0.0f;
+  const THtLineInfo nextLine = after ? f->Lines[static_cast<size_t>(L1)] : model;
   const int8_t ordered = f->LinesOrdered;
   const int known = f->AboveKnown;
   for (THtLineBlock* r = after ? after->PreviousBlock() : f->LastBlock; r && r != before;
@@ -779,8 +778,14 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   for (TElement* b : blocks) {
     b->CalcBlockBoxes(nullptr);
     b->BeforeCalcLayout();
+    // The block stands where a kept neighbour of its width stands (the one
+    // before may be narrower: a table), on a line placed as that one's.
+    const bool likeBefore = before && Near(b->OuterRect.Width(), before->E->OuterRect.Width());
+    const bool likeAfter = !likeBefore && next && Near(b->OuterRect.Width(), next->OuterRect.Width()) &&
+                           nextLine.LeftOffset == model.LeftOffset && nextLine.RightOffset == model.RightOffset &&
+                           nextLine.Align == model.Align;
     if (b->LineBlocks->Count() != 1 || !MovesRigidly(b) || b->MarginTop < 0 || b->MarginBottom < 0 ||
-        !Near(b->OuterRect.Width(), edge->E->OuterRect.Width())) {
+        (!likeBefore && !likeAfter)) {
       restoreCursor(L - L0);
       if (Within) *Within = true;
       return Refuse(brPartly);
@@ -800,7 +805,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     const float top = y - b->CollapseTopMargin(f, b->MarginTop);
     f->CurrentY = top;
     nr->Top = top;
-    nr->Left = edge->Left;
+    nr->Left = likeBefore ? before->Left : after->Left;
     TRectF& o = b->OuterRect;
     o = TRectF{nr->Left, top, nr->Left + o.Width(), top + o.Height()};
     b->CalcLayout();
