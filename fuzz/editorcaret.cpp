@@ -72,7 +72,11 @@ std::vector<TElement*> Elements(THtDocument* D) {
   return r;
 }
 
-// A snapshot of a random element, then a change of the tree below it.
+// A change of the tree at a random element, after a snapshot of the element
+// that holds it as a command takes one: the element itself for a change of
+// its content, its parent for a child deleted or added beside it. A
+// snapshot restores its element where it stood, so one of an element that
+// the change then removes would come back over whatever took its place.
 void EditTree(THtmlEditor* Ed, TInput& In) {
   THtDocument* d = Ed->Doc();
   std::vector<TElement*> all = Elements(d);
@@ -80,8 +84,9 @@ void EditTree(THtmlEditor* Ed, TInput& In) {
   TElement* e = all[In.Next() % all.size()];
   const auto op = static_cast<THtEditorOperation>(In.Next() % 4);
   const bool group = In.Next() & 1;
-  Ed->DocChanged(e, op, group);
-  switch (In.Next() % 4) {
+  const uint8_t change = In.Next() % 4;
+  Ed->DocChanged(change <= 1 && e->Parent() ? e->Parent() : e, op, group);
+  switch (change) {
     case 0:
       if (e != d->Body() && e->Parent()) {
         if (In.Next() & 1) Ed->UnlinkElement(e);

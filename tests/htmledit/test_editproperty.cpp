@@ -350,6 +350,15 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          editor->DeleteTableRow(cell->Table(), cell->Row);
        },
        u"</table><p>&nbsp;</p>"},
+      {"a caller's state of an inline element, then a selection holding it deleted",
+       u"<p>one <b>two</b><br>three</p><p>next</p>",
+       [this] {
+         At(u"two", 2);
+         editor->DocChanged(TextOf(u"two")->Parent(), eopOther, true);
+         Select(u"one ", 2, u"three", 3);
+         Press(vkDelete, {}, String());
+       },
+       u"<p>oree</p>"},
   };
   for (const Case& c : cases) Check(c);
 }

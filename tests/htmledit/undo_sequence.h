@@ -80,7 +80,13 @@ class UndoFixture : public EditorTest {
     if (after == before) {
       EXPECT_EQ(states, 0);
     }
-    for (int i = 0; i < states; ++i) editor->Undo();
+    for (int i = 0; i < states; ++i) {
+      editor->Undo();
+      // The caret stays on an element the layout placed.
+      if (TElement* c = editor->Current()) {
+        EXPECT_TRUE(c->Container && c->FStyle) << "undo " << i;
+      }
+    }
     EXPECT_EQ(BodyHTML(), before);
     for (int i = 0; i < states; ++i) editor->Redo();
     EXPECT_EQ(BodyHTML(), after);
