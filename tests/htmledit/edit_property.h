@@ -191,7 +191,8 @@ class TRun {
       return Fail(u"tree HTML cannot hold after " + name + u": " + bad + u"\n" + body + u"\n(before it\n" + was +
                   u")");
     if (const String again = Reread(body); again != body)
-      return Fail(u"body changes on reading back after " + name + u":\n" + body + u"\nreads as\n" + again);
+      return Fail(u"body changes on reading back after " + name + u":\n" + body + u"\nreads as\n" + again +
+                  u"\n(before it\n" + was + u")");
     if (!CaretInDocument()) return Fail(u"caret outside the document after " + name);
     return true;
   }

@@ -359,6 +359,15 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkDelete, {}, String());
        },
        u"<p>oree</p>"},
+      {"Delete at a paragraph's end before a space and a link holding a list, in a cell",
+       u"<table border=\"1\"><tbody><tr><td><p>para one</p><p>para two</p>&nbsp;<a href=\"x\"><ul><li>x</li>"
+       u"<li>y</li></ul>link</a><table border=\"1\"><tbody><tr><td>&nbsp;</td></tr></tbody></table></td></tr></tbody>"
+       u"</table>",
+       [this] {
+         At(u"para two", 9);
+         Press(vkDelete, {}, String());
+       },
+       u"para two"},
   };
   for (const Case& c : cases) Check(c);
 }

@@ -930,6 +930,14 @@ void THtmlEditor::JoinNextLine(TTextElement* T, TElement* Stop) {
     TElement* start = next;
     const TDisplayStyle pd = DisplayOf(next->Parent());
     if ((pd == dsInline) && !InDocument(T, next->Parent())) start = next->Parent();
+    // A paragraph read back ends before any block: inline content holding
+    // one (a link around a list) stays where it is.
+    const bool inParagraph = block->Tag() == u"p" || Ancestor(block, {u"p"});
+    auto movable = [&](TElement* N) { return !inParagraph || N->IsText() || !HoldsBlock(N); };
+    if (!movable(start)) {
+      if (fAfterChange) fAfterChange(this);
+      return;
+    }
     TElement* source = start->Parent();
     // The snapshot holds the lines' old place too: a text loose beside the
     // list whose item takes it lies outside the item's list.
@@ -940,7 +948,7 @@ void THtmlEditor::JoinNextLine(TTextElement* T, TElement* Stop) {
     while (after->Parent() && after->Parent() != block) after = after->Parent();
     for (TElement* n = start; n;) {
       TElement* following = n->Next();
-      if (n != start && DisplayOf(n) != dsInline) break;
+      if (n != start && (DisplayOf(n) != dsInline || !movable(n))) break;
       block->InsertAfter(after, n);
       after = n;
       n = following;
