@@ -348,5 +348,37 @@ TEST_F(LocalRelayoutTest, AnUndoPlacesTheCaretFromTheElementItPutsBack) {
   }
 }
 
+// Enter (a hard break) at the end of a block that takes a line break rather than a split
+// (a "pre", last of its parent or followed by a paragraph, as code blocks
+// stand in a reference) adds a paragraph after it: no whole layout, and
+// the boxes are a whole layout's.
+TEST_F(LocalRelayoutTest, EnterAfterABlockThatKeepsItsLinesLaysOutNoWholePage) {
+  const String style = u"<style>p{margin:6px 0} pre{margin:8px 0} div{margin:4px 0}</style>";
+  const struct {
+    const char* Name;
+    const char16_t* Fixture;
+    const char16_t* Text;
+  } cases[] = {
+      {"a pre last of its parent", u"<p>a0</p><div><div><pre>x = 1\ny = 2</pre></div></div><p>z</p>", u"x = 1\ny = 2"},
+      {"a pre before a paragraph", u"<p>a0</p><div><pre>x = 1</pre><p>b1</p></div><p>z</p>", u"x = 1"},
+      {"a pre directly in the body", u"<p>a0</p><pre>x = 1</pre><p>z</p>", u"x = 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(style + c.Fixture);
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->LastChar() + 1, true, false);
+    const String before = BodyHTML();
+    const TCost cost = Cost([&] { editor->AddLineBreak(nullptr, true, false); });
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_EQ(cost.Layouts, 0);
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -878,17 +878,25 @@ TElement* THtmlEditor::BreakAtBlockEnd(TElement* Block, TElement* Br, bool InCel
   TOwned<TElement> phGuard(ph);
   ph->SetContent(u"\u00A0");
   TElement* result = ph;
+  TElement* p = nullptr;
   if (InCell) {
     fCurrent->Parent()->InsertAfter(fCurrent, guard.release());
     Br->Parent()->InsertAfter(Br, phGuard.release());
     result = Br;
   } else {
-    TElement* p = AddPara();
+    p = AddPara();
     if (!p) return nullptr;
     p->Add(phGuard.release());
   }
   SetModified(true);
-  Refresh(true);
+  if (p) {
+    // Block (or the holder the paragraph follows) keeps its content: the
+    // new paragraph alone is styled and placed after it.
+    const std::vector<TElement*> changed = SplitChildren(p->Parent(), Block, p);
+    RefreshWithin(*this, p->Parent(), true, changed, !changed.empty());
+  } else {
+    Refresh(true);
+  }
   CarettoElement(ph, 1, true, false);
   // The pending style goes along within the cell, or where the new block
   // is to keep it; a paragraph after a "pre" does not type in its font.
