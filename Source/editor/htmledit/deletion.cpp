@@ -319,8 +319,6 @@ void JoinPlace(TElement* Node, TElement*& Parent, TElement*& After) {
   }
 }
 
-// The schema lets Parent take every child of Run a join moves (the
-// leading no-break spaces go).
 // Whether E or an element inside it stands on lines of its own (a list,
 // a rule, a block inside an inline one).
 bool HoldsBlock(TElement* E) {
@@ -329,6 +327,8 @@ bool HoldsBlock(TElement* E) {
   return false;
 }
 
+// The schema lets Parent take every child of Run a join moves (the
+// leading no-break spaces go).
 bool JoinAllowed(THtmlEditor& Ed, TElement* Node, TElement* Parent, const TJoinRun& Run) {
   int i = Run.From;
   const int c = Run.From + Run.Count;
