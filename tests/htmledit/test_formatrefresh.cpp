@@ -53,6 +53,22 @@ class FormatRefreshTest : public EditTest {
     Doc()->Recalc();
     EXPECT_EQ(local, BoxDump(Doc(), true));
   }
+
+  // The command and then its Undo, each with no whole layout and the boxes
+  // of a whole pass; the Undo gives back the document as loaded.
+  void ExpectLocalWithItsUndo(const std::function<void()>& Command) {
+    const String loaded = BodyHTML();
+    Paint();
+    const TCost done = Cost(Command);
+    EXPECT_TRUE(BodyHTML() != loaded);
+    EXPECT_EQ(done.Layouts, 0);
+    ExpectAWholePassAgrees();
+    Paint();
+    const TCost undone = Cost([&] { editor->Undo(); });
+    EXPECT_TRUE(BodyHTML() == loaded);
+    EXPECT_EQ(undone.Layouts, 0);
+    ExpectAWholePassAgrees();
+  }
 };
 
 // Each command on the middle paragraph (bold on its first word, the others
@@ -177,20 +193,10 @@ TEST_F(FormatRefreshTest, ABlockFarDownThePageResizesItsParentInPlace) {
     for (int i = 0; i < 9; ++i) body += u"<p>" + words + u"<i>w</i> w</p>";
     LoadBody(body + u"</section><p>after</p>");
     Paint();
-    const String loaded = BodyHTML();
     for (const auto& c : commands) {
       SCOPED_TRACE(std::string(c.Name) + " below " + std::to_string(spacer));
       Place(9, c.Word);
-      Paint();
-      const TCost done = Cost([&] { c.Command(editor); });
-      EXPECT_TRUE(BodyHTML() != loaded);
-      EXPECT_EQ(done.Layouts, 0);
-      ExpectAWholePassAgrees();
-      Paint();
-      const TCost undone = Cost([&] { editor->Undo(); });
-      EXPECT_TRUE(BodyHTML() == loaded);
-      EXPECT_EQ(undone.Layouts, 0);
-      ExpectAWholePassAgrees();
+      ExpectLocalWithItsUndo([&] { c.Command(editor); });
       Paint();
     }
   }
@@ -225,24 +231,12 @@ TEST_F(FormatRefreshTest, ABlockInADefinitionListIsLaidOutAlone) {
     SCOPED_TRACE(std::string(c.Name) + (table ? " after a table" : ""));
     LoadBody(page(table));
     Paint();
-    const String loaded = BodyHTML();
     auto* t = ObjectAs<TTextElement>(ByTag(u"p", 4)->GetChild(0));
     ASSERT_NE(t, nullptr);
     editor->CarettoElement(t, t->FirstChar() + 2, true, false);
-    Paint();
-    const TCost done = Cost([&] { c.Command(editor); });
-    EXPECT_TRUE(BodyHTML() != loaded);
-    EXPECT_EQ(done.Layouts, 0);
-    ExpectAWholePassAgrees();
-    Paint();
-    const TCost undone = Cost([&] { editor->Undo(); });
-    EXPECT_TRUE(BodyHTML() == loaded);
-    EXPECT_EQ(undone.Layouts, 0);
-    ExpectAWholePassAgrees();
+    ExpectLocalWithItsUndo([&] { c.Command(editor); });
   }
 }
-
-
 
 }  // namespace
 }  // namespace ht::test
