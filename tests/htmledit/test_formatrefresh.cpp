@@ -77,8 +77,8 @@ class FormatRefreshTest : public EditTest {
 // short one, and the boxes of a whole pass. Layouts: the whole-document
 // layouts of the command and of its Undo. A heading's margins differ from
 // the paragraph's: its line is laid out anew between its neighbours'. A
-// paste still lays the whole document out, three times; its Undo puts
-// back the one paragraph the paste split, alone.
+// paste lays out the paragraphs it adds and the halves of the one it
+// splits; its Undo puts back that paragraph alone.
 TEST_F(FormatRefreshTest, CommandsCostTheSameOnALongDocument) {
   const struct {
     const char* Name;
@@ -92,7 +92,7 @@ TEST_F(FormatRefreshTest, CommandsCostTheSameOnALongDocument) {
       {"indent", false, [](THtmlEditor* E) { E->IncreaseIdent(); }, "00"},
       {"heading", false, [](THtmlEditor* E) { E->SetHeaderLevel(2); }, "00"},
       {"list", false, [](THtmlEditor* E) { E->MakeList(u"ul", nullptr); }, "00"},
-      {"paste", false, [](THtmlEditor* E) { E->AddHTMLAtCursor(u"<p>one</p><p>two</p><p>three</p>"); }, "30"},
+      {"paste", false, [](THtmlEditor* E) { E->AddHTMLAtCursor(u"<p>one</p><p>two</p><p>three</p>"); }, "00"},
   };
   // Per command: its cost then its Undo's, on 200 then 2,000 paragraphs.
   std::vector<TCost> costs[2];

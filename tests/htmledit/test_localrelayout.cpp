@@ -7,6 +7,7 @@
 // those of a whole pass.
 #include "edit_test_util.h"
 #include "editor/htmledit/snapshotplaces.h"
+#include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/linetypes.h"
 #include "support/box_dump.h"
 
@@ -377,6 +378,95 @@ TEST_F(LocalRelayoutTest, EnterAfterABlockThatKeepsItsLinesLaysOutNoWholePage) {
     ExpectAWholePassAgrees();
     editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
+  }
+}
+
+// A paste of blocks (paragraphs, a list, a table) at a paragraph's end and
+// in its middle, and of inline content and of text over a selection, at the
+// start, middle and end of a flat and of a nested document: no whole
+// layout, no more runs laid out on 2,000 paragraphs than on 20 (the blocks
+// pasted and the halves of the split one alone), and the boxes of a whole
+// layout. Its Undo likewise, and it gives back the document as loaded.
+TEST_F(LocalRelayoutTest, APasteLaysOutTheBlocksItInsertsAndSplits) {
+  const String paragraphs = u"<p>a b c</p>\n<p>d e</p>\n<p>f g h</p>\n";
+  // Layouts: the whole-document layouts of the paste, then of its Undo, at
+  // the start, middle and end of the flat document, then of the nested one.
+  const struct {
+    const char* Name;
+    const String Fragment;
+    int Offset;    // characters from the text's start; -1 its end
+    int Selected;  // characters selected before the caret
+    const char* Layouts;
+    const char* UndoLayouts;
+    const char* RedoLayouts;
+  } pastes[] = {
+      {"paragraphs at a paragraph's end", paragraphs, -1, 0, "000000", "001000", "001000"},
+      {"paragraphs in a paragraph's middle", paragraphs, 4, 0, "000000", "001000", "001000"},
+      {"a list in a paragraph's middle", u"<ul><li>one</li><li>two</li></ul>", 4, 0, "000000", "001000", "001000"},
+      {"a table at a paragraph's end", u"<table><tr><td>1</td><td>2</td></tr></table>", -1, 0, "111001",
+       "001001", "111001"},
+      {"inline content over a selection", u"x <b>y</b> z", 7, 4, "000000", "000000", "000000"},
+      {"text over a selection", u"x y", 7, 4, "000000", "000000", "000000"},
+  };
+  for (const bool nested : {false, true}) {
+    // The runs each paste and each Undo laid out, on the short document
+    // then the long one.
+    std::vector<int64_t> runs[2], undoRuns[2];
+    for (int size = 0; size < 2; ++size) {
+      const int blocks = size == 0 ? 20 : 2000;
+      LoadBlocks(blocks, nested);
+      const String loaded = BodyHTML();
+      for (const auto& c : pastes)
+        for (int place = 0; place < 3; ++place) {
+          SCOPED_TRACE(std::string(c.Name) + (nested ? " nested" : " flat") + " place " + std::to_string(place) +
+                       " blocks " + std::to_string(blocks));
+          TTextElement* t = TextAt(blocks, place);
+          ASSERT_NE(t, nullptr);
+          const int at = c.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + c.Offset;
+          editor->CarettoElement(t, at, true, false);
+          if (c.Selected > 0) {
+            TDocSelection* sel = editor->Selection();
+            sel->StartPos = at - c.Selected;
+            sel->SetStartElement(t);
+            sel->EndPos = at;
+            sel->SetEndElement(t);
+          }
+          const TCost cost = Cost([&] { editor->AddHTMLAtCursor(c.Fragment); });
+          const String pasted = BodyHTML();
+          EXPECT_NE(pasted, loaded);
+          EXPECT_EQ(cost.Layouts, c.Layouts[(nested ? 3 : 0) + place] - '0');
+          runs[size].push_back(cost.Layouts == 0 ? cost.Runs : 0);
+          if (size == 0) ExpectAWholePassAgrees();
+          Paint();
+          TCost undone{0, 0};
+          // A paste over a selection leaves the deletion's state too.
+          while (editor->CanUndo()) {
+            const TCost step = Cost([&] { editor->Undo(); });
+            undone.Runs += step.Runs;
+            undone.Layouts += step.Layouts;
+          }
+          EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+          EXPECT_EQ(undone.Layouts, c.UndoLayouts[(nested ? 3 : 0) + place] - '0');
+          undoRuns[size].push_back(undone.Layouts == 0 ? undone.Runs : 0);
+          if (size == 0) ExpectAWholePassAgrees();
+          Paint();
+          // The Redo puts the paste back as it left it.
+          int redoLayouts = 0;
+          while (editor->CanRedo()) redoLayouts += Cost([&] { editor->Redo(); }).Layouts;
+          EXPECT_TRUE(BodyHTML() == pasted) << "the Redo differs from the paste";
+          EXPECT_EQ(redoLayouts, c.RedoLayouts[(nested ? 3 : 0) + place] - '0');
+          if (size == 0) ExpectAWholePassAgrees();
+          Paint();
+          while (editor->CanUndo()) editor->Undo();
+          Paint();
+        }
+    }
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+      SCOPED_TRACE(std::string(pastes[i / 3].Name) + (nested ? " nested" : " flat") + " place " +
+                   std::to_string(i % 3));
+      EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
+      EXPECT_LE(undoRuns[1][i], undoRuns[0][i]) << "undo runs " << undoRuns[0][i] << " then " << undoRuns[1][i];
+    }
   }
 }
 

@@ -23,9 +23,10 @@ void NoteStylesPendingAtCommand(THtDocument *Doc);
 // where no rule of the page reads siblings they alone are styled again.
 // FirstKept: the first of Changed, a block a new one follows, kept its
 // content; its style and its lines stand as they were where the others
-// alone are styled.
+// alone are styled. KeptMargins: those of Changed that keep a line kept the
+// margins of the layout that placed it (as RelayoutBlockRun takes it).
 void RefreshWithin(THtmlEditor &Ed, TElement *Scope, bool ARepaint, const std::vector<TElement *> &Changed = {},
-                   bool FirstKept = false);
+                   bool FirstKept = false, bool KeptMargins = false);
 
 // A join of Gone, the block after Into (the block right after it in their
 // parent where Adjacent), into Into: what PrepareJoin, called before it,

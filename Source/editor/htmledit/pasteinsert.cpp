@@ -11,6 +11,7 @@
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
 #include "editor/htmledit/htmlanalyzer.h"
+#include "editor/htmledit/localrefresh.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmlpars/attributes.h"
@@ -216,6 +217,65 @@ bool ShowsNothing(TElement* E) {
   return true;
 }
 
+// Whether the last step of the paste under way laid out what it changed
+// itself, the block it went into or the blocks it added alone: the tree
+// has not changed since, so the paste ends without a layout of the whole
+// document. Pastes run one at a time on the editor's thread.
+bool PasteLaidOut = false;
+
+TElement* NextTaggedSibling(TElement* E) {
+  THtNode* n = E->NextSibling();
+  while (n && n->Tag().empty()) n = n->NextSibling();
+  return static_cast<TElement*>(n);
+}
+
+// The last element a line holds among the nodes First..Last, siblings, and
+// what they hold: the caret's place after pasted content.
+TElement* LastLineElementIn(TElement* First, TElement* Last) {
+  TElement* stop = First->PreviousElement();
+  for (TElement* e = static_cast<TElement*>(Last->Last() ? Last->Last() : Last); e && e != stop;
+       e = e->PreviousElement())
+    if (e->IsLineElement() && e->FirstRun()) return e;
+  return nullptr;
+}
+
+// The wrapper W goes and its children take its place: First and Last name
+// them (nil when it held none).
+void DissolveWrapper(THtmlEditor& Ed, TElement* W, TElement*& First, TElement*& Last) {
+  First = W->Count() > 0 ? W->GetChild(0) : nullptr;
+  Last = W->Count() > 0 ? W->GetChild(W->Count() - 1) : nullptr;
+  static_cast<THtmlNode*>(W)->MoveChildrentoParent(true);
+  Ed.UnlinkElement(W);
+  W->Parent()->DeleteChild(W);
+}
+
+// Whether the caret stands at Block's start, where pasted blocks may go
+// before Block rather than after it.
+bool SplitMayPrecede(THtmlEditor& Ed, TElement* Block) {
+  auto* t = ObjectAs<TTextElement>(Ed.Current());
+  if (!t || t->IsLineBreak() || Ed.Caret.CurrentChar > std::max(1, t->FirstChar())) return false;
+  TElement* prev = t->PreviousLineElement();
+  return !prev || !InDocument(prev, Block);
+}
+
+// The block around E, changed within (text or inline content put in),
+// styled and laid out alone where that is sound, else the document: the
+// lines then hold the change for the caret's places read next.
+void LayOutBlockOf(THtmlEditor& Ed, TElement* E) {
+  auto* block = E ? static_cast<TElement*>(E->NearestBlockParent()) : nullptr;
+  RefreshChangedBlock(Ed, block, false);
+  PasteLaidOut = true;
+}
+
+// The caret after the last character of E, a line element (nothing
+// without one).
+void CaretAfter(THtmlEditor& Ed, TElement* E) {
+  if (!E) return;
+  auto* t = ObjectAs<TTextElement>(E);
+  Ed.SetCurrent(E);
+  Ed.Caret.CurrentChar = t ? t->LastChar() + 1 : 2;
+}
+
 }  // namespace
 
 void THtmlEditor::SetAddedMark(TElement* E) {
@@ -231,6 +291,10 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
   if (!fCurrent) CaretStart();
   if (!fCurrent) return InsertEmptyDocument(HTML);
   if (AncestorTag(fCurrent, u"xtemplate") || !CanEditElement(fCurrent)) return nullptr;
+  // Taken once the selection is gone: a style pass or a layout waiting
+  // from before makes the paste's own refresh the whole document's.
+  NoteStylesPendingAtCommand(FDoc);
+  PasteLaidOut = false;
   THtmlAnalyzer a(HTML);
   UnwrapLooseTableParts(a.Node());
   GatherNestedItems(a.Node());
@@ -239,6 +303,7 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
   if (a.PlainText()) {
     DocChanged(fCurrent->Parent() ? fCurrent->Parent() : fCurrent, eopOther, true);
     InsertTextAtCaret(a.Node()->InnerText(), String());
+    LayOutBlockOf(*this, fCurrent);
   } else if (a.HasBlocks()) {
     result = InsertBlocks(a);
   } else {
@@ -251,7 +316,12 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
     result = InsertFragmentInline(a, a.Node(), a.Node());
   }
   SetModified(true);
-  Refresh(true);
+  if (PasteLaidOut) {
+    Repaint();
+    UpdateCaret();
+  } else {
+    Refresh(true);
+  }
   if (FDoc->Selection) FDoc->Selection->Clear();
   return result;
 }
@@ -291,23 +361,48 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A) {
   TElement* scope = block->Parent() ? block->Parent() : block;
   // A pasted link splits a link at the caret: the snapshot holds both
   // halves, wherever the link stands.
-  if (TElement* link = AncestorTag(fCurrent, u"a"); link && link->Parent() && FragmentHasLink(A.Node(), A.Node()))
+  bool narrow = true;
+  if (TElement* link = AncestorTag(fCurrent, u"a"); link && link->Parent() && FragmentHasLink(A.Node(), A.Node())) {
     while (scope->Parent() && scope != link->Parent() && !InDocument(link->Parent(), scope)) scope = scope->Parent();
-  DocChanged(scope, eopOther, true);
+    narrow = false;
+  }
+  // Everything the paste changes lies in the caret's block and the blocks
+  // it puts right after it (the pasted ones, the block's split-off half),
+  // unless the caret stands at the block's start: the snapshot then holds
+  // the block alone and its Undo takes out the blocks added after it, as
+  // an Enter's does, instead of putting the whole parent back. (A table's
+  // row is recorded as its table.)
+  const String& bt = block->Tag();
+  narrow = narrow && block->Parent() && block != FDoc->Body() && bt != u"tr" && bt != u"tbody" && bt != u"thead" &&
+           bt != u"tfoot" && !SplitMayPrecede(*this, block);
+  TElement* next = narrow ? NextTaggedSibling(block) : nullptr;
+  const THtEditorState* prior = History->Last();
+  DocChanged(narrow ? block : scope, eopOther, true);
+  // Compared by identity: at the history's limit the count stays.
+  THtEditorState* state = narrow && History->Last() != prior ? History->Last() : nullptr;
   const String leading = A.LeadingText(), trailing = A.TrailingText();
   if (!leading.empty() || !trailing.empty()) {
     InsertTextAtCaret(leading, trailing);
-    FDoc->RecalcStyles();
-    FDoc->Recalc();
+    LayOutBlockOf(*this, fCurrent);
     A.DeleteLeadingText();
     A.DeleteTrailingText();
   }
   if (!InList(fCurrent)) A.CheckListItems();
-  if (A.NeedsBlockSplit(fCurrent)) return InsertFragmentSplittingBlock(A);
-  // Inline in an item, items of the fragment would stand in that item
-  // (straight in a list they are items already).
-  if (TElement* b = NearestBlock(fCurrent); !b || !IsListHolder(b->Tag())) GatherItems(A.Node());
-  return InsertFragmentInline(A, A.Node(), A.Node());
+  TElement* result = nullptr;
+  if (A.NeedsBlockSplit(fCurrent)) {
+    result = InsertFragmentSplittingBlock(A);
+  } else {
+    // Inline in an item, items of the fragment would stand in that item
+    // (straight in a list they are items already).
+    if (TElement* b = NearestBlock(fCurrent); !b || !IsListHolder(b->Tag())) GatherItems(A.Node());
+    result = InsertFragmentInline(A, A.Node(), A.Node());
+  }
+  if (state && History->Last() == state && block->Parent()) {
+    int32_t added = 0;
+    for (TElement* e = NextTaggedSibling(block); e && e != next; e = NextTaggedSibling(e)) ++added;
+    state->ReplacesFollowing = added;
+  }
+  return result;
 }
 
 void THtmlEditor::InsertTextAtCaret(const String& Leading, const String& Trailing) {
@@ -363,6 +458,7 @@ TElement* THtmlEditor::InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, TH
   if (TElement* outer = AncestorTag(left ? left : right, u"a"); outer && FragmentHasLink(First, Last))
     SplitLinkAround(outer, left, right);
   TElement* w = NewWrapper(left, right);
+  const bool reindex = FDoc->NeedReindex;
   w->SetInnerHTML(FragmentHTML(First, Last));
   UnwrapLinksInLink(w);
   TElement* result = w->Count() > 0 ? w->GetChild(0) : nullptr;
@@ -370,10 +466,25 @@ TElement* THtmlEditor::InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, TH
   // wrapper kept as a mark then must not become an item around them.
   TElement* items = MakeItemsInList(FDoc, w);
   if (items && result && result->Parent() == items) result = items;
+  if (!fTrackChanges) {
+    // The wrapper goes before the layout: the block that receives the
+    // content is styled and laid out alone, its new nodes numbered by that
+    // refresh.
+    if (!reindex) FDoc->NeedReindex = false;
+    RemoveDisallowed(w);
+    // A first child the schema took out gave way to its children.
+    if (!items) result = w->Count() > 0 ? w->GetChild(0) : nullptr;
+    TElement *first = nullptr, *last = nullptr;
+    DissolveWrapper(*this, w, first, last);
+    LayOutBlockOf(*this, left ? left : right);
+    if (first) CaretAfter(*this, LastLineElementIn(first, last));
+    return result;
+  }
   FDoc->RecalcStyles();
   FDoc->Recalc();
   CaretToLastLineElement(w);
   ReleaseWrapper(w, !items);
+  PasteLaidOut = false;
   return result;
 }
 
@@ -408,14 +519,7 @@ TElement* THtmlEditor::NewWrapper(TElement* Left, TElement* Right) {
 }
 
 void THtmlEditor::CaretToLastLineElement(TElement* W) {
-  auto* last = static_cast<TElement*>(W->Last());
-  for (TElement* e = last; e && e != W && InDocument(e, W); e = e->PreviousElement()) {
-    if (!e->IsLineElement() || !e->FirstRun()) continue;
-    auto* t = ObjectAs<TTextElement>(e);
-    SetCurrent(e);
-    Caret.CurrentChar = t ? t->LastChar() + 1 : 2;
-    return;
-  }
+  if (W->Count() > 0) CaretAfter(*this, LastLineElementIn(W->GetChild(0), W->GetChild(W->Count() - 1)));
 }
 
 void THtmlEditor::ReleaseWrapper(TElement* W, bool ListItems) {
@@ -470,10 +574,45 @@ TElement* THtmlEditor::InsertFragmentSplittingBlock(THtmlAnalyzer& A) {
   TElement *left = nullptr, *right = nullptr;
   SplitCaretBlock(left, right);
   TElement* w = NewWrapper(left, right);
+  const bool reindex = FDoc->NeedReindex;
   w->SetInnerHTML(whole ? root->OuterHTML() : root->InnerHTML());
   UnwrapLinksInLink(w);
+  const bool inlineFirst = result != nullptr;
   if (!result && w->Count() > 0) result = w->GetChild(0);
-  if (TElement* li = MakeItemsInList(FDoc, w); li && result && result->Parent() == li) result = li;
+  TElement* items = MakeItemsInList(FDoc, w);
+  if (items && result && result->Parent() == items) result = items;
+  TElement* scope = w->Parent();
+  if (!fTrackChanges && scope != FDoc && (!left || left->Parent() == scope) && (!right || right->Parent() == scope)) {
+    // The wrapper goes before the layout: the blocks pasted and the two
+    // halves of the split block, children of one parent, are styled and
+    // laid out alone between the lines of the others where that is sound;
+    // that refresh numbers their nodes.
+    if (!reindex) FDoc->NeedReindex = false;
+    RemoveDisallowed(w);
+    // A first child the schema took out gave way to its children.
+    if (!inlineFirst && !items) result = w->Count() > 0 ? w->GetChild(0) : nullptr;
+    TElement *first = nullptr, *last = nullptr;
+    DissolveWrapper(*this, w, first, last);
+    std::vector<TElement*> changed;
+    TElement* from = left ? left : first;
+    TElement* to = right ? right : last;
+    if (from && to)
+      for (TElement* c = from;; c = c->Next()) {
+        if (!c->Tag().empty()) changed.push_back(c);
+        if (c == to || !c->Next()) break;
+      }
+    // The halves keep their tag and attributes: the block among them that
+    // keeps its line has the margins that placed it.
+    RefreshWithin(*this, scope, false, changed, false, true);
+    PasteLaidOut = true;
+    if (single && !whole && right)
+      CarettoStartof(right);
+    else if (single && !whole && left)
+      CarettoEndof(left);
+    else if (first)
+      CaretAfter(*this, LastLineElementIn(first, last));
+    return result;
+  }
   FDoc->RecalcIndexes();
   FDoc->RecalcStyles();
   FDoc->Recalc();
@@ -484,6 +623,7 @@ TElement* THtmlEditor::InsertFragmentSplittingBlock(THtmlAnalyzer& A) {
   else
     CaretToLastLineElement(w);
   ReleaseWrapper(w, false);
+  PasteLaidOut = false;
   return result;
 }
 
