@@ -386,11 +386,16 @@ TEST_F(LocalRelayoutTest, EnterAfterABlockThatKeepsItsLinesLaysOutNoWholePage) {
 // start, middle and end of a flat and of a nested document: no whole
 // layout, no more runs laid out on 2,000 paragraphs than on 20 (the blocks
 // pasted and the halves of the split one alone), and the boxes of a whole
-// layout. Its Undo likewise, and it gives back the document as loaded.
+// layout. Its Undo and its Redo likewise; the Undo gives back the document
+// as loaded, the Redo the one the paste left.
 TEST_F(LocalRelayoutTest, APasteLaysOutTheBlocksItInsertsAndSplits) {
   const String paragraphs = u"<p>a b c</p>\n<p>d e</p>\n<p>f g h</p>\n";
-  // Layouts: the whole-document layouts of the paste, then of its Undo, at
-  // the start, middle and end of the flat document, then of the nested one.
+  // Layouts: the whole-document layouts of the paste, its Undo and its Redo,
+  // at the start, middle and end of the flat document, then of the nested
+  // one. Laid out whole still: a table among the blocks of the body (a run
+  // laid out in place takes plain blocks only), and an Undo or Redo before
+  // the flat document's empty clearing block, which the lines taken out no
+  // longer tell the margin its collapse met.
   const struct {
     const char* Name;
     const String Fragment;
@@ -467,6 +472,27 @@ TEST_F(LocalRelayoutTest, APasteLaysOutTheBlocksItInsertsAndSplits) {
       EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
       EXPECT_LE(undoRuns[1][i], undoRuns[0][i]) << "undo runs " << undoRuns[0][i] << " then " << undoRuns[1][i];
     }
+  }
+  // Text standing loose beside blocks (in the body, in bold, in a
+  // division), split by pasted paragraphs: whatever the paste lays out, the
+  // boxes are a whole layout's, and the Undo gives the document back.
+  for (const char16_t* fixture : {u"<p>a0</p>loose text here<p>b1</p><p>z</p>",
+                                  u"<p>a0</p><b>loose text here</b><p>b1</p>", u"loose text here",
+                                  u"<div><p>a0</p>loose text here<p>b1</p></div>"}) {
+    SCOPED_TRACE(StringToUTF8(fixture));
+    LoadBody(String(u"<style>p{margin:6px 0}</style>") + fixture);
+    Paint();
+    TTextElement* t = TextOf(u"loose text here");
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar() + 5, true, false);
+    const String before = BodyHTML();
+    editor->AddHTMLAtCursor(paragraphs);
+    EXPECT_NE(BodyHTML(), before);
+    ExpectAWholePassAgrees();
+    Paint();
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    ExpectAWholePassAgrees();
   }
 }
 

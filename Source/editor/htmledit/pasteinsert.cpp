@@ -368,13 +368,13 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A) {
   }
   // Everything the paste changes lies in the caret's block and the blocks
   // it puts right after it (the pasted ones, the block's split-off half),
-  // unless the caret stands at the block's start: the snapshot then holds
-  // the block alone and its Undo takes out the blocks added after it, as
-  // an Enter's does, instead of putting the whole parent back. (A table's
-  // row is recorded as its table.)
+  // unless the caret stands at the block's start. Where the parent is the
+  // body, whose snapshot is the whole document's HTML, the snapshot then
+  // holds the block alone and its Undo takes out the blocks added after
+  // it, as an Enter's does. (A table's row is recorded as its table.)
   const String& bt = block->Tag();
-  narrow = narrow && block->Parent() && block != FDoc->Body() && bt != u"tr" && bt != u"tbody" && bt != u"thead" &&
-           bt != u"tfoot" && !SplitMayPrecede(*this, block);
+  narrow = narrow && block->Parent() && block->Parent() == FDoc->Body() && bt != u"tr" && bt != u"tbody" &&
+           bt != u"thead" && bt != u"tfoot" && !SplitMayPrecede(*this, block);
   TElement* next = narrow ? NextTaggedSibling(block) : nullptr;
   const THtEditorState* prior = History->Last();
   DocChanged(narrow ? block : scope, eopOther, true);
