@@ -456,9 +456,12 @@ void THtEditorStateStack::AddState(TElement* Element, THtEditorOperation Operati
 }
 
 void THtEditorStateStack::AddRunState(TElement* Element, int32_t Following, int32_t Replaces) {
+  const THtEditorState* prior = Last();
   AddState(Element, eopOther);
   THtEditorState* state = Last();
-  if (Editor->fDisableHistory || !state || Following + Replaces == 0 || state->WholeDocument() ||
+  // A request left to a held state, or none taken: the state there is
+  // another command's and keeps its own extent.
+  if (Editor->fDisableHistory || !state || state == prior || Following + Replaces == 0 || state->WholeDocument() ||
       Element == Editor->Doc()->Body())
     return;
   state->Following = Following;
@@ -508,7 +511,15 @@ void THtEditorStateStack::DropUnchangedSince(const THtEditorState* Before) {
 
 bool THtEditorStateStack::ChangesNothing(const THtEditorState* State) const {
   THtDocument* doc = Editor->Doc();
-  if (!doc || State->Following + State->ReplacesFollowing > 0) return false;
+  if (!doc) return false;
+  if (State->Following + State->ReplacesFollowing > 0) {
+    // A run state puts back as many siblings as stand there now: nothing
+    // changes where they and the element read as they did.
+    if (State->Following != State->ReplacesFollowing || State->WholeDocument()) return false;
+    TElement* target = State->Target();
+    return target && State->ElementCode == target->OuterHTML() &&
+           State->FollowingCode == FollowingHTML(target, State->Following);
+  }
   if (State->WholeDocument()) return State->DocTag == doc->Tag() && State->ElementCode == doc->InnerHTML();
   TElement* target = State->Target();
   return target && State->ElementCode == target->OuterHTML();
