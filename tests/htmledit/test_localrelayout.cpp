@@ -380,5 +380,100 @@ TEST_F(LocalRelayoutTest, EnterAfterABlockThatKeepsItsLinesLaysOutNoWholePage) {
   }
 }
 
+// Backspace at a paragraph's start and Delete at its end join two
+// paragraphs directly in the body, on a flat document of 20 and of 2,000
+// (with and without the blank text a stored file has between them): the
+// key's undo state holds the two paragraphs, not the body, so it is as
+// long on either document; its Undo puts them back with no whole layout,
+// places the caret by a walk of the same steps, and the boxes are a whole
+// layout's. The window painted from the damage of the key and of the Undo
+// (the rows below moved) is the one a whole repaint gives.
+TEST_F(LocalRelayoutTest, AJoinInTheBodyRecordsAndPutsBackTheTwoParagraphsAlone) {
+  enum TKey { kBackspace, kDelete };
+  const auto bitmapRows = [](TBitmap* B) {
+    std::vector<uint32_t> px;
+    TBitmapData d;
+    if (!B || !B->Map(d)) return px;
+    for (int y = 0; y < B->Height(); ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(d.ScanLine(y));
+      px.insert(px.end(), row, row + B->Width());
+    }
+    B->Unmap();
+    return px;
+  };
+  // The damage painted into the kept picture, against a whole repaint.
+  const auto expectPaintAsWhole = [&] {
+    const std::vector<uint32_t> damaged = bitmapRows(HP().PaintFormDamage(form.get()));
+    Doc()->PictureChanged();
+    const std::vector<uint32_t> whole = bitmapRows(Paint());
+    ASSERT_FALSE(whole.empty());
+    EXPECT_TRUE(damaged == whole) << "the painted damage differs from a whole repaint";
+  };
+  const auto paragraphs = [&] {
+    int n = 0;
+    for (TElement* c = Body()->GetChild(0); c; c = c->Next()) n += c->Tag() == u"p";
+    return n;
+  };
+  for (const bool blank : {false, true}) {
+    // Per key and place: the state's length, and the caret walk of its Undo.
+    std::vector<size_t> stateLength[2];
+    std::vector<int64_t> caretSteps[2];
+    for (int size = 0; size < 2; ++size) {
+      const int blocks = size == 0 ? 20 : 2000;
+      String body = u"<style>p{margin:6px 0} .c{clear:both}</style>";
+      for (int i = 0; i < blocks; ++i) body += u"<p>w w w w w w w w</p>" + String(blank ? u"\n" : u"");
+      LoadBody(body + u"<div class=\"c\"></div>");
+      Paint();
+      const String loaded = BodyHTML();
+      for (const TKey key : {kBackspace, kDelete})
+        for (int place = 0; place < 3; ++place) {
+          SCOPED_TRACE(std::string(key == kBackspace ? "backspace" : "delete") + (blank ? " blank" : "") +
+                       " place " + std::to_string(place) + " blocks " + std::to_string(blocks));
+          TTextElement* t = key == kDelete && place == 2 ? ObjectAs<TTextElement>(ByTag(u"p", blocks - 2)->GetChild(0))
+                                                         : TextAt(blocks, place);
+          ASSERT_NE(t, nullptr);
+          editor->CarettoElement(t, key == kBackspace ? t->FirstChar() : t->LastChar() + 1, true, false);
+          const int caret = editor->GetAbsoluteCaretPosition();
+          Paint();
+          const TCost cost = Cost([&] {
+            if (key == kBackspace)
+              editor->DeletePreviousChar();
+            else
+              editor->DeleteChar(editor->Current(), editor->Caret.CurrentChar);
+          });
+          EXPECT_EQ(cost.Layouts, 0);
+          EXPECT_EQ(paragraphs(), blocks - 1);
+          const THtEditorState* state = editor->History->Last();
+          ASSERT_NE(state, nullptr);
+          stateLength[size].push_back(state->ElementCode.size() + state->FollowingCode.size());
+          if (size == 0) ExpectAWholePassAgrees();
+          expectPaintAsWhole();
+          const int64_t walked = CaretPlaceSteps, fromStart = CaretsPlacedFromTheStart;
+          const TCost undone = Cost([&] { editor->Undo(); });
+          EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+          EXPECT_EQ(undone.Layouts, 0);
+          EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret);
+          EXPECT_EQ(CaretsPlacedFromTheStart - fromStart, 0);
+          caretSteps[size].push_back(CaretPlaceSteps - walked);
+          if (size == 0) ExpectAWholePassAgrees();
+          expectPaintAsWhole();
+          // The Redo joins them again, and its Undo puts them back.
+          editor->Redo();
+          EXPECT_EQ(paragraphs(), blocks - 1);
+          editor->Undo();
+          EXPECT_TRUE(BodyHTML() == loaded) << "the second Undo left a change";
+          Paint();
+        }
+    }
+    for (size_t i = 0; i < stateLength[0].size(); ++i) {
+      SCOPED_TRACE(std::string(i < 3 ? "backspace" : "delete") + (blank ? " blank" : "") + " place " +
+                   std::to_string(i % 3));
+      EXPECT_EQ(stateLength[1][i], stateLength[0][i]);
+      EXPECT_GT(caretSteps[0][i], 0);
+      EXPECT_EQ(caretSteps[1][i], caretSteps[0][i]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
