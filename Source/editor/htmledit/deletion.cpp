@@ -834,8 +834,10 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
     // Where the walk ends in nothing to join (a cell's or the document's
     // end, a table, a list that stays), the key leaves the blank texts
     // too: a state whose Undo shows no change is none the user made.
-    if (!JoinFollowingActs(*this, T, end, cell)) return;
-    if (!sibling.State) DocChanged(scope, eopOther, true);
+    if (!sibling.State) {
+      if (!JoinFollowingActs(*this, T, end, cell)) return;
+      DocChanged(scope, eopOther, true);
+    }
     oneState.Hold(scope);
   }
   bool removed = false;
