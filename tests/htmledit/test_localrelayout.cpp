@@ -475,5 +475,65 @@ TEST_F(LocalRelayoutTest, AJoinInTheBodyRecordsAndPutsBackTheTwoParagraphsAlone)
   }
 }
 
+// The Redo of Enter and of a join, after their Undo, puts the caret back
+// where the key left it, the place found by a walk over the blocks put
+// back: the state the Undo took for it holds the block and the one after
+// it, the caret in the second after Enter. On 20 and on 2,000 paragraphs
+// in the body the walk takes the same steps, and no caret is placed by a
+// search from the document's start.
+TEST_F(LocalRelayoutTest, ARedoPlacesTheCaretFromTheBlocksItPutsBack) {
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+  };
+  std::vector<int64_t> steps[2];
+  for (int size = 0; size < 2; ++size) {
+    const int blocks = size == 0 ? 20 : 2000;
+    LoadBlocks(blocks, false);
+    const String loaded = BodyHTML();
+    for (const auto& k : keys)
+      for (int place = 1; place < 3; ++place) {
+        SCOPED_TRACE(std::string(k.Name) + " place " + std::to_string(place) + " blocks " + std::to_string(blocks));
+        // Delete at the end of the document's paragraphs joins the last
+        // one to the one before it: joining the empty clearing block after
+        // the last lays the page out whole.
+        const bool joinsNext = k.Offset < 0 && std::string(k.Name).rfind("delete", 0) == 0;
+        TTextElement* t = joinsNext && place == 2 ? ObjectAs<TTextElement>(ByTag(u"p", blocks - 2)->GetChild(0))
+                                                  : TextAt(blocks, place);
+        ASSERT_NE(t, nullptr);
+        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        k.Key(editor);
+        const String keyed = BodyHTML();
+        const int caret = editor->GetAbsoluteCaretPosition();
+        Paint();
+        const int64_t fromStart = CaretsPlacedFromTheStart;
+        editor->Undo();
+        EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+        Paint();
+        const int64_t walked = CaretPlaceSteps;
+        const TCost redone = Cost([&] { editor->Redo(); });
+        steps[size].push_back(CaretPlaceSteps - walked);
+        EXPECT_TRUE(BodyHTML() == keyed) << "the Redo differs from the key";
+        EXPECT_EQ(redone.Layouts, 0);
+        EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret);
+        EXPECT_EQ(CaretsPlacedFromTheStart - fromStart, 0);
+        Paint();
+        editor->Undo();
+        Paint();
+      }
+  }
+  for (size_t i = 0; i < steps[0].size(); ++i) {
+    SCOPED_TRACE(std::string(keys[i / 2].Name) + " place " + std::to_string(i % 2 + 1));
+    EXPECT_GT(steps[0][i], 0);
+    EXPECT_EQ(steps[1][i], steps[0][i]);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
