@@ -496,5 +496,160 @@ TEST_F(LocalRelayoutTest, APasteLaysOutTheBlocksItInsertsAndSplits) {
   }
 }
 
+// Backspace at a paragraph's start and Delete at its end join two
+// paragraphs directly in the body, on a flat document of 20 and of 2,000
+// (with and without the blank text a stored file has between them): the
+// key's undo state holds the two paragraphs, not the body, so it is as
+// long on either document; its Undo puts them back with no whole layout,
+// places the caret by a walk of the same steps, and the boxes are a whole
+// layout's. The window painted from the damage of the key and of the Undo
+// (the rows below moved) is the one a whole repaint gives.
+TEST_F(LocalRelayoutTest, AJoinInTheBodyRecordsAndPutsBackTheTwoParagraphsAlone) {
+  enum TKey { kBackspace, kDelete };
+  const auto bitmapRows = [](TBitmap* B) {
+    std::vector<uint32_t> px;
+    TBitmapData d;
+    if (!B || !B->Map(d)) return px;
+    for (int y = 0; y < B->Height(); ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(d.ScanLine(y));
+      px.insert(px.end(), row, row + B->Width());
+    }
+    B->Unmap();
+    return px;
+  };
+  // The damage painted into the kept picture, against a whole repaint.
+  const auto expectPaintAsWhole = [&] {
+    const std::vector<uint32_t> damaged = bitmapRows(HP().PaintFormDamage(form.get()));
+    Doc()->PictureChanged();
+    const std::vector<uint32_t> whole = bitmapRows(Paint());
+    ASSERT_FALSE(whole.empty());
+    EXPECT_TRUE(damaged == whole) << "the painted damage differs from a whole repaint";
+  };
+  const auto paragraphs = [&] {
+    int n = 0;
+    for (TElement* c = Body()->GetChild(0); c; c = c->Next()) n += c->Tag() == u"p";
+    return n;
+  };
+  for (const bool blank : {false, true}) {
+    // Per key and place: the state's length, and the caret walk of its Undo.
+    std::vector<size_t> stateLength[2];
+    std::vector<int64_t> caretSteps[2];
+    for (int size = 0; size < 2; ++size) {
+      const int blocks = size == 0 ? 20 : 2000;
+      String body = u"<style>p{margin:6px 0} .c{clear:both}</style>";
+      for (int i = 0; i < blocks; ++i) body += u"<p>w w w w w w w w</p>" + String(blank ? u"\n" : u"");
+      LoadBody(body + u"<div class=\"c\"></div>");
+      Paint();
+      const String loaded = BodyHTML();
+      for (const TKey key : {kBackspace, kDelete})
+        for (int place = 0; place < 3; ++place) {
+          SCOPED_TRACE(std::string(key == kBackspace ? "backspace" : "delete") + (blank ? " blank" : "") +
+                       " place " + std::to_string(place) + " blocks " + std::to_string(blocks));
+          TTextElement* t = key == kDelete && place == 2 ? ObjectAs<TTextElement>(ByTag(u"p", blocks - 2)->GetChild(0))
+                                                         : TextAt(blocks, place);
+          ASSERT_NE(t, nullptr);
+          editor->CarettoElement(t, key == kBackspace ? t->FirstChar() : t->LastChar() + 1, true, false);
+          const int caret = editor->GetAbsoluteCaretPosition();
+          Paint();
+          const TCost cost = Cost([&] {
+            if (key == kBackspace)
+              editor->DeletePreviousChar();
+            else
+              editor->DeleteChar(editor->Current(), editor->Caret.CurrentChar);
+          });
+          EXPECT_EQ(cost.Layouts, 0);
+          EXPECT_EQ(paragraphs(), blocks - 1);
+          const THtEditorState* state = editor->History->Last();
+          ASSERT_NE(state, nullptr);
+          stateLength[size].push_back(state->ElementCode.size() + state->FollowingCode.size());
+          if (size == 0) ExpectAWholePassAgrees();
+          expectPaintAsWhole();
+          const int64_t walked = CaretPlaceSteps, fromStart = CaretsPlacedFromTheStart;
+          const TCost undone = Cost([&] { editor->Undo(); });
+          EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+          EXPECT_EQ(undone.Layouts, 0);
+          EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret);
+          EXPECT_EQ(CaretsPlacedFromTheStart - fromStart, 0);
+          caretSteps[size].push_back(CaretPlaceSteps - walked);
+          if (size == 0) ExpectAWholePassAgrees();
+          expectPaintAsWhole();
+          // The Redo joins them again, and its Undo puts them back.
+          editor->Redo();
+          EXPECT_EQ(paragraphs(), blocks - 1);
+          editor->Undo();
+          EXPECT_TRUE(BodyHTML() == loaded) << "the second Undo left a change";
+          Paint();
+        }
+    }
+    for (size_t i = 0; i < stateLength[0].size(); ++i) {
+      SCOPED_TRACE(std::string(i < 3 ? "backspace" : "delete") + (blank ? " blank" : "") + " place " +
+                   std::to_string(i % 3));
+      EXPECT_EQ(stateLength[1][i], stateLength[0][i]);
+      EXPECT_GT(caretSteps[0][i], 0);
+      EXPECT_EQ(caretSteps[1][i], caretSteps[0][i]);
+    }
+  }
+}
+
+// The Redo of Enter and of a join, after their Undo, puts the caret back
+// where the key left it, the place found by a walk over the blocks put
+// back: the state the Undo took for it holds the block and the one after
+// it, the caret in the second after Enter. On 20 and on 2,000 paragraphs
+// in the body the walk takes the same steps, and no caret is placed by a
+// search from the document's start.
+TEST_F(LocalRelayoutTest, ARedoPlacesTheCaretFromTheBlocksItPutsBack) {
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+  };
+  std::vector<int64_t> steps[2];
+  for (int size = 0; size < 2; ++size) {
+    const int blocks = size == 0 ? 20 : 2000;
+    LoadBlocks(blocks, false);
+    const String loaded = BodyHTML();
+    for (const auto& k : keys)
+      for (int place = 1; place < 3; ++place) {
+        SCOPED_TRACE(std::string(k.Name) + " place " + std::to_string(place) + " blocks " + std::to_string(blocks));
+        // Delete at the end of the document's paragraphs joins the last
+        // one to the one before it: joining the empty clearing block after
+        // the last lays the page out whole.
+        const bool joinsNext = k.Offset < 0 && std::string(k.Name).rfind("delete", 0) == 0;
+        TTextElement* t = joinsNext && place == 2 ? ObjectAs<TTextElement>(ByTag(u"p", blocks - 2)->GetChild(0))
+                                                  : TextAt(blocks, place);
+        ASSERT_NE(t, nullptr);
+        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        k.Key(editor);
+        const String keyed = BodyHTML();
+        const int caret = editor->GetAbsoluteCaretPosition();
+        Paint();
+        const int64_t fromStart = CaretsPlacedFromTheStart;
+        editor->Undo();
+        EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+        Paint();
+        const int64_t walked = CaretPlaceSteps;
+        const TCost redone = Cost([&] { editor->Redo(); });
+        steps[size].push_back(CaretPlaceSteps - walked);
+        EXPECT_TRUE(BodyHTML() == keyed) << "the Redo differs from the key";
+        EXPECT_EQ(redone.Layouts, 0);
+        EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret);
+        EXPECT_EQ(CaretsPlacedFromTheStart - fromStart, 0);
+        Paint();
+        editor->Undo();
+        Paint();
+      }
+  }
+  for (size_t i = 0; i < steps[0].size(); ++i) {
+    SCOPED_TRACE(std::string(keys[i / 2].Name) + " place " + std::to_string(i % 2 + 1));
+    EXPECT_GT(steps[0][i], 0);
+    EXPECT_EQ(steps[1][i], steps[0][i]);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -161,6 +161,12 @@ bool IsTablePartTag(const String& T) {
 
 TElement* BlockOf(TElement* E) { return E ? static_cast<TElement*>(E->NearestBlockParent()) : nullptr; }
 
+TElement* NextTaggedSibling(TElement* E) {
+  THtNode* n = E->NextSibling();
+  while (n && n->Tag().empty()) n = n->NextSibling();
+  return static_cast<TElement*>(n);
+}
+
 // The element one undo state of JoinFollowing's key must hold, taken
 // before anything changes: its walk from N passes comments and removes the
 // blank texts and empty inlines up to what it joins or removes (a block, a
@@ -392,6 +398,30 @@ bool JoinFollowingActs(THtmlEditor& Ed, TTextElement* T, TElement* End, TElement
   if (!parent) return false;
   JoinPlace(n, parent, top);
   return JoinAllowed(Ed, n, parent, run);
+}
+
+// The block T's key joins the next block End into, where all the key
+// changes lies in that block and End, its next tagged sibling past blank
+// texts alone: the key's undo state then holds those two (a run state)
+// instead of their parent, which may be a body of thousands of paragraphs.
+// Nil otherwise.
+TElement* SiblingJoinInto(TTextElement* T, TElement* End) {
+  if (!End || End->IsText() || End->IsLineBreak() || End->HasClass(u"footnote") || End->TagType == htComment)
+    return nullptr;
+  const TDisplayStyle d = DisplayOf(End);
+  if (d == dsInline || d == dsInlineBlock || IsTablePartTag(End->Tag()) || End->Tag() == u"ul" || End->Tag() == u"ol")
+    return nullptr;
+  TElement* into = JoinTop(T)->Parent();
+  // A formatting parent would let the joined content land after it, in
+  // its own parent.
+  if (!into || into != BlockOf(T) || IsFormattingTag(into->Tag()) || !into->Parent() ||
+      into->Parent() != End->Parent())
+    return nullptr;
+  for (THtNode* n = into->NextSibling(); n != End; n = n->NextSibling()) {
+    auto* t = ObjectAs<TTextElement>(n);
+    if (!t || t->IsLineBreak() || !BlankText(t->Content())) return nullptr;
+  }
+  return into;
 }
 
 // Nothing but comments and blank texts stands before E in its parent.
@@ -770,12 +800,44 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
   // them goes.
   TOneUndoState oneState(History);
   TElement* end = nullptr;
-  if (TElement* scope = JoinFollowingScope(T, first, cell, end)) {
+  TElement* scope = JoinFollowingScope(T, first, cell, end);
+  // A join of two sibling blocks records them alone: the state holds the
+  // block and the one after it, and once the key is done, how many tagged
+  // siblings stand in the second one's place now (none once it joined).
+  struct TSiblingState {
+    THtEditorStateStack* Stack;
+    THtEditorState* State = nullptr;
+    TElement* Into = nullptr;
+    TElement* After = nullptr;  // the tagged sibling after the run
+    ~TSiblingState() {
+      if (!State || Stack->Last() != State || !Into->Parent()) return;
+      int32_t replaces = 0;
+      for (TElement* e = NextTaggedSibling(Into); e && e != After; e = NextTaggedSibling(e)) ++replaces;
+      State->ReplacesFollowing = replaces;
+    }
+  } sibling{History};
+  if (TElement* into = SiblingJoinInto(T, end); into && !History->HoldScope && !fDisableHistory) {
+    if (!JoinFollowingActs(*this, T, end, cell)) return;
+    const THtEditorState* prior = History->Last();
+    History->AddRunState(into, 1, 0);
+    if (History->Last() != prior && History->Last()->Following == 1) {
+      sibling.State = History->Last();
+      sibling.Into = into;
+      sibling.After = NextTaggedSibling(end);
+      DocChanged(nullptr, eopOther, true);
+      scope = into->Parent();
+    } else if (History->Last() != prior) {
+      History->DeleteLastState();
+    }
+  }
+  if (scope) {
     // Where the walk ends in nothing to join (a cell's or the document's
     // end, a table, a list that stays), the key leaves the blank texts
     // too: a state whose Undo shows no change is none the user made.
-    if (!JoinFollowingActs(*this, T, end, cell)) return;
-    DocChanged(scope, eopOther, true);
+    if (!sibling.State) {
+      if (!JoinFollowingActs(*this, T, end, cell)) return;
+      DocChanged(scope, eopOther, true);
+    }
     oneState.Hold(scope);
   }
   bool removed = false;

@@ -60,8 +60,9 @@ class TDocumentPlaces {
       if (const_cast<TElement*>(Targets[i])->Root() != Doc) return false;
     return WalkRange(Doc, nullptr);
   }
-  // The same from E's start (E's own position and tags 0), within E.
-  bool WalkFrom(TElement* E) { return WalkRange(E, AfterSubtree(E)); }
+  // The same from E's start (E's own position and tags 0), within E and
+  // the siblings after it up to Last.
+  bool WalkFrom(TElement* E, TElement* Last) { return WalkRange(E, AfterSubtree(Last)); }
   int PositionOf(const TElement* E) const { return Position[IndexOf(E)]; }
   int TagsOf(const TElement* E) const { return Tags[IndexOf(E)]; }
 
@@ -92,6 +93,32 @@ class TDocumentPlaces {
   int Position[kMax] = {}, Tags[kMax] = {};
   int Count = 0;
 };
+
+// The Count-th tagged sibling after E (E for none); nil where it has fewer.
+TElement* TaggedSiblingAfter(TElement* E, int32_t Count) {
+  for (; E && Count > 0; --Count) {
+    THtNode* n = E->NextSibling();
+    while (n && n->Tag().empty()) n = n->NextSibling();
+    E = ObjectAs<TElement>(n);
+  }
+  return E;
+}
+
+// Whether E lies in First or in one of the siblings after it up to Last
+// (or is one of them).
+bool InRun(const TElement* E, TElement* First, TElement* Last) {
+  if (E == First || E->HasAsParent(First)) return true;
+  if (Last == First) return false;
+  TElement* parent = First->Parent();
+  const THtNode* top = E;
+  while (top && top->Parent() != parent) top = top->Parent();
+  if (!top) return false;
+  for (THtNode* n = First->NextSibling(); n; n = n->NextSibling()) {
+    if (n == top) return true;
+    if (n == Last) return false;
+  }
+  return false;
+}
 
 // The linear position of Pos in E (a character index in a text).
 int PlaceIn(const TDocumentPlaces& Places, TElement* E, int Pos) {
@@ -291,7 +318,11 @@ bool THtEditorState::PlaceCaretFromAnchor() const {
   // At the anchor's very start a text before it may take the place.
   if (!Anchored || CaretPosition.Kind != TSnapshotPlace::spPosition || value <= 0) return false;
   TElement* anchor = Target();
-  if (!anchor) return false;
+  // A run state's places lie in the anchor and the siblings put back
+  // after it.
+  TElement* last = anchor ? TaggedSiblingAfter(anchor, Following) : nullptr;
+  if (!anchor || !last) return false;
+  auto inRun = [&](TElement* e) { return InRun(e, anchor, last); };
   // The document's search, from the anchor on: sum counts the positions
   // from the anchor's start, at the place of the element found. A result
   // that the text before the anchor would decide is left to it.
@@ -299,7 +330,7 @@ bool THtEditorState::PlaceCaretFromAnchor() const {
   TElement* found = nullptr;
   bool stopped = false;
   TElement* e = anchor;
-  for (; e && (e == anchor || e->HasAsParent(anchor)); e = e->NextElement()) {
+  for (; e && inRun(e); e = e->NextElement()) {
     ++CaretPlaceSteps;
     const int32_t before = sum;
     sum += e->AbsolutePositionDelta();
@@ -316,7 +347,7 @@ bool THtEditorState::PlaceCaretFromAnchor() const {
     if (TElement* n = found->NextLineElement()) {
       // The next line element's place, where the anchor holds it.
       int32_t pos = sum;
-      for (e = e->NextElement(); e && e != n && e->HasAsParent(anchor); e = e->NextElement()) {
+      for (e = e->NextElement(); e && e != n && inRun(e); e = e->NextElement()) {
         ++CaretPlaceSteps;
         pos += e->AbsolutePositionDelta();
       }
@@ -349,7 +380,9 @@ bool THtEditorState::TakeAnchored(TElement* Element) {
   TElement* current = Editor->Current();
   TDocSelection* sel = doc->Selection;
   const bool selection = sel && !sel->IsEmpty();
-  auto inside = [&](TElement* e) { return !e || e == Element || e->HasAsParent(Element); };
+  TElement* last = TaggedSiblingAfter(Element, Following);
+  if (!last) return false;
+  auto inside = [&](TElement* e) { return !e || InRun(e, Element, last); };
   if (!inside(current) || (selection && (!inside(sel->RealStartElement()) || !inside(sel->RealEndElement()))))
     return false;
   std::vector<int32_t> path;
@@ -365,7 +398,7 @@ bool THtEditorState::TakeAnchored(TElement* Element) {
     places.Want(sel->RealStartElement());
     places.Want(sel->RealEndElement());
   }
-  if (!places.WalkFrom(Element)) return false;
+  if (!places.WalkFrom(Element, last)) return false;
   Anchored = true;
   Path.assign(path.rbegin(), path.rend());
   TagIndex.Kind = TSnapshotPlace::spElementTags;
@@ -387,7 +420,8 @@ bool THtEditorState::TakeAnchored(TElement* Element) {
   return true;
 }
 
-THtEditorState::THtEditorState(THtmlEditor* E, TElement* Element) : Editor(E) {
+THtEditorState::THtEditorState(THtmlEditor* E, TElement* Element, int32_t AFollowing) : Editor(E) {
+  Following = AFollowing;
   if (!E->Doc() || !TakeAnchored(Element))
     if (!TakePlaces(*this, E, Element)) TakePlacesOneByOne(*this, E, Element);
   if (TTextElement* t = E->CurrentIsText() ? E->CurrentText() : nullptr)
@@ -423,7 +457,7 @@ void THtEditorStateStack::Push(THtEditorState* State) {
   if (State) PushOwned(State);
 }
 
-void THtEditorStateStack::AddState(TElement* Element, THtEditorOperation Operation) {
+void THtEditorStateStack::AddState(TElement* Element, THtEditorOperation Operation, int32_t Following) {
   if (Editor->fDisableHistory) return;
   THtDocument* doc = Editor->Doc();
   if (Element && Element != doc) {
@@ -432,6 +466,8 @@ void THtEditorStateStack::AddState(TElement* Element, THtEditorOperation Operati
       TElement* t = Element->Parent();
       while (t && t->Tag() != u"table") t = t->Parent();
       Element = t ? t : doc;
+      // The table's own siblings are no part of the run.
+      Following = 0;
     }
   }
   if (HoldScope) {
@@ -444,7 +480,7 @@ void THtEditorStateStack::AddState(TElement* Element, THtEditorOperation Operati
     THtEditorState* last = Last();
     if (last && last->Operation == eopTyping && last->TextElement && last->TextElement == Editor->Current()) return;
   }
-  TOwned<THtEditorState> state(NewObject<THtEditorState>(Editor, Element));
+  TOwned<THtEditorState> state(NewObject<THtEditorState>(Editor, Element, Following));
   state->Operation = Operation;
   if (Operation == eopTyping || Operation == eopBackspace) state->TextElement = Editor->Current();
   // Only a snapshot asked of the document itself (the new-document
@@ -456,11 +492,18 @@ void THtEditorStateStack::AddState(TElement* Element, THtEditorOperation Operati
 }
 
 void THtEditorStateStack::AddRunState(TElement* Element, int32_t Following, int32_t Replaces) {
-  AddState(Element, eopOther);
+  THtDocument* doc = Editor->Doc();
+  const bool run = doc && Element && Element != doc && Element != doc->Body() && Following + Replaces > 0;
+  const THtEditorState* prior = Last();
+  AddState(Element, eopOther, run ? Following : 0);
   THtEditorState* state = Last();
-  if (Editor->fDisableHistory || !state || Following + Replaces == 0 || state->WholeDocument() ||
-      Element == Editor->Doc()->Body())
+  // A request left to a held state, or none taken: the state there is
+  // another command's and keeps its own extent.
+  if (Editor->fDisableHistory || !state || state == prior || !run) return;
+  if (state->WholeDocument()) {
+    state->Following = 0;
     return;
+  }
   state->Following = Following;
   state->FollowingCode = FollowingHTML(Element, Following);
   state->ReplacesFollowing = Replaces;
@@ -508,7 +551,15 @@ void THtEditorStateStack::DropUnchangedSince(const THtEditorState* Before) {
 
 bool THtEditorStateStack::ChangesNothing(const THtEditorState* State) const {
   THtDocument* doc = Editor->Doc();
-  if (!doc || State->Following + State->ReplacesFollowing > 0) return false;
+  if (!doc) return false;
+  if (State->Following + State->ReplacesFollowing > 0) {
+    // A run state puts back as many siblings as stand there now: nothing
+    // changes where they and the element read as they did.
+    if (State->Following != State->ReplacesFollowing || State->WholeDocument()) return false;
+    TElement* target = State->Target();
+    return target && State->ElementCode == target->OuterHTML() &&
+           State->FollowingCode == FollowingHTML(target, State->Following);
+  }
   if (State->WholeDocument()) return State->DocTag == doc->Tag() && State->ElementCode == doc->InnerHTML();
   TElement* target = State->Target();
   return target && State->ElementCode == target->OuterHTML();

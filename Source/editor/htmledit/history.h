@@ -60,8 +60,10 @@ class THtEditorState : public TObject {
   HT_SIMPLE_CLASS(THtEditorState)
  public:
   // A snapshot of Element, or of the whole document when Element is the
-  // document or cannot be found from the body.
-  THtEditorState(THtmlEditor* E, TElement* Element);
+  // document or cannot be found from the body. Following: the tagged
+  // siblings after Element the state also holds (a run state), whose
+  // content may hold the caret and the selection as Element's may.
+  THtEditorState(THtmlEditor* E, TElement* Element, int32_t AFollowing = 0);
 
   THtEditorOperation Operation = eopOther;
   TSnapshotPlace CaretPosition{this, -1};
@@ -127,7 +129,8 @@ class THtEditorStateStack : public TObject {
   int Count() const { return Stack->Count(); }
   THtEditorState* State(int Index) const { return static_cast<THtEditorState*>(Stack->Items(Index)); }
   THtEditorState* Last() const { return Count() > 0 ? State(Count() - 1) : nullptr; }
-  void AddState(TElement* Element, THtEditorOperation Operation);
+  // Following: as THtEditorState's, for a run state.
+  void AddState(TElement* Element, THtEditorOperation Operation, int32_t Following = 0);
   // A state of Element and the Following tagged siblings after it, which
   // restored gives back Replaces tagged siblings in their place.
   void AddRunState(TElement* Element, int32_t Following, int32_t Replaces);

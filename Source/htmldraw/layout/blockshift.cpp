@@ -144,16 +144,28 @@ bool EarlierLinesEndAbove(TFlow* F, THtLineBlock* Run, float Bottom) {
   return above.Rigid && above.End <= top + kEps && above.Reach <= std::max(top, Bottom) + kEps;
 }
 
+// How the runs after a change are numbered again before they move: those
+// on line From or later (as numbered before the change) by Shift, the
+// lines put in (or taken out, below zero) before them.
+struct TRenumber {
+  int From = 0, Shift = 0;
+};
+
 // Moves the runs of F after Run that stand on a later line, and their
-// boxes, by DY; False when one of them is not placed by its line alone.
-bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY) {
+// boxes, by DY, numbering them as Renumber says in the same walk; False
+// when one of them is not placed by its line alone. Checked: the caller
+// found each of them moving with its line before it changed the flow.
+bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {}, bool Checked = false) {
   const int L = Run->Line;
   F->ForgetLinesFrom(L);
   LineMoveSteps += std::max<int64_t>(0, F->LineCount() - L - 1);
   for (size_t i = static_cast<size_t>(L) + 1; i < F->Lines.size(); ++i) F->Lines[i].Y += DY;
   for (THtLineBlock* r = Run->NextBlock(); r; r = r->NextBlock()) {
-    if (!r->InFlow()) return Refuse();
-    if (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E)) return Refuse();
+    if (r->Line >= Renumber.From) r->Line += Renumber.Shift;
+    if (!Checked) {
+      if (!r->InFlow()) return Refuse();
+      if (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E)) return Refuse();
+    }
     if (r->Line > L) {
       r->Top += DY;
       if (!r->IsText() && !IsEdge(r) && r->E) r->E->OffsetRects(0, DY);
@@ -443,8 +455,7 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   const int known = f->AboveKnown;
   f->InsertAfter(run, nr);
   f->AboveKnown = std::min(known, L + 1);
-  for (THtLineBlock* r = nr->NextBlock(); r; r = r->NextBlock())
-    if (r->Line > L) ++r->Line;
+  // The runs after it take their new line numbers as they move.
   nr->Line = L + 1;
   THtLineInfo added = line;
   added.FirstBox = nr;
@@ -483,7 +494,7 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
     shared = next.IsBlock && next.FirstBox ? SharedMargin(f, L + 1, next.FirstBox->E, newEnd) : 0;
   }
   const float dy = newEnd - shared - nextY;
-  if (!EarlierLinesEndAbove(f, nr, y + nl.Height) || !MoveLaterRuns(f, nr, dy)) return Refuse();
+  if (!EarlierLinesEndAbove(f, nr, y + nl.Height) || !MoveLaterRuns(f, nr, dy, {L + 1, 1})) return Refuse();
   if (ordered == 1 && TFlow::PaintsInsideBox(New)) f->LinesOrdered = 1;
   f->ContentHeight += dy;
   const float oldHeight = p->OuterRect.Height();
@@ -614,10 +625,9 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
   f->LinesOrdered = ordered;
   f->AboveKnown = std::min(known, L + 1);
   f->Lines.erase(f->Lines.begin() + L + 1);
-  for (THtLineBlock* r = run->NextBlock(); r; r = r->NextBlock())
-    if (r->Line > L + 1) --r->Line;
   if (f->Line > L + 1) --f->Line;
-  if (!MoveLaterRuns(f, run, dy)) return Refuse(brPartly);
+  // Every run after Gone's was found moving with its line above.
+  if (!MoveLaterRuns(f, run, dy, {L + 2, -1}, true)) return Refuse(brPartly);
   f->ContentHeight += dy;
   const float oldHeight = p->OuterRect.Height();
   float pdy = f->ContentHeight - oldFlowHeight;
