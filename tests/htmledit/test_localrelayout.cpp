@@ -7,6 +7,7 @@
 // those of a whole pass.
 #include "edit_test_util.h"
 #include "editor/htmledit/snapshotplaces.h"
+#include "htmldraw/dom/nodenumbering.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/linetypes.h"
 #include "support/box_dump.h"
@@ -648,6 +649,78 @@ TEST_F(LocalRelayoutTest, ARedoPlacesTheCaretFromTheBlocksItPutsBack) {
     SCOPED_TRACE(std::string(keys[i / 2].Name) + " place " + std::to_string(i % 2 + 1));
     EXPECT_GT(steps[0][i], 0);
     EXPECT_EQ(steps[1][i], steps[0][i]);
+  }
+}
+
+
+// An Undo of Enter, Backspace or Delete, and its Redo, numbers the nodes it
+// puts back between those around them: as many nodes on 2,000 paragraphs
+// as on 20, where a renumbering of the document takes every node. The
+// numbers then stand in document order over the whole document, as a
+// renumbering would give them, which the caret, the selection's ends and
+// the next snapshot compare.
+TEST_F(LocalRelayoutTest, AnUndoNumbersOnlyTheNodesItPutsBack) {
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+  };
+  const auto expectInOrder = [&] {
+    EXPECT_FALSE(Doc()->NeedReindex);
+    int64_t index = INT64_MIN;
+    for (THtNode* n = Doc(); n; n = n->NextNode()) {
+      const int64_t i = static_cast<TStyledHTMLNode*>(n)->Index;
+      ASSERT_GT(i, index) << "a node out of order";
+      index = i;
+    }
+  };
+  // Per key and place: the nodes the Undo numbered, then the Redo's.
+  std::vector<int64_t> numbered[2];
+  for (int size = 0; size < 2; ++size) {
+    const int blocks = size == 0 ? 20 : 2000;
+    LoadBlocks(blocks, false);
+    const String loaded = BodyHTML();
+    for (const auto& k : keys)
+      for (int place = 1; place < 3; ++place) {
+        SCOPED_TRACE(std::string(k.Name) + " place " + std::to_string(place) + " blocks " + std::to_string(blocks));
+        const bool joinsNext = k.Offset < 0 && std::string(k.Name).rfind("delete", 0) == 0;
+        TTextElement* t = joinsNext && place == 2 ? ObjectAs<TTextElement>(ByTag(u"p", blocks - 2)->GetChild(0))
+                                                  : TextAt(blocks, place);
+        ASSERT_NE(t, nullptr);
+        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        const int caret = editor->GetAbsoluteCaretPosition();
+        k.Key(editor);
+        const String keyed = BodyHTML();
+        const int keyedCaret = editor->GetAbsoluteCaretPosition();
+        Paint();
+        int64_t before = NodesNumbered;
+        editor->Undo();
+        numbered[size].push_back(NodesNumbered - before);
+        EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+        EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret);
+        expectInOrder();
+        Paint();
+        before = NodesNumbered;
+        editor->Redo();
+        numbered[size].push_back(NodesNumbered - before);
+        EXPECT_TRUE(BodyHTML() == keyed) << "the Redo differs from the key";
+        EXPECT_EQ(editor->GetAbsoluteCaretPosition(), keyedCaret);
+        expectInOrder();
+        Paint();
+        editor->Undo();
+        expectInOrder();
+        Paint();
+      }
+  }
+  for (size_t i = 0; i < numbered[0].size(); ++i) {
+    SCOPED_TRACE(std::string(keys[i / 4].Name) + " place " + std::to_string(i / 2 % 2 + 1) +
+                 (i % 2 ? " redo" : " undo"));
+    EXPECT_LE(numbered[1][i], numbered[0][i]) << "numbered " << numbered[0][i] << " then " << numbered[1][i];
   }
 }
 

@@ -11,6 +11,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
+#include "htmldraw/dom/nodenumbering.h"
 #include "htutils/faststring.h"
 #include "htmldraw/layout/inline/linetypes.h"
 
@@ -30,10 +31,8 @@ bool RulesReadSiblings(const THtDocument* Doc, const std::vector<StringView>& Ta
   return false;
 }
 
-// Numbers the nodes from First up to Stop (not included) in document
-// order, evenly between the node before First and Stop (past it by a step
-// each without a Stop). False, with nothing numbered, when the room is too
-// small.
+}  // namespace
+
 bool NumberRun(THtNode* First, THtNode* Stop) {
   THtNode* prev = First->PreviousNode();
   if (!prev) return false;
@@ -45,10 +44,9 @@ bool NumberRun(THtNode* First, THtNode* Stop) {
   const int64_t step = (hi - lo) / (nodes + 1);
   int64_t i = 0;
   for (THtNode* n = First; n && n != Stop; n = n->NextNode()) static_cast<TStyledHTMLNode*>(n)->Index = lo + step * ++i;
+  NodesNumbered += nodes;
   return true;
 }
-
-}  // namespace
 
 void RefreshChangedBlock(THtmlEditor& Ed, TElement* Block, bool ARepaint, StringView OldTag) {
   THtDocument* doc = Ed.Doc();

@@ -12,6 +12,7 @@ namespace ht {
 class THtDocument;
 class THtmlEditor;
 class TElement;
+class THtNode;
 
 // Notes whether a style change or a layout waited for its pass when a
 // command began: the command's own must then be the whole document's.
@@ -79,6 +80,12 @@ void RefreshListed(THtmlEditor &Ed, const std::vector<TElement *> &Blocks, bool 
 // (RefreshChangedBlock to follow). Target's lines are kept for that
 // refresh: its layout in place compares their edges with the new ones.
 void RestoreOuterHTML(TElement *Target, const String &Code);
+
+// Numbers the nodes from First up to Stop (not included) in document
+// order, evenly between the node before First and Stop (past it by a step
+// each without a Stop). False, with nothing numbered, when the room is too
+// small or First is the first node.
+bool NumberRun(THtNode *First, THtNode *Stop);
 
 // Puts Code, an outer HTML that Target had, back into Target where Target
 // keeps its tag and attributes and only a run of its children differs:

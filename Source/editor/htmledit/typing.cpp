@@ -13,6 +13,7 @@
 #include "htmlcss/cssselector.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
+#include "htmldraw/dom/nodenumbering.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
@@ -209,6 +210,7 @@ bool NumberBetween(THtNode* First, THtNode* Stop, int64_t Lo) {
   int64_t i = 0;
   for (THtNode* n = First; n && n != Stop; n = n->NextNode())
     static_cast<TStyledHTMLNode*>(n)->Index = Lo + step * ++i;
+  NodesNumbered += nodes;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/dom/element.h"
+#include "htmldraw/dom/nodenumbering.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htutils/strutils.h"
 
@@ -41,6 +42,7 @@ void TElement::GenIndexes() {
   THtNode* n = this;
   while (n) {
     static_cast<TStyledHTMLNode*>(n)->Index = doc->GenIndex() * kIndexStep;
+    ++NodesNumbered;
     if (n->Count() > 0) {
       n = n->FNodes->GetNode(0);
       continue;
