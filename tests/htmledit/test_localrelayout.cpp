@@ -653,22 +653,26 @@ TEST_F(LocalRelayoutTest, ARedoPlacesTheCaretFromTheBlocksItPutsBack) {
 }
 
 
-// An Undo of Enter, Backspace or Delete, and its Redo, numbers the nodes it
-// puts back between those around them: as many nodes on 2,000 paragraphs
-// as on 20, where a renumbering of the document takes every node. The
-// numbers then stand in document order over the whole document, as a
-// renumbering would give them, which the caret, the selection's ends and
-// the next snapshot compare.
+// An Undo of Enter, Backspace, Delete or a paste, and its Redo, numbers
+// the nodes it puts back between those around them: as many nodes on 2,000
+// paragraphs as on 20, where a renumbering of the document takes every
+// node. The numbers then stand in document order over the whole document,
+// as a renumbering would give them, which the caret, the selection's ends
+// and the next snapshot compare. Places: the paragraphs the key is tried
+// in (1 the middle one, 2 the last); a paste's Undo in the last paragraph,
+// before the clearing block, still lays out (and numbers) the whole page.
 TEST_F(LocalRelayoutTest, AnUndoNumbersOnlyTheNodesItPutsBack) {
   const struct {
     const char* Name;
     int Offset;  // characters from the text's start; -1 its end
     std::function<void(THtmlEditor*)> Key;
+    int Places;
   } keys[] = {
-      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
-      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
-      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
-      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, 2},
+      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, 2},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, 2},
+      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }, 2},
+      {"paste", 4, [](THtmlEditor* E) { E->AddHTMLAtCursor(u"<p>one</p><p>two</p><p>three</p>"); }, 1},
   };
   const auto expectInOrder = [&] {
     EXPECT_FALSE(Doc()->NeedReindex);
@@ -679,15 +683,19 @@ TEST_F(LocalRelayoutTest, AnUndoNumbersOnlyTheNodesItPutsBack) {
       index = i;
     }
   };
-  // Per key and place: the nodes the Undo numbered, then the Redo's.
+  // Per key and place: the nodes the Undo numbered, then the Redo's, and
+  // what each row is.
   std::vector<int64_t> numbered[2];
+  std::vector<std::string> rows;
   for (int size = 0; size < 2; ++size) {
     const int blocks = size == 0 ? 20 : 2000;
     LoadBlocks(blocks, false);
     const String loaded = BodyHTML();
     for (const auto& k : keys)
-      for (int place = 1; place < 3; ++place) {
-        SCOPED_TRACE(std::string(k.Name) + " place " + std::to_string(place) + " blocks " + std::to_string(blocks));
+      for (int place = 1; place <= k.Places; ++place) {
+        const std::string row = std::string(k.Name) + " place " + std::to_string(place);
+        SCOPED_TRACE(row + " blocks " + std::to_string(blocks));
+        if (size == 0) rows.push_back(row);
         const bool joinsNext = k.Offset < 0 && std::string(k.Name).rfind("delete", 0) == 0;
         TTextElement* t = joinsNext && place == 2 ? ObjectAs<TTextElement>(ByTag(u"p", blocks - 2)->GetChild(0))
                                                   : TextAt(blocks, place);
@@ -718,8 +726,7 @@ TEST_F(LocalRelayoutTest, AnUndoNumbersOnlyTheNodesItPutsBack) {
       }
   }
   for (size_t i = 0; i < numbered[0].size(); ++i) {
-    SCOPED_TRACE(std::string(keys[i / 4].Name) + " place " + std::to_string(i / 2 % 2 + 1) +
-                 (i % 2 ? " redo" : " undo"));
+    SCOPED_TRACE(rows[i / 2] + (i % 2 ? " redo" : " undo"));
     EXPECT_LE(numbered[1][i], numbered[0][i]) << "numbered " << numbered[0][i] << " then " << numbered[1][i];
   }
 }
