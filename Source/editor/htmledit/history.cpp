@@ -614,9 +614,11 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
       doc->BodyElement = b ? b : doc;
     } else {
       const bool body = target == doc->Body();
-      // A run put back is numbered where it stands, between the nodes
-      // around it, unless the document waits for a renumbering anyway.
-      const bool reindex = doc->NeedReindex;
+      // A run put back is numbered where it stands, up to the node after
+      // the siblings it replaces (which stays whatever the parse of the
+      // run gives), unless the document waits for a renumbering anyway.
+      TElement* replaced = doc->NeedReindex ? nullptr : TaggedSiblingAfter(target, State->ReplacesFollowing);
+      THtNode* stop = replaced ? AfterSubtree(replaced) : nullptr;
       if (State->Following + State->ReplacesFollowing > 0) {
         if (!body) run.emplace(*ed, target, State->Following, State->ReplacesFollowing);
         ReplaceFollowing(doc, target, State->ReplacesFollowing, State->FollowingCode);
@@ -631,9 +633,7 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
         RestoreOuterHTML(target, State->ElementCode);
       else if (!body || !RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join))
         target->SetOuterHTML(State->ElementCode);
-      if (run && !reindex)
-        if (TElement* last = TaggedSiblingAfter(target, State->Following))
-          if (NumberRun(target, AfterSubtree(last))) doc->NeedReindex = false;
+      if (run && replaced && NumberRun(target, stop)) doc->NeedReindex = false;
       // The document falls back to itself when its body is freed.
       if (body)
         if (auto* b = ObjectAs<TElement>(doc->NodebyName(u"body"))) doc->BodyElement = b;
