@@ -267,7 +267,22 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          editor->SetHeaderLevel(2);
          Press(vkReturn, {}, u"\r");
        },
-       u"<ul><li><h2>ab</h2><p>&nbsp;</p></li><li>c</li></ul>"},
+       u"<ul><li><h2>ab</h2></li><li>&nbsp;</li><li>c</li></ul>"},
+      {"Enter at the end of a heading that ends the last item, blanks after it",
+       u"<ol><li>x</li><li><h3>ab</h3> </li></ol><p>z</p>",
+       [this] {
+         At(u"ab", 3);
+         Press(vkReturn, {}, u"\r");
+         Press('Q', {}, u"q");
+       },
+       u"<li><h3>ab</h3> </li><li>q</li></ol><p>z</p>"},
+      {"Enter at the end of a heading with more of its item after it",
+       u"<ul><li><h2>ab</h2>cd</li></ul>",
+       [this] {
+         At(u"ab", 3);
+         Press(vkReturn, {}, u"\r");
+       },
+       u"<ul><li><h2>ab</h2><p>&nbsp;</p>cd</li></ul>"},
       {"a selection over every item of a list that holds other blocks, typed over",
        u"<p>z</p><div><ol><p>ab</p><h3>cd<i>e</i></h3><li>fg</li><li>hi</li><p>&nbsp;</p></ol><p>j</p></div>",
        [this] {
