@@ -10,6 +10,9 @@
 #include <functional>
 #include <random>
 
+#include "editor/hteditcontext/contextpanel.h"
+#include "editor/hteditcontextitems/hteditcontextitems.h"
+#include "framework/headless.h"
 #include "undo_sequence.h"
 
 namespace ht::test {
@@ -93,6 +96,14 @@ class UndoSequenceTest : public UndoFixture {
     editor->DocChanged(table, eopOther, true);
     table->InsertRow(cell->Row + 1, u"\u00A0");
     editor->Refresh(true);
+  }
+  // The link button of the toolbars clicked, its dialog answered with Url.
+  void AddLink(const String& Url) {
+    EditContextItemsStartup();
+    HeadlessPlatform().QueueInputQuery(std::vector<String>{Url, String(), String()});
+    TOwned<THtEditContextPanel> panel(NewObject<THtEditContextPanel>(editor, nullptr));
+    panel->Add(FindEditContextItemClass(u"THtEditContextLink"));
+    panel->GetItem(0)->OnClick(nullptr, mbLeft, {});
   }
 };
 
@@ -383,6 +394,14 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkDelete, {}, String());
        },
        u"para two"},
+      {"a link made over a selected equation that holds a link",
+       u"<p>ab <math><a href=\"x\"><mi>x</mi></a><mi>y</mi></math> cd</p>",
+       [this] {
+         At(u"ab ", 4);
+         editor->SelectWordAtCursor();
+         AddLink(u"y");
+       },
+       u"<a href=\"y\"><math><mi>x</mi><mi>y</mi></math></a>"},
   };
   for (const Case& c : cases) Check(c);
 }
