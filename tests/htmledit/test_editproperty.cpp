@@ -394,6 +394,13 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkDelete, {}, String());
        },
        u"para two"},
+      {"items pasted into an item's paragraph, one holding items of its own",
+       u"<ul><li><p>ab</p><p>cd</p></li></ul>",
+       [this] {
+         At(u"ab", 2);
+         PasteHtml(u"<li><li>x</li><li>y</li></li>");
+       },
+       u"<li><p>a</p><ul><li>x</li><li>y</li></ul><p>b</p>"},
       {"a link made over a selected equation that holds a link",
        u"<p>ab <math><a href=\"x\"><mi>x</mi></a><mi>y</mi></math> cd</p>",
        [this] {
