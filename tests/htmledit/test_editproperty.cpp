@@ -401,6 +401,20 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          PasteHtml(u"<li><li>x</li><li>y</li></li>");
        },
        u"<li><p>a</p><ul><li>x</li><li>y</li></ul><p>b</p>"},
+      {"Backspace joining a line of links to a quotation inside a link",
+       u"<div><a href=\"x\"><blockquote>ab</blockquote></a>&nbsp;<a href=\"y\">cd</a><a href=\"z\"><b>ef</b></a></div>",
+       [this] {
+         At(u"\u00A0", 1);
+         Press(vkBack, {}, u"\b");
+       },
+       u"<a href=\"x\"><blockquote>ab&nbsp;cd<b>ef</b></blockquote></a>"},
+      {"Delete joining a paragraph of links to a quotation inside a link",
+       u"<div><a href=\"x\"><blockquote>ab</blockquote></a><p><a href=\"y\">cd</a><b><a href=\"z\">ef</a></b></p></div>",
+       [this] {
+         At(u"ab", 3);
+         Press(vkDelete, {}, String());
+       },
+       u"<a href=\"x\"><blockquote>abcd<b>ef</b></blockquote></a>"},
       {"a link made over a selected equation that holds a link",
        u"<p>ab <math><a href=\"x\"><mi>x</mi></a><mi>y</mi></math> cd</p>",
        [this] {
