@@ -415,6 +415,13 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkDelete, {}, String());
        },
        u"<a href=\"x\"><blockquote>abcd<b>ef</b></blockquote></a>"},
+      {"Delete at the end of a link's text before a quotation in the link",
+       u"<div>&nbsp;<a href=\"x\">linxk<blockquote>par one</blockquote><ol><li>para two</li></ol></a><p>z</p></div>",
+       [this] {
+         At(u"linxk", 6);
+         Press(vkDelete, {}, String());
+       },
+       u"<div>&nbsp;<a href=\"x\">linxkpar one<ol><li>para two</li></ol></a><p>z</p></div>"},
       {"a link made over a selected equation that holds a link",
        u"<p>ab <math><a href=\"x\"><mi>x</mi></a><mi>y</mi></math> cd</p>",
        [this] {

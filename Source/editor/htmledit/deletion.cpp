@@ -299,14 +299,18 @@ bool ListJoins(TTextElement* T, TElement* List) {
   return own && own != List && items >= 2;
 }
 
-// What a block joined after T follows: T, or the wrappers around it alone.
+// What Block, joined after T, follows: T, or the wrappers around it alone.
 // What joins goes after a link T ends, as typed text does: a link it
 // brings would nest in T's, and read back the inner one would close the
-// outer (nothing but blank texts follows T in its line here).
-TElement* JoinTop(TTextElement* T) {
+// outer (nothing but blank texts follows T in its line here). A block
+// inside that link joins inside it: moved out, its line would land past
+// what follows it in the link.
+TElement* JoinTop(TTextElement* T, TElement* Block) {
   TElement* top = T;
   while (top->Parent() && IsFormattingTag(top->Parent()->Tag()) && top->Parent()->Count() == 1) top = top->Parent();
-  if (TElement* link = Ancestor(T, {u"a"}); link && InDocument(link, BlockOf(T)) && link != BlockOf(T)) top = link;
+  if (TElement* link = Ancestor(T, {u"a"});
+      link && InDocument(link, BlockOf(T)) && link != BlockOf(T) && !InDocument(Block, link))
+    top = link;
   return top;
 }
 
@@ -419,7 +423,7 @@ bool JoinFollowingActs(THtmlEditor& Ed, TTextElement* T, TElement* End, TElement
   for (TElement* inner = FirstInnerBlock(n); inner; inner = FirstInnerBlock(n)) n = inner;
   const TJoinRun run = JoinRun(n);
   if (run.Count == 0 && !run.Whole) return false;
-  TElement* top = JoinTop(T);
+  TElement* top = JoinTop(T, n);
   TElement* parent = top->Parent();
   if (!parent) return false;
   JoinPlace(n, parent, top);
@@ -856,7 +860,7 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
         if (!holder) holder = n;
         n = inner;
       }
-      TElement* top = JoinTop(T);
+      TElement* top = JoinTop(T, n);
       TElement* common = n->CommonParentWith(T);
       if (const TJoinRun run = JoinRun(n); !run.Whole) {
         // n keeps its blocks: its first line alone joins. Nothing to join
