@@ -211,6 +211,29 @@ bool SkipWithinRun(THtmlEditor& Ed, bool Delimiters) {
   return true;
 }
 
+// The same backwards over a word: the caret goes back, as CaretPrevious
+// steps inside its run, to the first place the character before which is
+// a word delimiter, or to the run's start.
+bool SkipWordBackWithinRun(THtmlEditor& Ed) {
+  auto* t = ObjectAs<TTextElement>(Ed.Current());
+  if (!t || t->IsLineBreak() || t->Empty) return false;
+  THtLineBlock* r = Ed.CurrentRun(false);
+  if (!r || !r->IsText() || r->E != t) return false;
+  const String& s = t->Text();
+  const int size = static_cast<int>(s.size()), from = Ed.Caret.CurrentChar;
+  if (from <= t->FirstChar()) return false;
+  int c = from;
+  for (;;) {
+    const int p = c - (c >= 3 && c - 3 < size && Unsplittable(s[static_cast<size_t>(c - 3)]) ? 2 : 1);
+    if (p < r->Start || p < 1 || p > size) break;
+    if (IsWordDelimiter(s[static_cast<size_t>(p - 1)])) break;
+    c = p;
+  }
+  if (c == from) return false;
+  Ed.CarettoElement(t, c, true, false);
+  return true;
+}
+
 }  // namespace
 
 void THtmlEditor::CaretNextWord() {
@@ -255,6 +278,7 @@ void THtmlEditor::CaretPreviousWord() {
           break;
         }
       while (!done) {
+        if (THtLineBlock* r = CurrentRun(false); r && r->SameLine(r0) && SkipWordBackWithinRun(*this)) continue;
         if (!CaretPrevious()) break;
         THtLineBlock* r = CurrentRun(true);
         if (IsWordDelimiter(CharAtCursor()) || !r || !r->SameLine(r0)) {
