@@ -225,6 +225,7 @@ TEST_F(FormatRefreshTest, ABlockInADefinitionListIsLaidOutAlone) {
       {"heading", [](THtmlEditor* E) { E->SetHeaderLevel(2); }},
       {"centre", [](THtmlEditor* E) { E->SetAlignment(u"center"); }},
       {"indent", [](THtmlEditor* E) { E->IncreaseIdent(); }},
+      {"list", [](THtmlEditor* E) { E->MakeList(u"ul", nullptr); }},
   };
   for (const bool table : {false, true})
     for (const auto& c : commands) {

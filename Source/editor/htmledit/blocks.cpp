@@ -470,6 +470,19 @@ bool IsHeadingTag(const String& Tag) {
   return Tag.size() == 2 && Tag[0] == u'h' && Tag[1] >= u'1' && Tag[1] <= u'6';
 }
 
+// A heading an item holds last, nothing but blanks after it: Enter at its
+// end starts the next item, as at the end of the item's own text, rather
+// than a paragraph inside the item under the heading.
+bool EndsItem(TElement* Heading) {
+  TElement* item = Heading->Parent();
+  if (!IsHeadingTag(Heading->Tag()) || !item || item->Tag() != u"li" || !item->Parent()) return false;
+  for (TElement* n = Heading->Next(); n; n = n->Next()) {
+    auto* t = ObjectAs<TTextElement>(n);
+    if (!t || t->IsLineBreak() || !WhiteOnly(t->Text())) return false;
+  }
+  return true;
+}
+
 // Whether Enter with the caret at Current in Block changes Block and adds
 // blocks right after it or inside it, and nothing else: an undo snapshot
 // of Block then covers it. Ending or leaving an item or a quote, and the
@@ -478,6 +491,7 @@ bool SplitStaysAt(TElement* Block, TElement* Current, TElement* Body, const Stri
   const String& tag = Block->Tag();
   if (tag == u"li" || tag == u"dt" || tag == u"dd" || tag == u"blockquote") return false;
   if (tag != u"p" && tag != ParaTag && !IsHeadingTag(tag)) return false;
+  if (EndsItem(Block)) return false;
   return Block != Body && Block->Parent() && !IsEmptyElement(Block) && ParaContainer(Current, Body) == Block;
 }
 
@@ -499,7 +513,9 @@ TElement* THtmlEditor::NewParaAnchor(String& Tag) {
   else if (qt == u"dd") Tag = u"dt";
   else if (qt == u"li") Tag = u"li";
   else if (qt == u"blockquote") Tag = u"blockquote";
-  TElement* anchor = q;
+  // After a heading that ends an item comes the next item (after an empty
+  // one too, by the rule below).
+  TElement* anchor = EndsItem(q) && !IsEmptyElement(q) ? q->Parent() : q;
   if (IsLayoutRoot(q)) {
     anchor = fCurrent;
     while (anchor->Parent() && anchor->Parent() != q) anchor = anchor->Parent();

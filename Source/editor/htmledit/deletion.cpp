@@ -3,6 +3,7 @@
 // placeholder, emptied wrappers, items and lists go, table structure is
 // never merged, and the caret leaves what is removed first.
 #include <algorithm>
+#include <vector>
 
 #include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/editor.h"
@@ -304,14 +305,18 @@ bool ListJoins(TTextElement* T, TElement* List) {
   return own && own != List && items >= 2;
 }
 
-// What a block joined after T follows: T, or the wrappers around it alone.
+// What Block, joined after T, follows: T, or the wrappers around it alone.
 // What joins goes after a link T ends, as typed text does: a link it
 // brings would nest in T's, and read back the inner one would close the
-// outer (nothing but blank texts follows T in its line here).
-TElement* JoinTop(TTextElement* T) {
+// outer (nothing but blank texts follows T in its line here). A block
+// inside that link joins inside it: moved out, its line would land past
+// what follows it in the link.
+TElement* JoinTop(TTextElement* T, TElement* Block) {
   TElement* top = T;
   while (top->Parent() && IsFormattingTag(top->Parent()->Tag()) && top->Parent()->Count() == 1) top = top->Parent();
-  if (TElement* link = Ancestor(T, {u"a"}); link && InDocument(link, BlockOf(T)) && link != BlockOf(T)) top = link;
+  if (TElement* link = Ancestor(T, {u"a"});
+      link && InDocument(link, BlockOf(T)) && link != BlockOf(T) && !InDocument(Block, link))
+    top = link;
   return top;
 }
 
@@ -354,9 +359,39 @@ bool JoinAllowed(THtmlEditor& Ed, TElement* Node, TElement* Parent) {
   return JoinAllowed(Ed, Node, Parent, TJoinRun{0, Node->Count(), true});
 }
 
+// E, moved into a link, holds no link: each link inside it gives way to
+// its content, as a pasted one does (the reader would close the outer link
+// where an inner one begins).
+void DropLinksInside(TElement* E) {
+  if (!Ancestor(E, {u"a"})) return;
+  std::vector<TElement*> links;
+  for (TElement* e = E->Count() ? E->GetChild(0) : nullptr; e && InDocument(e, E); e = e->NextElement())
+    if (e->Tag() == u"a") links.push_back(e);
+  for (TElement* a : links) {
+    TElement* parent = a->Parent();
+    a->MoveChildrentoParent(true);
+    parent->DeleteChild(a);
+  }
+}
+
+// N, just put after Before by a join: in a link, N gives way to its
+// content when it is a link itself, and so does each link inside it. What
+// the join puts its next node after: N, or N's last child where N gave
+// way (Before when it held nothing).
+TElement* LinksGiveWay(TElement* N, TElement* Before) {
+  if (!Ancestor(N, {u"a"})) return N;
+  DropLinksInside(N);
+  if (N->Tag() != u"a") return N;
+  TElement* last = N->LastChild() ? static_cast<TElement*>(N->LastChild()) : Before;
+  TElement* parent = N->Parent();
+  N->MoveChildrentoParent(true);
+  parent->DeleteChild(N);
+  return last;
+}
+
 // Moves Run's children of Node after After in Parent: the leading no-break
 // spaces and empty texts go, and a formatting wrapper Parent already lies
-// in gives its content instead.
+// in gives its content instead, as a link does inside a link.
 void MoveJoined(TElement* Node, const TJoinRun& Run, TElement* Parent, TElement* After) {
   int count = Run.Count;
   while (count > 0 && IsNbspContent(Node->GetChild(Run.From))) {
@@ -366,7 +401,8 @@ void MoveJoined(TElement* Node, const TJoinRun& Run, TElement* Parent, TElement*
   for (; count > 0; --count) {
     TElement* child = Node->GetChild(Run.From);
     Parent->InsertAfter(After, child);
-    if (IsFormattingTag(child->Tag()) && Ancestor(child, {child->Tag()})) {
+    DropLinksInside(child);
+    if ((IsFormattingTag(child->Tag()) || child->Tag() == u"a") && Ancestor(child, {child->Tag()})) {
       TElement* lastMoved = child->LastChild() ? static_cast<TElement*>(child->LastChild()) : nullptr;
       child->MoveChildrentoParent(true);
       Parent->DeleteChild(child);
@@ -393,7 +429,7 @@ bool JoinFollowingActs(THtmlEditor& Ed, TTextElement* T, TElement* End, TElement
   for (TElement* inner = FirstInnerBlock(n); inner; inner = FirstInnerBlock(n)) n = inner;
   const TJoinRun run = JoinRun(n);
   if (run.Count == 0 && !run.Whole) return false;
-  TElement* top = JoinTop(T);
+  TElement* top = JoinTop(T, n);
   TElement* parent = top->Parent();
   if (!parent) return false;
   JoinPlace(n, parent, top);
@@ -886,7 +922,7 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
         if (!holder) holder = n;
         n = inner;
       }
-      TElement* top = JoinTop(T);
+      TElement* top = JoinTop(T, n);
       TElement* common = n->CommonParentWith(T);
       if (const TJoinRun run = JoinRun(n); !run.Whole) {
         // n keeps its blocks: its first line alone joins. Nothing to join
@@ -1012,7 +1048,7 @@ void THtmlEditor::JoinNextLine(TTextElement* T, TElement* Stop) {
       TElement* following = n->Next();
       if (n != start && (DisplayOf(n) != dsInline || !movable(n))) break;
       block->InsertAfter(after, n);
-      after = n;
+      after = LinksGiveWay(n, after);
       n = following;
     }
     if (source && source->Parent() && IsEmptyElement(source) && source->Count() == 0) DeleteElement(source, true, true);

@@ -2,6 +2,7 @@
 // element (splitting partly selected texts into up to three), and taking
 // them out of one again while the unselected rest keeps the formatting.
 #include <algorithm>
+#include <vector>
 
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
@@ -149,6 +150,23 @@ void WrapInPlace(TElement* Target, TElement* Wrapper) {
   Target->Index = index;
 }
 
+// The links inside an element a link is to wrap give way to their
+// content, as a pasted link that would land in a link gives way to its
+// text: the reader would close the outer link where an inner one begins
+// (inside an equation too), so the saved page would not read back.
+void DropLinksInside(TElement* E) {
+  std::vector<TElement*> links;
+  THtNode* last = E->Last();
+  THtNode* end = (last ? last : E)->NextNode();
+  for (THtNode* n = E->NextNode(); n && n != end; n = n->NextNode())
+    if (auto* a = ObjectAs<TElement>(n); a && SameText(a->Tag(), u"a")) links.push_back(a);
+  for (TElement* a : links) {
+    TElement* parent = a->Parent();
+    a->MoveChildrentoParent(true);
+    parent->DeleteChild(a);
+  }
+}
+
 }  // namespace
 
 TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const String& Attributes,
@@ -219,6 +237,7 @@ TElement* THtmlEditor::WrapBlock(TElement* BL, const String& Tag, const String& 
   // Cells, rows and list items stand only in their table or list: a wrapper
   // around one would not read back.
   if (!IsNotTablePart(BL) || BL->Tag() == u"li" || BL->Tag() == u"dt" || BL->Tag() == u"dd") return nullptr;
+  if (SameText(Tag, u"a")) DropLinksInside(BL);
   TElement* e = NewObject<TElement>();
   e->SetTag(Tag);
   WrapInPlace(BL, e);

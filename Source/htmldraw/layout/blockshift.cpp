@@ -667,6 +667,21 @@ TElement* SiblingBlock(TElement* E, bool Forward) {
   return nullptr;
 }
 
+// The blank text between the run's blocks and beside them, up to the
+// neighbouring blocks, takes the margins a whole pass gives it from its
+// style: it has no line, so the blocks' layout passes it by, and where an
+// undo put the run back with the text around it that text is new.
+void PrepareBlankTextOfRun(TElement* First, TElement* Last) {
+  TElement* from = First;
+  while (from->Previous() && from->Previous()->IsText()) from = from->Previous();
+  TElement* to = Last;
+  while (to->Next() && to->Next()->IsText()) to = to->Next();
+  for (TElement* c = from;; c = c->Next()) {
+    if (c->IsText()) c->BeforeCalcLayout();
+    if (c == to) break;
+  }
+}
+
 }  // namespace
 
 THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TElement* Last, bool KeptMargins,
@@ -781,6 +796,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   };
   // Each block on a line of its own after the last, as the parent's layout
   // places it: its top margin collapsed with the line before, then laid out.
+  PrepareBlankTextOfRun(First, Last);
   THtLineBlock* pos = before;
   float y = before ? model.Y + model.Height + model.BottomMargin : static_cast<float>(f->StartY);
   bool paintsInside = true;
