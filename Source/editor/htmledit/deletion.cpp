@@ -447,7 +447,7 @@ TElement* SiblingJoinInto(TTextElement* T, TElement* End) {
   const TDisplayStyle d = DisplayOf(End);
   if (d == dsInline || d == dsInlineBlock || IsTablePartTag(End->Tag()) || End->Tag() == u"ul" || End->Tag() == u"ol")
     return nullptr;
-  TElement* into = JoinTop(T)->Parent();
+  TElement* into = JoinTop(T, End)->Parent();
   // A formatting parent would let the joined content land after it, in
   // its own parent.
   if (!into || into != BlockOf(T) || IsFormattingTag(into->Tag()) || !into->Parent() ||

@@ -465,14 +465,6 @@ bool IsBlankUnlaid(TElement* E) {
   return true;
 }
 
-// The blank texts between First and Last, siblings laid out as a run of
-// blocks: they have no line, but a whole layout's preparation still gives
-// each the margins of the style it borrows from its parent.
-void PrepareBlankTextsBetween(TElement* First, TElement* Last) {
-  for (TElement* c = First; c && c != Last; c = c->Next())
-    if (IsBlankUnlaid(c)) c->BeforeCalcLayout();
-}
-
 // After a split that put New right after Old in Scope (Changed is the
 // two): Old is laid out in place and New placed after it, what follows
 // moving by their growth, instead of a layout of the whole of Scope. The
@@ -560,7 +552,6 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
     const THtDocument::TBlockRemoval run =
         childrenOnly ? FDoc->RelayoutBlockRun(Changed.front(), Changed.back(), KeptMargins) : THtDocument::brRefused;
     if (run == THtDocument::brDone) {
-      PrepareBlankTextsBetween(Changed.front(), Changed.back());
       FDoc->ResetCache();
       FDoc->PictureChanged();
       PositionsMovedBelow(FDoc, Changed.back());
