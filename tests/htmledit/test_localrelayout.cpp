@@ -380,5 +380,52 @@ TEST_F(LocalRelayoutTest, EnterAfterABlockThatKeepsItsLinesLaysOutNoWholePage) {
   }
 }
 
+// Backspace at the start of a list item: the first of several leaves its
+// list in front of it (joined to the inline content before the list), the
+// only one leaves as a block of its own or into the outer list, a later
+// one joins the item before it (the last of a nested list where one ends
+// before it), and a block after a list joins its last item; numbered
+// lists renumber the items that follow. No whole layout, the boxes are a
+// whole layout's, and the Undo gives back the document before the key.
+TEST_F(LocalRelayoutTest, BackspaceAtAListItemsStartLaysOutNoWholePage) {
+  const String style = u"<style>p{margin:6px 0} h3{margin:10px 0 4px} ul,ol{margin:8px 0}</style>";
+  const struct {
+    const char* Name;
+    const char16_t* Fixture;
+    const char16_t* Text;
+  } cases[] = {
+      {"the first of several items after a heading",
+       u"<p>a0</p><div><h3>t</h3><ul><li>a1</li><li>a2</li></ul></div><p>z</p>", u"a1"},
+      {"the first item of a nested list",
+       u"<p>a0</p><ul><li>t0<ul><li>n1</li><li>n2</li></ul></li><li>t1</li></ul><p>z</p>", u"n1"},
+      {"the first item holding a paragraph",
+       u"<p>a0</p><div><ul><li><p>p1</p></li><li>p2</li></ul></div><p>z</p>", u"p1"},
+      {"the first of a numbered list",
+       u"<p>a0</p><div><ol><li>a1</li><li>a2</li><li>a3</li></ol></div><p>z</p>", u"a1"},
+      {"the only item after a heading", u"<p>a0</p><div><h3>t</h3><ul><li>o1</li></ul></div><p>z</p>", u"o1"},
+      {"the only item holding a nested list",
+       u"<p>a0</p><div><h3>t</h3><ul><li>o1<ul><li>n1</li><li>n2</li></ul></li></ul></div><p>z</p>", u"o1"},
+      {"the only item of a nested list",
+       u"<p>a0</p><ul><li>t0<ul><li>n1</li></ul></li><li>t1</li></ul><p>z</p>", u"n1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(style + c.Fixture);
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar(), true, false);
+    const String before = BodyHTML();
+    const TCost cost = Cost([&] { editor->DeletePreviousChar(); });
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_EQ(cost.Layouts, 0);
+    ExpectAWholePassAgrees();
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

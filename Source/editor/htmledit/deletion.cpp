@@ -1053,18 +1053,23 @@ bool THtmlEditor::BackspaceAtStart(TTextElement* T) {
   TElement* block = ItemStartedBy(T);
   if (block && block->Parent() && blocktree::IsListTag(block->Parent()->Tag()) && block->Parent()->Parent() &&
       block->Parent()->FirstChildTag() == block) {
+    // Whatever the key changes (the item's content, the list, the numbers
+    // of the items after it) lies in the scope of its undo state: that
+    // alone is styled and laid out again.
     TElement* list = block->Parent();
     if (list->Countof(u"li") == 1) {
-      DocChanged(OutdentScope(block), eopOther, true);
+      TElement* scope = OutdentScope(block);
+      DocChanged(scope, eopOther, true);
       OutdentBlock(block);
-      Refresh(true);
+      RefreshWithin(*this, scope, true);
       if (fAfterChange) fAfterChange(this);
       return true;
     }
-    DocChanged(list->Parent(), eopOther, true);
-    while (block->Count() > 0) list->Parent()->InsertBefore(list, block->GetChild(0));
+    TElement* scope = list->Parent();
+    DocChanged(scope, eopOther, true);
+    while (block->Count() > 0) scope->InsertBefore(list, block->GetChild(0));
     list->DeleteChild(block);
-    Refresh(true);
+    RefreshWithin(*this, scope, true);
     if (fAfterChange) fAfterChange(this);
     return true;
   }
