@@ -385,8 +385,10 @@ TEST_F(LocalRelayoutTest, EnterAfterABlockThatKeepsItsLinesLaysOutNoWholePage) {
 // only one leaves as a block of its own or into the outer list, a later
 // one joins the item before it (the last of a nested list where one ends
 // before it), and a block after a list joins its last item; numbered
-// lists renumber the items that follow. No whole layout, the boxes are a
-// whole layout's, and the Undo gives back the document before the key.
+// lists renumber the items that follow. A block after a list in another
+// holder joins its last item, the holder going where it is left empty. No
+// whole layout, the boxes are a whole layout's, and the Undo gives back
+// the document before the key.
 TEST_F(LocalRelayoutTest, BackspaceAtAListItemsStartLaysOutNoWholePage) {
   const String style = u"<style>p{margin:6px 0} h3{margin:10px 0 4px} ul,ol{margin:8px 0}</style>";
   const struct {
@@ -407,6 +409,25 @@ TEST_F(LocalRelayoutTest, BackspaceAtAListItemsStartLaysOutNoWholePage) {
        u"<p>a0</p><div><h3>t</h3><ul><li>o1<ul><li>n1</li><li>n2</li></ul></li></ul></div><p>z</p>", u"o1"},
       {"the only item of a nested list",
        u"<p>a0</p><ul><li>t0<ul><li>n1</li></ul></li><li>t1</li></ul><p>z</p>", u"n1"},
+      {"a later item", u"<p>a0</p><div><ul><li>a1</li><li>a2</li><li>a3</li></ul></div><p>z</p>", u"a2"},
+      {"a later item of a numbered list",
+       u"<p>a0</p><div><ol><li>a1</li><li>a2</li><li>a3</li></ol></div><p>z</p>", u"a2"},
+      {"an item after a nested list",
+       u"<p>a0</p><ul><li>t0<ul><li>n1</li></ul></li><li>t1</li></ul><p>z</p>", u"t1"},
+      {"a paragraph after a list", u"<p>a0</p><div><ul><li>a1</li></ul><p>b1</p></div><p>z</p>", u"b1"},
+      {"a heading after a list in another holder",
+       u"<p>a0</p><div><div><ul><li>a1</li><li>a2</li></ul></div></div><div><h3>b1</h3><p>b2</p></div><p>z</p>",
+       u"b1"},
+      {"a heading left empty after a numbered list in another holder",
+       u"<p>a0</p><div><ol><li>a1</li><li>a2</li></ol></div><div><h3>b1</h3></div><p>z</p>", u"b1"},
+      {"a later linked item, blank text between the items",
+       u"<p>a0</p><ul>\n<li><a href=\"#a\">t0</a><ul>\n<li><a href=\"#b\"><code><span>n1</span></code></a></li>\n"
+       u"<li><a href=\"#c\"><code><span>n2</span></code></a></li>\n</ul>\n</li>\n<li><a href=\"#d\">t1</a></li>\n</ul>\n<p>z</p>",
+       u"n2"},
+      {"a linked item after a nested list, blank text between",
+       u"<p>a0</p><ul>\n<li><a href=\"#a\">t0</a><ul>\n<li><a href=\"#b\"><code><span>n1</span></code></a></li>\n"
+       u"<li><a href=\"#c\"><code><span>n2</span></code></a></li>\n</ul>\n</li>\n<li><a href=\"#d\">t1</a></li>\n</ul>\n<p>z</p>",
+       u"t1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
