@@ -448,5 +448,41 @@ TEST_F(LocalRelayoutTest, BackspaceAtAListItemsStartLaysOutNoWholePage) {
   }
 }
 
+// Backspace at a block's start, or after a line break, where what stands
+// before the caret is an element of its own (a form field, a blank text
+// after one, a line break): the key removes that element, and the block
+// that held it is laid out alone. No whole layout, the boxes are a whole
+// layout's, and the Undo gives back the document before the key.
+TEST_F(LocalRelayoutTest, BackspaceRemovingTheElementBeforeLaysOutNoWholePage) {
+  const String style = u"<style>p{margin:6px 0} div{margin:4px 0}</style>";
+  const struct {
+    const char* Name;
+    const char16_t* Fixture;
+    const char16_t* Text;
+  } cases[] = {
+      {"a form field before a label", u"<p>a0</p><div><input type=\"checkbox\"><label>b1</label></div><p>z</p>", u"b1"},
+      {"a blank between a form field and a label",
+       u"<p>a0</p><div><input type=\"checkbox\"> <label>b1</label></div><p>z</p>", u"b1"},
+      {"a line break", u"<p>a0</p><div><p>a1<br>b1</p></div><p>z</p>", u"b1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(style + c.Fixture);
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar(), true, false);
+    const String before = BodyHTML();
+    const TCost cost = Cost([&] { editor->DeletePreviousChar(); });
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_EQ(cost.Layouts, 0);
+    ExpectAWholePassAgrees();
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

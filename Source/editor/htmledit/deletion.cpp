@@ -519,6 +519,23 @@ bool IsOnlyItem(TElement* E) {
          ((tag == u"dt" || tag == u"dd") && P->Tag() == u"dl" && P->Countof(u"dt") + P->Countof(u"dd") == 1);
 }
 
+// While Delete or Backspace removes the one element the caret reached (an
+// image, a form field, a line break, a blank text), the removal's refresh
+// may take the block that held it alone: the key changed nothing else.
+// Commands run one at a time on the editor's thread.
+bool KeyRemovesOneElement = false;
+
+class TKeyRemoval {
+public:
+  TKeyRemoval() : Saved(KeyRemovesOneElement) { KeyRemovesOneElement = true; }
+  ~TKeyRemoval() { KeyRemovesOneElement = Saved; }
+  TKeyRemoval(const TKeyRemoval&) = delete;
+  TKeyRemoval& operator=(const TKeyRemoval&) = delete;
+
+private:
+  bool Saved;
+};
+
 }  // namespace
 
 TElement* ItemRemovalScope(TElement* E) {
@@ -564,7 +581,10 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
   if (P->Tag() == u"li" && IsEmptyElement(P)) {
     if (AddHistory && !itemGoes && P->Parent()) DocChanged(ItemRemovalScope(P), eopOther, true);
     CleanupLists(P);
-  } else if (moved && (P->Tag() == u"td" || P->Tag() == u"th") && IsEmptyElement(P)) {
+    Refresh(true);
+    return;
+  }
+  if (moved && (P->Tag() == u"td" || P->Tag() == u"th") && IsEmptyElement(P)) {
     TTextElement* t = P->Count() > 0 ? AddTextElement(P->GetChild(0), nullptr, String()) : nullptr;
     if (!t) {
       t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
@@ -574,7 +594,16 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
     fCurrent = t;
     Caret.CurrentChar = 1;
   }
-  Refresh(true);
+  if (!KeyRemovesOneElement) {
+    Refresh(true);
+    return;
+  }
+  // The block that held E (P, or the block around an inline P) is styled
+  // and laid out again.
+  TElement* block = P;
+  while (block->Parent() && (DisplayOf(block) == dsInline || DisplayOf(block) == dsInlineBlock))
+    block = block->Parent();
+  RefreshWithin(*this, block, true);
 }
 
 void THtmlEditor::CleanupLists(TElement* E) {
@@ -674,6 +703,7 @@ void THtmlEditor::DeleteChar(TElement* E, int CharPos) {
   if (t && !t->IsLineBreak() && CharPos <= t->LastVisibleChar() && t->VisibleLength() >= 2) {
     DeleteInText(t, CharPos);
   } else if (E->IsLineBreak() || (!t && CharPos < 2)) {
+    const TKeyRemoval oneElement;
     DeleteElement(E, true, true);
   } else if (t && CharPos <= t->LastVisibleChar() && !(IsPlaceholder(t) && !t->NextLineElement())) {
     DeleteLastCharOf(t);
@@ -700,6 +730,7 @@ void THtmlEditor::DeleteInText(TTextElement* T, int CharPos) {
 
 void THtmlEditor::DeleteLastCharOf(TTextElement* T) {
   if (IsBlank(T->Text())) {
+    const TKeyRemoval oneElement;
     DeleteElement(T, true, true);
     return;
   }
@@ -794,9 +825,14 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
     if (n->IsLineBreak()) {
       DocChanged(n->Parent(), eopOther, true);
       if (FDoc->Selection && !FDoc->Selection->Empty() && FDoc->Selection->InSelection(n)) FDoc->Selection->Clear();
+      TElement* block = BlockOf(n);
       n->Parent()->DeleteChild(n);
       SetModified(true);
-      Refresh(true);
+      // The break's block alone changed, where no blank text went before.
+      if (removed || !block)
+        Refresh(true);
+      else
+        RefreshWithin(*this, block, true);
       return;
     }
     if (auto* nt = ObjectAs<TTextElement>(n)) {
