@@ -407,6 +407,8 @@ TEST_F(LocalRelayoutTest, BackspaceAtAListItemsStartLaysOutNoWholePage) {
       {"the only item after a heading", u"<p>a0</p><div><h3>t</h3><ul><li>o1</li></ul></div><p>z</p>", u"o1"},
       {"the only item holding a nested list",
        u"<p>a0</p><div><h3>t</h3><ul><li>o1<ul><li>n1</li><li>n2</li></ul></li></ul></div><p>z</p>", u"o1"},
+      {"the only item of a list in the body", u"<p>a0</p><ul><li>o1</li></ul><p>z</p>", u"o1"},
+      {"the only item of a numbered list in the body", u"<p>a0</p>\n<ol>\n<li>o1</li>\n</ol>\n<p>z</p>", u"o1"},
       {"the only item of a nested list",
        u"<p>a0</p><ul><li>t0<ul><li>n1</li></ul></li><li>t1</li></ul><p>z</p>", u"n1"},
       {"a later item", u"<p>a0</p><div><ul><li>a1</li><li>a2</li><li>a3</li></ul></div><p>z</p>", u"a2"},

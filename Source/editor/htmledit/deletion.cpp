@@ -1095,9 +1095,15 @@ bool THtmlEditor::BackspaceAtStart(TTextElement* T) {
     TElement* list = block->Parent();
     if (list->Countof(u"li") == 1) {
       TElement* scope = OutdentScope(block);
+      // A list in the body, of the item alone, gives its place to the
+      // item's new block: that block alone changes among the body's.
+      const bool atBody = scope == FDoc->Body() && list->Parent() == scope && !blocktree::HoldsMoreThanItems(list);
       DocChanged(scope, eopOther, true);
       OutdentBlock(block);
-      RefreshWithin(*this, scope, true);
+      if (atBody && block->Parent() == scope)
+        RefreshWithin(*this, scope, true, {block});
+      else
+        RefreshWithin(*this, scope, true);
       if (fAfterChange) fAfterChange(this);
       return true;
     }
