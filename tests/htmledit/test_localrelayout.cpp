@@ -651,5 +651,114 @@ TEST_F(LocalRelayoutTest, ARedoPlacesTheCaretFromTheBlocksItPutsBack) {
   }
 }
 
+// Backspace at the start of a list item: the first of several leaves its
+// list in front of it (joined to the inline content before the list), the
+// only one leaves as a block of its own or into the outer list, a later
+// one joins the item before it (the last of a nested list where one ends
+// before it), and a block after a list joins its last item; numbered
+// lists renumber the items that follow. A block after a list in another
+// holder joins its last item, the holder going where it is left empty. No
+// whole layout, the boxes are a whole layout's, and the Undo gives back
+// the document before the key.
+TEST_F(LocalRelayoutTest, BackspaceAtAListItemsStartLaysOutNoWholePage) {
+  const String style = u"<style>p{margin:6px 0} h3{margin:10px 0 4px} ul,ol{margin:8px 0}</style>";
+  const struct {
+    const char* Name;
+    const char16_t* Fixture;
+    const char16_t* Text;
+  } cases[] = {
+      {"the first of several items after a heading",
+       u"<p>a0</p><div><h3>t</h3><ul><li>a1</li><li>a2</li></ul></div><p>z</p>", u"a1"},
+      {"the first item of a nested list",
+       u"<p>a0</p><ul><li>t0<ul><li>n1</li><li>n2</li></ul></li><li>t1</li></ul><p>z</p>", u"n1"},
+      {"the first item holding a paragraph",
+       u"<p>a0</p><div><ul><li><p>p1</p></li><li>p2</li></ul></div><p>z</p>", u"p1"},
+      {"the first of a numbered list",
+       u"<p>a0</p><div><ol><li>a1</li><li>a2</li><li>a3</li></ol></div><p>z</p>", u"a1"},
+      {"the only item after a heading", u"<p>a0</p><div><h3>t</h3><ul><li>o1</li></ul></div><p>z</p>", u"o1"},
+      {"the only item holding a nested list",
+       u"<p>a0</p><div><h3>t</h3><ul><li>o1<ul><li>n1</li><li>n2</li></ul></li></ul></div><p>z</p>", u"o1"},
+      {"the only item of a list in the body", u"<p>a0</p><ul><li>o1</li></ul><p>z</p>", u"o1"},
+      {"the only item of a numbered list in the body", u"<p>a0</p>\n<ol>\n<li>o1</li>\n</ol>\n<p>z</p>", u"o1"},
+      {"the only item of a nested list",
+       u"<p>a0</p><ul><li>t0<ul><li>n1</li></ul></li><li>t1</li></ul><p>z</p>", u"n1"},
+      {"a later item", u"<p>a0</p><div><ul><li>a1</li><li>a2</li><li>a3</li></ul></div><p>z</p>", u"a2"},
+      {"a later item of a numbered list",
+       u"<p>a0</p><div><ol><li>a1</li><li>a2</li><li>a3</li></ol></div><p>z</p>", u"a2"},
+      {"an item after a nested list",
+       u"<p>a0</p><ul><li>t0<ul><li>n1</li></ul></li><li>t1</li></ul><p>z</p>", u"t1"},
+      {"a paragraph after a list", u"<p>a0</p><div><ul><li>a1</li></ul><p>b1</p></div><p>z</p>", u"b1"},
+      {"a paragraph after a list in the body", u"<p>a0</p><ul><li>a1</li><li>a2</li></ul><p>b1</p><p>z</p>", u"b1"},
+      {"a paragraph after a nested list in the body",
+       u"<p>a0</p>\n<ol>\n<li>a1<ul>\n<li>n1</li>\n</ul></li>\n</ol>\n<p>b1</p>\n<p>z</p>", u"b1"},
+      {"a heading after a list in another holder",
+       u"<p>a0</p><div><div><ul><li>a1</li><li>a2</li></ul></div></div><div><h3>b1</h3><p>b2</p></div><p>z</p>",
+       u"b1"},
+      {"a heading left empty after a numbered list in another holder",
+       u"<p>a0</p><div><ol><li>a1</li><li>a2</li></ol></div><div><h3>b1</h3></div><p>z</p>", u"b1"},
+      {"a later linked item, blank text between the items",
+       u"<p>a0</p><ul>\n<li><a href=\"#a\">t0</a><ul>\n<li><a href=\"#b\"><code><span>n1</span></code></a></li>\n"
+       u"<li><a href=\"#c\"><code><span>n2</span></code></a></li>\n</ul>\n</li>\n<li><a href=\"#d\">t1</a></li>\n</ul>\n<p>z</p>",
+       u"n2"},
+      {"a linked item after a nested list, blank text between",
+       u"<p>a0</p><ul>\n<li><a href=\"#a\">t0</a><ul>\n<li><a href=\"#b\"><code><span>n1</span></code></a></li>\n"
+       u"<li><a href=\"#c\"><code><span>n2</span></code></a></li>\n</ul>\n</li>\n<li><a href=\"#d\">t1</a></li>\n</ul>\n<p>z</p>",
+       u"t1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(style + c.Fixture);
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar(), true, false);
+    const String before = BodyHTML();
+    const TCost cost = Cost([&] { editor->DeletePreviousChar(); });
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_EQ(cost.Layouts, 0);
+    ExpectAWholePassAgrees();
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    ExpectAWholePassAgrees();
+  }
+}
+
+// Backspace at a block's start, or after a line break, where what stands
+// before the caret is an element of its own (a form field, a blank text
+// after one, a line break): the key removes that element, and the block
+// that held it is laid out alone. No whole layout, the boxes are a whole
+// layout's, and the Undo gives back the document before the key.
+TEST_F(LocalRelayoutTest, BackspaceRemovingTheElementBeforeLaysOutNoWholePage) {
+  const String style = u"<style>p{margin:6px 0} div{margin:4px 0}</style>";
+  const struct {
+    const char* Name;
+    const char16_t* Fixture;
+    const char16_t* Text;
+  } cases[] = {
+      {"a form field before a label", u"<p>a0</p><div><input type=\"checkbox\"><label>b1</label></div><p>z</p>", u"b1"},
+      {"a blank between a form field and a label",
+       u"<p>a0</p><div><input type=\"checkbox\"> <label>b1</label></div><p>z</p>", u"b1"},
+      {"a line break", u"<p>a0</p><div><p>a1<br>b1</p></div><p>z</p>", u"b1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(style + c.Fixture);
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar(), true, false);
+    const String before = BodyHTML();
+    const TCost cost = Cost([&] { editor->DeletePreviousChar(); });
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_EQ(cost.Layouts, 0);
+    ExpectAWholePassAgrees();
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

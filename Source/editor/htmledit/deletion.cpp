@@ -585,6 +585,23 @@ bool IsOnlyItem(TElement* E) {
          ((tag == u"dt" || tag == u"dd") && P->Tag() == u"dl" && P->Countof(u"dt") + P->Countof(u"dd") == 1);
 }
 
+// While Delete or Backspace removes the one element the caret reached (an
+// image, a form field, a line break, a blank text), the removal's refresh
+// may take the block that held it alone: the key changed nothing else.
+// Commands run one at a time on the editor's thread.
+bool KeyRemovesOneElement = false;
+
+class TKeyRemoval {
+public:
+  TKeyRemoval() : Saved(KeyRemovesOneElement) { KeyRemovesOneElement = true; }
+  ~TKeyRemoval() { KeyRemovesOneElement = Saved; }
+  TKeyRemoval(const TKeyRemoval&) = delete;
+  TKeyRemoval& operator=(const TKeyRemoval&) = delete;
+
+private:
+  bool Saved;
+};
+
 }  // namespace
 
 TElement* ItemRemovalScope(TElement* E) {
@@ -630,7 +647,10 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
   if (P->Tag() == u"li" && IsEmptyElement(P)) {
     if (AddHistory && !itemGoes && P->Parent()) DocChanged(ItemRemovalScope(P), eopOther, true);
     CleanupLists(P);
-  } else if (moved && (P->Tag() == u"td" || P->Tag() == u"th") && IsEmptyElement(P)) {
+    Refresh(true);
+    return;
+  }
+  if (moved && (P->Tag() == u"td" || P->Tag() == u"th") && IsEmptyElement(P)) {
     TTextElement* t = P->Count() > 0 ? AddTextElement(P->GetChild(0), nullptr, String()) : nullptr;
     if (!t) {
       t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
@@ -640,7 +660,16 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
     fCurrent = t;
     Caret.CurrentChar = 1;
   }
-  Refresh(true);
+  if (!KeyRemovesOneElement) {
+    Refresh(true);
+    return;
+  }
+  // The block that held E (P, or the block around an inline P) is styled
+  // and laid out again.
+  TElement* block = P;
+  while (block->Parent() && (DisplayOf(block) == dsInline || DisplayOf(block) == dsInlineBlock))
+    block = block->Parent();
+  RefreshWithin(*this, block, true);
 }
 
 void THtmlEditor::CleanupLists(TElement* E) {
@@ -740,6 +769,7 @@ void THtmlEditor::DeleteChar(TElement* E, int CharPos) {
   if (t && !t->IsLineBreak() && CharPos <= t->LastVisibleChar() && t->VisibleLength() >= 2) {
     DeleteInText(t, CharPos);
   } else if (E->IsLineBreak() || (!t && CharPos < 2)) {
+    const TKeyRemoval oneElement;
     DeleteElement(E, true, true);
   } else if (t && CharPos <= t->LastVisibleChar() && !(IsPlaceholder(t) && !t->NextLineElement())) {
     DeleteLastCharOf(t);
@@ -766,6 +796,7 @@ void THtmlEditor::DeleteInText(TTextElement* T, int CharPos) {
 
 void THtmlEditor::DeleteLastCharOf(TTextElement* T) {
   if (IsBlank(T->Text())) {
+    const TKeyRemoval oneElement;
     DeleteElement(T, true, true);
     return;
   }
@@ -892,9 +923,14 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
     if (n->IsLineBreak()) {
       DocChanged(n->Parent(), eopOther, true);
       if (FDoc->Selection && !FDoc->Selection->Empty() && FDoc->Selection->InSelection(n)) FDoc->Selection->Clear();
+      TElement* block = BlockOf(n);
       n->Parent()->DeleteChild(n);
       SetModified(true);
-      Refresh(true);
+      // The break's block alone changed, where no blank text went before.
+      if (removed || !block)
+        Refresh(true);
+      else
+        RefreshWithin(*this, block, true);
       return;
     }
     if (auto* nt = ObjectAs<TTextElement>(n)) {
@@ -1151,18 +1187,29 @@ bool THtmlEditor::BackspaceAtStart(TTextElement* T) {
   TElement* block = ItemStartedBy(T);
   if (block && block->Parent() && blocktree::IsListTag(block->Parent()->Tag()) && block->Parent()->Parent() &&
       block->Parent()->FirstChildTag() == block) {
+    // Whatever the key changes (the item's content, the list, the numbers
+    // of the items after it) lies in the scope of its undo state: that
+    // alone is styled and laid out again.
     TElement* list = block->Parent();
     if (list->Countof(u"li") == 1) {
-      DocChanged(OutdentScope(block), eopOther, true);
+      TElement* scope = OutdentScope(block);
+      // A list in the body, of the item alone, gives its place to the
+      // item's new block: that block alone changes among the body's.
+      const bool atBody = scope == FDoc->Body() && list->Parent() == scope && !blocktree::HoldsMoreThanItems(list);
+      DocChanged(scope, eopOther, true);
       OutdentBlock(block);
-      Refresh(true);
+      if (atBody && block->Parent() == scope)
+        RefreshWithin(*this, scope, true, {block});
+      else
+        RefreshWithin(*this, scope, true);
       if (fAfterChange) fAfterChange(this);
       return true;
     }
-    DocChanged(list->Parent(), eopOther, true);
-    while (block->Count() > 0) list->Parent()->InsertBefore(list, block->GetChild(0));
+    TElement* scope = list->Parent();
+    DocChanged(scope, eopOther, true);
+    while (block->Count() > 0) scope->InsertBefore(list, block->GetChild(0));
     list->DeleteChild(block);
-    Refresh(true);
+    RefreshWithin(*this, scope, true);
     if (fAfterChange) fAfterChange(this);
     return true;
   }

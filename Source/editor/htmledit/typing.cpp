@@ -602,14 +602,13 @@ void NoteJoinRun(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement* Hold
   if (!first || !last || first == last || InDocument(block, gone)) return;
   // A list item's number, a counter Gone takes away or one that reaches
   // Into's block, a rule that tells children apart by their places: the
-  // refresh styles Scope whole.
+  // refresh styles Scope whole. An item that takes content keeps its
+  // number: no item comes or goes.
   std::vector<TElement*> goes{Gone};
   if (Holder) goes.push_back(Holder);
   for (TElement* e : goes)
     if (e->Tag() == u"li" || HoldsCounters(e)) return;
-  if (block->Tag() == u"li" || !block->Parent() || CountersReach(block->Parent(), {block}) ||
-      !OtherChildrenKeepStyles(FDoc, goes))
-    return;
+  if (!block->Parent() || CountersReach(block->Parent(), {block}) || !OtherChildrenKeepStyles(FDoc, goes)) return;
   R.Block = block;
   R.RunFirst = first;
   R.RunEnd = SiblingElement(last, true);
