@@ -250,10 +250,15 @@ void THtmlEditor::TagSelection(const String& Tag, const String& Attributes) {
       }
     }
     NoteStylesPendingAtCommand(FDoc);
-    SaveCaret();
+    // The caret and the selection are kept from before the block the
+    // change stays in (see LinearOrigin): wrapping frees nothing there.
+    TElement* from = sel->Empty() ? nullptr : BlockHolding(sel->RealStartElement(), sel->RealEndElement());
+    if (from && fCurrent && fCurrent != from && !fCurrent->HasAsParent(from)) from = nullptr;
+    from = LinearOrigin(from);
+    SaveCaret(from);
     sel->ShrinktoText();
     if (sel->Empty()) return;
-    sel->SaveSelection();
+    sel->SaveSelection(from);
     TElement* rs = sel->RealStartElement();
     TElement* re = sel->RealEndElement();
     const int sp = sel->RealStartPos(), ep = sel->RealEndPos();
