@@ -246,8 +246,9 @@ TEST_F(FormatRefreshTest, ABlockInADefinitionListIsLaidOutAlone) {
 // paragraphs, directly in the body and nested in sections: no whole
 // layout, and no more styles computed, runs laid out, elements stepped
 // over in document order (a renumbering, a linear position found or
-// placed) or elements whose positions the paint updated on the long
-// document than on the short one; the boxes are a whole pass's.
+// placed), elements whose positions the paint updated or HTML held by the
+// snapshot it leaves to undo (or redo) on the long document than on the
+// short one; the boxes are a whole pass's.
 TEST_F(FormatRefreshTest, FormatAndItsUndoVisitNoMoreOfALongerDocument) {
   // Nested: the row runs on the nested document too. A list made inside
   // nested sections still lays out and restyles the whole page.
@@ -265,13 +266,17 @@ TEST_F(FormatRefreshTest, FormatAndItsUndoVisitNoMoreOfALongerDocument) {
   struct TWork {
     int64_t Styles, Runs, Steps, Placed;
     int Layouts;
+    size_t Held;
+  };
+  auto held = [](THtEditorStateStack* S) {
+    return S->Last() ? S->Last()->ElementCode.size() + S->Last()->FollowingCode.size() : 0;
   };
   auto work = [&](const std::function<void()>& Step) {
     const int64_t styles = TElement::StylesComputed, runs = LineRunSteps, steps = DocumentOrderSteps;
     const int layouts = Doc()->Layouts;
     Step();
     TWork w{TElement::StylesComputed - styles, LineRunSteps - runs, DocumentOrderSteps - steps, 0,
-            Doc()->Layouts - layouts};
+            Doc()->Layouts - layouts, 0};
     const int64_t placed = ElementPositionUpdates;
     Paint();
     w.Placed = ElementPositionUpdates - placed;
@@ -306,10 +311,12 @@ TEST_F(FormatRefreshTest, FormatAndItsUndoVisitNoMoreOfALongerDocument) {
         Paint();
         Paint();
         done[size].push_back(work([&] { c.Command(editor); }));
+        done[size].back().Held = held(editor->History);
         EXPECT_TRUE(BodyHTML() != loaded) << "the command changed nothing";
         if (size == 1) ExpectAWholePassAgrees();
         Paint();
         done[size].push_back(work([&] { editor->Undo(); }));
+        done[size].back().Held = held(editor->RedoHistory);
         EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
         if (size == 1) ExpectAWholePassAgrees();
         Paint();
@@ -323,6 +330,7 @@ TEST_F(FormatRefreshTest, FormatAndItsUndoVisitNoMoreOfALongerDocument) {
       EXPECT_LE(many.Runs, few.Runs);
       EXPECT_LE(many.Steps, few.Steps) << "steps " << few.Steps << " then " << many.Steps;
       EXPECT_LE(many.Placed, few.Placed) << "placed " << few.Placed << " then " << many.Placed;
+      EXPECT_LE(many.Held, few.Held) << "held " << few.Held << " then " << many.Held;
     }
   }
 }
