@@ -251,7 +251,8 @@ TEST_F(FormatRefreshTest, ABlockInADefinitionListIsLaidOutAlone) {
 // short one; the boxes are a whole pass's.
 TEST_F(FormatRefreshTest, FormatAndItsUndoVisitNoMoreOfALongerDocument) {
   // Nested: the row runs on the nested document too. A list made inside
-  // nested sections still lays out and restyles the whole page.
+  // nested sections still lays out and restyles the whole page. Italic
+  // off: the paragraph's italic word selected, italic taken off it.
   const struct {
     const char* Name;
     bool Word;
@@ -260,6 +261,7 @@ TEST_F(FormatRefreshTest, FormatAndItsUndoVisitNoMoreOfALongerDocument) {
   } commands[] = {
       {"bold", true, true, [](THtmlEditor* E) { E->TextStyle.SetBold(true); }},
       {"italic", true, true, [](THtmlEditor* E) { E->TextStyle.SetItalic(true); }},
+      {"italic off", true, true, [](THtmlEditor* E) { E->TextStyle.SetItalic(false); }},
       {"colour", true, true, [](THtmlEditor* E) { E->TextStyle.SetColor(0x0000FF); }},
       {"list", false, false, [](THtmlEditor* E) { E->MakeList(u"ul", nullptr); }},
   };
@@ -308,6 +310,16 @@ TEST_F(FormatRefreshTest, FormatAndItsUndoVisitNoMoreOfALongerDocument) {
         // Nested: a paragraph inside its section (the first's margin is
         // its section's).
         PlaceIn(blocks / 2 + (nested ? 5 : 0), c.Word);
+        if (std::string(c.Name) == "italic off") {
+          auto* t = ObjectAs<TTextElement>(ByTag(u"i", blocks / 2 + (nested ? 5 : 0))->GetChild(0));
+          ASSERT_NE(t, nullptr);
+          editor->CarettoElement(t, t->FirstChar(), true, false);
+          TDocSelection* sel = editor->Selection();
+          sel->StartPos = t->FirstChar();
+          sel->SetStartElement(t);
+          sel->EndPos = t->LastChar() + 1;
+          sel->SetEndElement(t);
+        }
         Paint();
         Paint();
         done[size].push_back(work([&] { c.Command(editor); }));
