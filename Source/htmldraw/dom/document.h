@@ -89,6 +89,11 @@ using TNewPageEvent = std::function<bool(THtDocument* Sender, int Page)>;
 using TAfterImageLoadedEvent = std::function<void(THtImage* Sender)>;
 using THtSceneNotifyEvent = std::function<void(THtDocument* Sender, THtCanvasScene& Scene)>;
 
+// Elements stepped over by the walks that go by document order from an
+// element (a renumbering, a linear position found or placed): counted work
+// for tests.
+extern int64_t DocumentOrderSteps;
+
 class THtDocument : public TElement {
   HT_CLASS(THtDocument, THtNodeClass)
  public:
@@ -417,7 +422,9 @@ class THtDocument : public TElement {
   // --- linear positions (hittest.cpp) ---
   // The element holding a linear position; a boundary between two text
   // nodes belongs to the earlier one unless SelectRight.
-  TElement* GetElementbyAbsolutePosition(int Value, bool SelectRight);
+  // From: where the walk starts, Value counted from its start (see
+  // LinearOrigin); the document when nil.
+  TElement* GetElementbyAbsolutePosition(int Value, bool SelectRight, TElement* From = nullptr);
   // The run holding the character at CharPos, which becomes that
   // character's index in its text node; nil when no text holds it.
   THtLineBlock* GetLineBlockbyAbsoluteCharPosition(int& CharPos);

@@ -41,6 +41,7 @@ void TElement::GenIndexes() {
   THtNode* n = this;
   while (n) {
     static_cast<TStyledHTMLNode*>(n)->Index = doc->GenIndex() * kIndexStep;
+    ++DocumentOrderSteps;
     if (n->Count() > 0) {
       n = n->FNodes->GetNode(0);
       continue;
