@@ -8,6 +8,7 @@
 #include "edit_test_util.h"
 #include "editor/htmledit/snapshotplaces.h"
 #include "htmldraw/layout/inline/linetypes.h"
+#include "htmldraw/layout/refusal.h"
 #include "support/box_dump.h"
 
 namespace ht::test {
@@ -373,7 +374,51 @@ TEST_F(LocalRelayoutTest, EnterAfterABlockThatKeepsItsLinesLaysOutNoWholePage) {
     const String before = BodyHTML();
     const TCost cost = Cost([&] { editor->AddLineBreak(nullptr, true, false); });
     EXPECT_NE(BodyHTML(), before);
-    EXPECT_EQ(cost.Layouts, 0);
+    EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":" << RelayoutRefusal.Line;
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
+}
+
+// Enter (the key) at the end of a block where what it adds meets its
+// parents' edges: a block in a list item (the item is split), a block
+// that starts the page's first box, blocks last of their parents whose
+// margins pass out through them, and the body's last block. No whole
+// layout, the boxes are a whole layout's, and Undo puts the body back.
+TEST_F(LocalRelayoutTest, EnterAtTheEdgesOfItsParentsLaysOutNoWholePage) {
+  const struct {
+    const char* Name;
+    const char16_t* Fixture;
+    const char16_t* Text;
+  } cases[] = {
+      {"a pre in a list item", u"<p>a</p><ul><li><p>b</p><div><pre>x = 1</pre></div></li><li><p>c</p></li></ul><p>z</p>",
+       u"x = 1"},
+      {"a form in a list item", u"<div><ul><li>a</li><li><div><form>q</form></div></li></ul></div><p>z</p>", u"q"},
+      {"a form that starts the page", u"<div><nav><form>q</form></nav><div><p>m</p></div></div><p>z</p>", u"q"},
+      {"a pre whose parents end with it",
+       u"<section><p>a</p><div><div><pre>x = 1</pre></div></div><div><p>n</p></div></section><p>z</p>", u"x = 1"},
+      {"a pre at the end of the page's sections",
+       u"<div><section><p>a</p><div><pre>x = 1</pre></div></section></div><div>foot</div>", u"x = 1"},
+      {"the body's last block", u"<p>a</p><div>foot</div>", u"foot"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Fixture);
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->LastChar() + 1, true, false);
+    const String before = BodyHTML();
+    RelayoutRefusal = {};
+    const TCost cost = Cost([&] {
+      uint16_t key = vkReturn;
+      char16_t ch = 0;
+      editor->KeyDown(key, ch, {});
+      editor->KeyUp(key, ch, {});
+    });
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":" << RelayoutRefusal.Line;
     ExpectAWholePassAgrees();
     editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
