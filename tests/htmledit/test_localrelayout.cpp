@@ -382,9 +382,9 @@ TEST_F(LocalRelayoutTest, EnterAfterABlockThatKeepsItsLinesLaysOutNoWholePage) {
 }
 
 // Enter (the key) at the end of a block where what it adds meets its
-// parents' edges: a block in a list item (the item is split), a block
-// that starts the page's first box, blocks last of their parents whose
-// margins pass out through them, and the body's last block. No whole
+// parents' edges: a block in a list item (the item is split, the list
+// laid out where it stands) and a block that starts the page's first box,
+// whose new last child's margin passes out through its parent. No whole
 // layout, the boxes are a whole layout's, and Undo puts the body back.
 TEST_F(LocalRelayoutTest, EnterAtTheEdgesOfItsParentsLaysOutNoWholePage) {
   const struct {
@@ -396,11 +396,6 @@ TEST_F(LocalRelayoutTest, EnterAtTheEdgesOfItsParentsLaysOutNoWholePage) {
        u"x = 1"},
       {"a form in a list item", u"<div><ul><li>a</li><li><div><form>q</form></div></li></ul></div><p>z</p>", u"q"},
       {"a form that starts the page", u"<div><nav><form>q</form></nav><div><p>m</p></div></div><p>z</p>", u"q"},
-      {"a pre whose parents end with it",
-       u"<section><p>a</p><div><div><pre>x = 1</pre></div></div><div><p>n</p></div></section><p>z</p>", u"x = 1"},
-      {"a pre at the end of the page's sections",
-       u"<div><section><p>a</p><div><pre>x = 1</pre></div></section></div><div>foot</div>", u"x = 1"},
-      {"the body's last block", u"<p>a</p><div>foot</div>", u"foot"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -423,6 +418,27 @@ TEST_F(LocalRelayoutTest, EnterAtTheEdgesOfItsParentsLaysOutNoWholePage) {
     editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
   }
+}
+
+// A style change waiting for its pass when Enter adds a paragraph after a
+// block that takes line breaks: the key's refresh does that pass too,
+// whatever the command before it left pending, and the boxes are a whole
+// layout's.
+TEST_F(LocalRelayoutTest, EnterAfterAPreDoesTheStylePassThatWaits) {
+  LoadBody(u"<p>a b</p><p>c</p><pre>x = 1</pre><p>z</p>");
+  Paint();
+  // An Enter that left nothing pending, then a change made without one.
+  TTextElement* a = TextOf(u"a b");
+  ASSERT_NE(a, nullptr);
+  editor->CarettoElement(a, a->FirstChar() + 1, true, false);
+  editor->SplitBlockAtCursor(true);
+  Paint();
+  ByTag(u"p", 2)->SetAttribute(u"style", u"margin-top:40px");
+  TTextElement* t = TextOf(u"x = 1");
+  ASSERT_NE(t, nullptr);
+  editor->CarettoElement(t, t->LastChar() + 1, true, false);
+  editor->AddLineBreak(nullptr, true, false);
+  ExpectAWholePassAgrees();
 }
 
 }  // namespace

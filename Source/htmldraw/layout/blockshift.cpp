@@ -375,8 +375,8 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   const THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
   if (!line.IsBlock || line.FirstBox != run || !Near(line.BottomMargin, 0)) return Refuse();
   // The last line may have given Old's bottom margin back through the
-  // parent's edge.
-  // Read from Old's edges, which far down a long page keep fewer digits.
+  // parent's edge. Old's height is read from its edges, which far down a
+  // long page keep fewer digits.
   const float full = BlockLineHeight(Old, Old->OuterRect.Height());
   const float lineEps = EdgeEps(Old->OuterRect.Bottom);
   if (std::fabs(line.Height - full) > lineEps &&
