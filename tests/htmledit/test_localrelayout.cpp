@@ -397,26 +397,30 @@ TEST_F(LocalRelayoutTest, EnterAtTheEdgesOfItsParentsLaysOutNoWholePage) {
       {"a form in a list item", u"<div><ul><li>a</li><li><div><form>q</form></div></li></ul></div><p>z</p>", u"q"},
       {"a form that starts the page", u"<div><nav><form>q</form></nav><div><p>m</p></div></div><p>z</p>", u"q"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    LoadBody(c.Fixture);
-    Paint();
-    TTextElement* t = TextOf(c.Text);
-    ASSERT_NE(t, nullptr);
-    editor->CarettoElement(t, t->LastChar() + 1, true, false);
-    const String before = BodyHTML();
-    RelayoutRefusal = {};
-    const TCost cost = Cost([&] {
-      uint16_t key = vkReturn;
-      char16_t ch = 0;
-      editor->KeyDown(key, ch, {});
-      editor->KeyUp(key, ch, {});
-    });
-    EXPECT_NE(BodyHTML(), before);
-    EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":" << RelayoutRefusal.Line;
-    ExpectAWholePassAgrees();
-    editor->Undo();
-    EXPECT_EQ(BodyHTML(), before);
+  // Without margins, and with margins that pass out through the parents.
+  for (const char16_t* style : {u"", u"<style>p,ul{margin:16px 0}</style>"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (*style ? " with margins" : ""));
+      LoadBody(style + String(c.Fixture));
+      Paint();
+      TTextElement* t = TextOf(c.Text);
+      ASSERT_NE(t, nullptr);
+      editor->CarettoElement(t, t->LastChar() + 1, true, false);
+      const String before = BodyHTML();
+      RelayoutRefusal = {};
+      const TCost cost = Cost([&] {
+        uint16_t key = vkReturn;
+        char16_t ch = 0;
+        editor->KeyDown(key, ch, {});
+        editor->KeyUp(key, ch, {});
+      });
+      EXPECT_NE(BodyHTML(), before);
+      EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                 << RelayoutRefusal.Line;
+      ExpectAWholePassAgrees();
+      editor->Undo();
+      EXPECT_EQ(BodyHTML(), before);
+    }
   }
 }
 
