@@ -396,9 +396,12 @@ TEST_F(LocalRelayoutTest, EnterAtTheEdgesOfItsParentsLaysOutNoWholePage) {
        u"x = 1"},
       {"a form in a list item", u"<div><ul><li>a</li><li><div><form>q</form></div></li></ul></div><p>z</p>", u"q"},
       {"a form that starts the page", u"<div><nav><form>q</form></nav><div><p>m</p></div></div><p>z</p>", u"q"},
+      {"a pre ending a section", u"<div><section><h2>h</h2><p>a</p><section style=\"margin-top:2px\"><p>b</p><div><div><pre>x = 1</pre></div></div></section>"
+       u"<section><h2>i</h2><p>c</p></section></section><div style=\"clear:both\"></div></div><div><h2>r</h2></div><div style=\"height:400px\"></div>",
+       u"x = 1"},
   };
   // Without margins, and with margins that pass out through the parents.
-  for (const char16_t* style : {u"", u"<style>p,ul{margin:16px 0}</style>"}) {
+  for (const char16_t* style : {u"", u"<style>p,ul,section{margin:16px 0} h2{margin:18px 0}</style>"}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.Name) + (*style ? " with margins" : ""));
       LoadBody(style + String(c.Fixture));
