@@ -392,12 +392,15 @@ TEST_F(LocalRelayoutTest, EnterAtTheEdgesOfItsParentsLaysOutNoWholePage) {
     const char16_t* Fixture;
     const char16_t* Text;
   } cases[] = {
-      {"a pre in a list item", u"<p>a</p><ul><li><p>b</p><div><pre>x = 1</pre></div></li><li><p>c</p></li></ul><p>z</p>",
-       u"x = 1"},
+      {"a pre in a list item",
+       u"<p>a</p><ul><li><p>b</p><div><pre>x = 1</pre></div></li><li><p>c</p></li></ul><p>z</p>", u"x = 1"},
       {"a form in a list item", u"<div><ul><li>a</li><li><div><form>q</form></div></li></ul></div><p>z</p>", u"q"},
       {"a form that starts the page", u"<div><nav><form>q</form></nav><div><p>m</p></div></div><p>z</p>", u"q"},
-      {"a pre ending a section", u"<div><section><h2>h</h2><p>a</p><section style=\"margin-top:2px\"><p>b</p><div><div><pre>x = 1</pre></div></div></section>"
-       u"<section><h2>i</h2><p>c</p></section></section><div style=\"clear:both\"></div></div><div><h2>r</h2></div><div style=\"height:400px\"></div>",
+      {"a pre ending a section",
+       u"<div><section><h2>h</h2><p>a</p>"
+       u"<section style=\"margin-top:2px\"><p>b</p><div><div><pre>x = 1</pre></div></div></section>"
+       u"<section><h2>i</h2><p>c</p></section></section><div style=\"clear:both\"></div></div>"
+       u"<div><h2>r</h2></div><div style=\"height:400px\"></div>",
        u"x = 1"},
   };
   // Without margins, and with margins that pass out through the parents.
