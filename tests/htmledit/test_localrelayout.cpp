@@ -9,6 +9,7 @@
 #include "editor/htmledit/snapshotplaces.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/linetypes.h"
+#include "htmldraw/layout/refusal.h"
 #include "support/box_dump.h"
 
 namespace ht::test {
@@ -374,7 +375,7 @@ TEST_F(LocalRelayoutTest, EnterAfterABlockThatKeepsItsLinesLaysOutNoWholePage) {
     const String before = BodyHTML();
     const TCost cost = Cost([&] { editor->AddLineBreak(nullptr, true, false); });
     EXPECT_NE(BodyHTML(), before);
-    EXPECT_EQ(cost.Layouts, 0);
+    EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":" << RelayoutRefusal.Line;
     ExpectAWholePassAgrees();
     editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
@@ -758,6 +759,77 @@ TEST_F(LocalRelayoutTest, BackspaceRemovingTheElementBeforeLaysOutNoWholePage) {
     EXPECT_EQ(BodyHTML(), before);
     ExpectAWholePassAgrees();
   }
+}
+
+
+// Enter (the key) at the end of a block where what it adds meets its
+// parents' edges: a block in a list item (the item is split, the list
+// laid out where it stands) and a block that starts the page's first box,
+// whose new last child's margin passes out through its parent. No whole
+// layout, the boxes are a whole layout's, and Undo puts the body back.
+TEST_F(LocalRelayoutTest, EnterAtTheEdgesOfItsParentsLaysOutNoWholePage) {
+  const struct {
+    const char* Name;
+    const char16_t* Fixture;
+    const char16_t* Text;
+  } cases[] = {
+      {"a pre in a list item",
+       u"<p>a</p><ul><li><p>b</p><div><pre>x = 1</pre></div></li><li><p>c</p></li></ul><p>z</p>", u"x = 1"},
+      {"a form in a list item", u"<div><ul><li>a</li><li><div><form>q</form></div></li></ul></div><p>z</p>", u"q"},
+      {"a form that starts the page", u"<div><nav><form>q</form></nav><div><p>m</p></div></div><p>z</p>", u"q"},
+      {"a pre ending a section",
+       u"<div><section><h2>h</h2><p>a</p>"
+       u"<section style=\"margin-top:2px\"><p>b</p><div><div><pre>x = 1</pre></div></div></section>"
+       u"<section><h2>i</h2><p>c</p></section></section><div style=\"clear:both\"></div></div>"
+       u"<div><h2>r</h2></div><div style=\"height:400px\"></div>",
+       u"x = 1"},
+  };
+  // Without margins, and with margins that pass out through the parents.
+  for (const char16_t* style : {u"", u"<style>p,ul,section{margin:16px 0} h2{margin:18px 0}</style>"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (*style ? " with margins" : ""));
+      LoadBody(style + String(c.Fixture));
+      Paint();
+      TTextElement* t = TextOf(c.Text);
+      ASSERT_NE(t, nullptr);
+      editor->CarettoElement(t, t->LastChar() + 1, true, false);
+      const String before = BodyHTML();
+      RelayoutRefusal = {};
+      const TCost cost = Cost([&] {
+        uint16_t key = vkReturn;
+        char16_t ch = 0;
+        editor->KeyDown(key, ch, {});
+        editor->KeyUp(key, ch, {});
+      });
+      EXPECT_NE(BodyHTML(), before);
+      EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                 << RelayoutRefusal.Line;
+      ExpectAWholePassAgrees();
+      editor->Undo();
+      EXPECT_EQ(BodyHTML(), before);
+    }
+  }
+}
+
+// A style change waiting for its pass when Enter adds a paragraph after a
+// block that takes line breaks: the key's refresh does that pass too,
+// whatever the command before it left pending, and the boxes are a whole
+// layout's.
+TEST_F(LocalRelayoutTest, EnterAfterAPreDoesTheStylePassThatWaits) {
+  LoadBody(u"<p>a b</p><p>c</p><pre>x = 1</pre><p>z</p>");
+  Paint();
+  // An Enter that left nothing pending, then a change made without one.
+  TTextElement* a = TextOf(u"a b");
+  ASSERT_NE(a, nullptr);
+  editor->CarettoElement(a, a->FirstChar() + 1, true, false);
+  editor->SplitBlockAtCursor(true);
+  Paint();
+  ByTag(u"p", 2)->SetAttribute(u"style", u"margin-top:40px");
+  TTextElement* t = TextOf(u"x = 1");
+  ASSERT_NE(t, nullptr);
+  editor->CarettoElement(t, t->LastChar() + 1, true, false);
+  editor->AddLineBreak(nullptr, true, false);
+  ExpectAWholePassAgrees();
 }
 
 }  // namespace

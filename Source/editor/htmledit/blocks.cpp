@@ -838,14 +838,18 @@ TElement* THtmlEditor::SplitListItem() {
       for (n = nullptr; parent && parent != item && !n; parent = parent->Parent()) n = parent->Next();
     }
   }
-  Refresh(true);
+  // The list is styled and laid out again where it stands: the split
+  // changed nothing outside it.
+  RefreshWithin(*this, list, true, {item, newItem});
+  bool filled = false;
   for (TElement* li : {item, newItem})
     if (li->Count() == 0 || li->ContentHeight <= 0) {
       auto* br = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
       li->Add(br);
       br->SetTag(u"br");
+      filled = true;
     }
-  Refresh(true);
+  if (filled) RefreshWithin(*this, list, true, {item, newItem});
   CarettoStartof(newItem);
   SetModified(true);
   return newItem;
@@ -938,6 +942,9 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
   if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
   auto* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
   if (!block) return nullptr;
+  // What waited for a pass before the key: the refresh of a part alone
+  // must not leave it waiting.
+  NoteStylesPendingAtCommand(FDoc);
   if (TElement* table = TableStartedAtCaret()) return ParaBeforeTable(table, AddHistory);
   const String& bt = block->Tag();
   const bool inCell = bt == u"td" || bt == u"th";

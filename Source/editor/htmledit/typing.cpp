@@ -428,11 +428,21 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
                     (newHeight != oldHeight && !rootResized);
     if (!relayout && std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f)
       relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
+    // An ancestor whose two margins came out as before still has those
+    // of its last layout, and its box: they tell how the lines after it
+    // met them. (The root's box is new.)
+    auto keptAt = [&](TElement* E) {
+      size_t i = 0;
+      TElement* e = root;
+      for (; e && e != E; e = e->Parent()) i += 2;
+      return e && e != root && i + 1 < edges.size() && i + 1 < oldEdges.size() && edges[i] == oldEdges[i] &&
+             edges[i + 1] == oldEdges[i + 1];
+    };
     // Margins that changed (a heading's) meet the neighbours' again where
     // the root's line alone is laid out anew between theirs.
     TElement *runFirst = root, *runLast = root;
     if (relayout && !sameEdges && newHeight != 0 && minWidth <= container->InnerWidth + 0.5f &&
-        FDoc->RelayoutEnclosingRun(runFirst, runLast, false, false) == THtDocument::brDone) {
+        FDoc->RelayoutEnclosingRun(runFirst, runLast, false, false, keptAt) == THtDocument::brDone) {
       FDoc->ResetCache();
       FDoc->PictureChanged();
       PositionsMovedBelow(FDoc, runLast);

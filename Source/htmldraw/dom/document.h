@@ -223,8 +223,11 @@ class THtDocument : public TElement {
   // children. First and Last name the run laid out on return. KeptMargins
   // as for RelayoutBlockRun, for the run; AncestorsKeptMargins for the
   // parents it climbs to (false where a layout in place may have set them).
+  // KeptAt, where those may have been set, tells of a parent the climb
+  // reaches whether its margins are still the ones its last layout gave it.
   TBlockRemoval RelayoutEnclosingRun(TElement*& First, TElement*& Last, bool KeptMargins = false,
-                                     bool AncestorsKeptMargins = true);
+                                     bool AncestorsKeptMargins = true,
+                                     const std::function<bool(TElement*)>& KeptAt = nullptr);
   void RecalcStyles();
   void RecalcIndexes();
   int GenIndex() { return IndexCounter++; }
