@@ -24,8 +24,8 @@ namespace {
 const char16_t* const kPages[] = {
     u"<html><body><p>abcd efgh</p><p><b>bold</b> text</p></body></html>",
     u"<html><body><ul><li>one</li><li>two</li></ul><pre>pre\r\ntext</pre></body></html>",
-    u"<html><head><style>p{color:red}</style></head><body><table><tr><td>a</td><td></td></tr></table>"
-    u"<h1>head</h1></body></html>",
+    (u"<html><head><style>p{color:red}</style></head><body><table><tr><td>a</td><td></td></tr></table>"
+     u"<h1>head</h1></body></html>"),
     u"<html><body><div></div></body></html>",
 };
 

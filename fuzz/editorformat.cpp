@@ -60,12 +60,6 @@ void CheckInvariants(THtmlEditor* Ed, bool RoundTrips) {
   }
 }
 
-std::vector<TElement*> Elements(THtDocument* D) {
-  std::vector<TElement*> r;
-  for (TElement* e = D->NextElement(); e && r.size() < 5000; e = e->NextElement()) r.push_back(e);
-  return r;
-}
-
 const char16_t* const kTags[] = {u"b",   u"i",    u"u",      u"s",   u"span", u"font", u"sub", u"sup",
                                  u"em",  u"strong", u"del",  u"ins", u"small", u"",    u"1x",  u"b c"};
 const char16_t* const kAttributes[] = {

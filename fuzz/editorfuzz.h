@@ -16,6 +16,7 @@
 #include "../tests/support/probe_canvas.h"
 #include "../tests/support/reread.h"
 #include "editor/htmledit/htmledit.h"
+#include "exitleakcheck.h"
 #include "framework/framework.h"
 #include "framework/headless.h"
 #include "htmldraw/interaction/docselection.h"

@@ -2,7 +2,7 @@
 // first byte picks a starting document, the rest drives random editing
 // operations (typing, Enter, Backspace, Delete, selections typed over,
 // formatting, lists, paste, tables, block commands, the key map) in blocks
-// of 25. Undoing a block must give back the body before it, redoing it the
+// of 16. Undoing a block must give back the body before it, redoing it the
 // body after it; every state must be a tree that reads back unchanged, and
 // no exception may escape a command.
 #include <cstddef>
@@ -40,10 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (N <= 1) return 0;
     return N <= 256 ? in.Next() % N : in.Next16() % N;
   });
-  // A long input (the targets read every test document as a seed) would
-  // run for minutes: a run keeps to a few blocks.
-  for (int blocks = 0; in.More() && blocks < 4; ++blocks)
-    if (!run.Block(25)) {
+  // Every operation is undone and redone as well, three editor commands
+  // with a relayout each: a run keeps to two blocks of 16 operations (the
+  // second starting from an edited page), which sequences longer than that
+  // rarely need, so that the fuzzer tries many more of them.
+  for (int blocks = 0; in.More() && blocks < 2; ++blocks)
+    if (!run.Block(16)) {
       std::fprintf(stderr, "start %s:\n%s\n", start.Name, StringToUTF8(run.Failure()).c_str());
       std::abort();
     }

@@ -20,6 +20,7 @@
 #include "../tests/support/engine_startup.h"
 #include "../tests/support/probe_canvas.h"
 #include "base/exceptions.h"
+#include "exitleakcheck.h"
 
 using namespace ht;
 

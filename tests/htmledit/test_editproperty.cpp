@@ -10,6 +10,9 @@
 #include <functional>
 #include <random>
 
+#include "editor/hteditcontext/contextpanel.h"
+#include "editor/hteditcontextitems/hteditcontextitems.h"
+#include "framework/headless.h"
 #include "undo_sequence.h"
 
 namespace ht::test {
@@ -93,6 +96,14 @@ class UndoSequenceTest : public UndoFixture {
     editor->DocChanged(table, eopOther, true);
     table->InsertRow(cell->Row + 1, u"\u00A0");
     editor->Refresh(true);
+  }
+  // The link button of the toolbars clicked, its dialog answered with Url.
+  void AddLink(const String& Url) {
+    EditContextItemsStartup();
+    HeadlessPlatform().QueueInputQuery(std::vector<String>{Url, String(), String()});
+    TOwned<THtEditContextPanel> panel(NewObject<THtEditContextPanel>(editor, nullptr));
+    panel->Add(FindEditContextItemClass(u"THtEditContextLink"));
+    panel->GetItem(0)->OnClick(nullptr, mbLeft, {});
   }
 };
 
@@ -267,7 +278,22 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          editor->SetHeaderLevel(2);
          Press(vkReturn, {}, u"\r");
        },
-       u"<ul><li><h2>ab</h2><p>&nbsp;</p></li><li>c</li></ul>"},
+       u"<ul><li><h2>ab</h2></li><li>&nbsp;</li><li>c</li></ul>"},
+      {"Enter at the end of a heading that ends the last item, blanks after it",
+       u"<ol><li>x</li><li><h3>ab</h3> </li></ol><p>z</p>",
+       [this] {
+         At(u"ab", 3);
+         Press(vkReturn, {}, u"\r");
+         Press('Q', {}, u"q");
+       },
+       u"<li><h3>ab</h3> </li><li>q</li></ol><p>z</p>"},
+      {"Enter at the end of a heading with more of its item after it",
+       u"<ul><li><h2>ab</h2>cd</li></ul>",
+       [this] {
+         At(u"ab", 3);
+         Press(vkReturn, {}, u"\r");
+       },
+       u"<ul><li><h2>ab</h2><p>&nbsp;</p>cd</li></ul>"},
       {"a selection over every item of a list that holds other blocks, typed over",
        u"<p>z</p><div><ol><p>ab</p><h3>cd<i>e</i></h3><li>fg</li><li>hi</li><p>&nbsp;</p></ol><p>j</p></div>",
        [this] {
@@ -368,6 +394,42 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkDelete, {}, String());
        },
        u"para two"},
+      {"items pasted into an item's paragraph, one holding items of its own",
+       u"<ul><li><p>ab</p><p>cd</p></li></ul>",
+       [this] {
+         At(u"ab", 2);
+         PasteHtml(u"<li><li>x</li><li>y</li></li>");
+       },
+       u"<li><p>a</p><ul><li>x</li><li>y</li></ul><p>b</p>"},
+      {"Backspace joining a line of links to a quotation inside a link",
+       u"<div><a href=\"x\"><blockquote>ab</blockquote></a>&nbsp;<a href=\"y\">cd</a><a href=\"z\"><b>ef</b></a></div>",
+       [this] {
+         At(u"\u00A0", 1);
+         Press(vkBack, {}, u"\b");
+       },
+       u"<a href=\"x\"><blockquote>ab&nbsp;cd<b>ef</b></blockquote></a>"},
+      {"Delete joining a paragraph of links to a quotation inside a link",
+       u"<div><a href=\"x\"><blockquote>ab</blockquote></a><p><a href=\"y\">cd</a><b><a href=\"z\">ef</a></b></p></div>",
+       [this] {
+         At(u"ab", 3);
+         Press(vkDelete, {}, String());
+       },
+       u"<a href=\"x\"><blockquote>abcd<b>ef</b></blockquote></a>"},
+      {"Delete at the end of a link's text before a quotation in the link",
+       u"<div>&nbsp;<a href=\"x\">linxk<blockquote>par one</blockquote><ol><li>para two</li></ol></a><p>z</p></div>",
+       [this] {
+         At(u"linxk", 6);
+         Press(vkDelete, {}, String());
+       },
+       u"<div>&nbsp;<a href=\"x\">linxkpar one<ol><li>para two</li></ol></a><p>z</p></div>"},
+      {"a link made over a selected equation that holds a link",
+       u"<p>ab <math><a href=\"x\"><mi>x</mi></a><mi>y</mi></math> cd</p>",
+       [this] {
+         At(u"ab ", 4);
+         editor->SelectWordAtCursor();
+         AddLink(u"y");
+       },
+       u"<a href=\"y\"><math><mi>x</mi><mi>y</mi></math></a>"},
   };
   for (const Case& c : cases) Check(c);
 }

@@ -6,6 +6,7 @@
 // layouts; the boxes after each command are those of a whole pass.
 #include "edit_test_util.h"
 #include "htmldraw/layout/inline/linetypes.h"
+#include "htmldraw/paint/positionupdates.h"
 #include "support/box_dump.h"
 
 namespace ht::test {
@@ -22,8 +23,10 @@ class FormatRefreshTest : public EditTest {
 
   // Puts the caret in the middle paragraph's first text; Word: its first
   // word selected.
-  void Place(int Blocks, bool Word) {
-    auto* t = ObjectAs<TTextElement>(ByTag(u"p", Blocks / 2)->GetChild(0));
+  void Place(int Blocks, bool Word) { PlaceIn(Blocks / 2, Word); }
+  // The same in the n-th paragraph.
+  void PlaceIn(int N, bool Word) {
+    auto* t = ObjectAs<TTextElement>(ByTag(u"p", N)->GetChild(0));
     ASSERT_NE(t, nullptr);
     editor->CarettoElement(t, t->FirstChar() + 2, true, false);
     if (!Word) return;
@@ -225,6 +228,7 @@ TEST_F(FormatRefreshTest, ABlockInADefinitionListIsLaidOutAlone) {
       {"heading", [](THtmlEditor* E) { E->SetHeaderLevel(2); }},
       {"centre", [](THtmlEditor* E) { E->SetAlignment(u"center"); }},
       {"indent", [](THtmlEditor* E) { E->IncreaseIdent(); }},
+      {"list", [](THtmlEditor* E) { E->MakeList(u"ul", nullptr); }},
   };
   for (const bool table : {false, true})
     for (const auto& c : commands) {
@@ -235,6 +239,112 @@ TEST_F(FormatRefreshTest, ABlockInADefinitionListIsLaidOutAlone) {
     ASSERT_NE(t, nullptr);
     editor->CarettoElement(t, t->FirstChar() + 2, true, false);
     ExpectLocalWithItsUndo([&] { c.Command(editor); });
+  }
+}
+
+// A character style on a word and a list made of the caret's paragraph,
+// and the Undo of each, with the paint after each, on 2,000 and on 4,000
+// paragraphs, directly in the body and nested in sections: no whole
+// layout, and no more styles computed, runs laid out, elements stepped
+// over in document order (a renumbering, a linear position found or
+// placed), elements whose positions the paint updated or HTML held by the
+// snapshot it leaves to undo (or redo) on the long document than on the
+// short one; the boxes are a whole pass's.
+TEST_F(FormatRefreshTest, FormatAndItsUndoVisitNoMoreOfALongerDocument) {
+  // Nested: the row runs on the nested document too. A list made inside
+  // nested sections still lays out and restyles the whole page. Italic
+  // off: the paragraph's italic word selected, italic taken off it.
+  const struct {
+    const char* Name;
+    bool Word;
+    bool Nested;
+    std::function<void(THtmlEditor*)> Command;
+  } commands[] = {
+      {"bold", true, true, [](THtmlEditor* E) { E->TextStyle.SetBold(true); }},
+      {"italic", true, true, [](THtmlEditor* E) { E->TextStyle.SetItalic(true); }},
+      {"italic off", true, true, [](THtmlEditor* E) { E->TextStyle.SetItalic(false); }},
+      {"colour", true, true, [](THtmlEditor* E) { E->TextStyle.SetColor(0x0000FF); }},
+      {"list", false, false, [](THtmlEditor* E) { E->MakeList(u"ul", nullptr); }},
+  };
+  struct TWork {
+    int64_t Styles, Runs, Steps, Placed;
+    int Layouts;
+    size_t Held;
+  };
+  auto held = [](THtEditorStateStack* S) {
+    return S->Last() ? S->Last()->ElementCode.size() + S->Last()->FollowingCode.size() : 0;
+  };
+  auto work = [&](const std::function<void()>& Step) {
+    const int64_t styles = TElement::StylesComputed, runs = LineRunSteps, steps = DocumentOrderSteps;
+    const int layouts = Doc()->Layouts;
+    Step();
+    TWork w{TElement::StylesComputed - styles, LineRunSteps - runs, DocumentOrderSteps - steps, 0,
+            Doc()->Layouts - layouts, 0};
+    const int64_t placed = ElementPositionUpdates;
+    Paint();
+    w.Placed = ElementPositionUpdates - placed;
+    return w;
+  };
+  for (const bool nested : {false, true}) {
+    // Per command: its work then its Undo's, on the short then the long
+    // document.
+    std::vector<TWork> done[2];
+    std::vector<std::string> names;
+    for (int size = 0; size < 2; ++size) {
+      const int blocks = size == 0 ? 2000 : 4000;
+      String body = u"<style>p{margin:1em 0} section{margin:4px 0}</style>";
+      for (int i = 0; i < blocks; ++i) {
+        if (nested && i % 10 == 0) body += u"<section><section>";
+        body += u"<p>w w w w <i>w</i> w w w</p>";
+        if (nested && i % 10 == 9) body += u"</section></section>";
+      }
+      LoadBody(body);
+      Paint();
+      const String loaded = BodyHTML();
+      for (const auto& c : commands) {
+        if (nested && !c.Nested) continue;
+        SCOPED_TRACE(std::string(c.Name) + (nested ? " nested" : " flat") + " on " + std::to_string(blocks));
+        if (size == 0) {
+          names.push_back(c.Name);
+          names.push_back(std::string(c.Name) + " undone");
+        }
+        // Nested: a paragraph inside its section (the first's margin is
+        // its section's).
+        PlaceIn(blocks / 2 + (nested ? 5 : 0), c.Word);
+        if (std::string(c.Name) == "italic off") {
+          auto* t = ObjectAs<TTextElement>(ByTag(u"i", blocks / 2 + (nested ? 5 : 0))->GetChild(0));
+          ASSERT_NE(t, nullptr);
+          editor->CarettoElement(t, t->FirstChar(), true, false);
+          TDocSelection* sel = editor->Selection();
+          sel->StartPos = t->FirstChar();
+          sel->SetStartElement(t);
+          sel->EndPos = t->LastChar() + 1;
+          sel->SetEndElement(t);
+        }
+        Paint();
+        Paint();
+        done[size].push_back(work([&] { c.Command(editor); }));
+        done[size].back().Held = held(editor->History);
+        EXPECT_TRUE(BodyHTML() != loaded) << "the command changed nothing";
+        if (size == 1) ExpectAWholePassAgrees();
+        Paint();
+        done[size].push_back(work([&] { editor->Undo(); }));
+        done[size].back().Held = held(editor->RedoHistory);
+        EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+        if (size == 1) ExpectAWholePassAgrees();
+        Paint();
+      }
+    }
+    for (size_t i = 0; i < done[0].size(); ++i) {
+      SCOPED_TRACE(names[i] + (nested ? " nested" : " flat"));
+      const TWork &few = done[0][i], &many = done[1][i];
+      EXPECT_EQ(few.Layouts + many.Layouts, 0);
+      EXPECT_LE(many.Styles, few.Styles);
+      EXPECT_LE(many.Runs, few.Runs);
+      EXPECT_LE(many.Steps, few.Steps) << "steps " << few.Steps << " then " << many.Steps;
+      EXPECT_LE(many.Placed, few.Placed) << "placed " << few.Placed << " then " << many.Placed;
+      EXPECT_LE(many.Held, few.Held) << "held " << few.Held << " then " << many.Held;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "htmldraw/dom/nodenumbering.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/linetypes.h"
+#include "htmldraw/layout/refusal.h"
 #include "support/box_dump.h"
 
 namespace ht::test {
@@ -375,7 +376,7 @@ TEST_F(LocalRelayoutTest, EnterAfterABlockThatKeepsItsLinesLaysOutNoWholePage) {
     const String before = BodyHTML();
     const TCost cost = Cost([&] { editor->AddLineBreak(nullptr, true, false); });
     EXPECT_NE(BodyHTML(), before);
-    EXPECT_EQ(cost.Layouts, 0);
+    EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":" << RelayoutRefusal.Line;
     ExpectAWholePassAgrees();
     editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
@@ -652,6 +653,185 @@ TEST_F(LocalRelayoutTest, ARedoPlacesTheCaretFromTheBlocksItPutsBack) {
   }
 }
 
+// Backspace at the start of a list item: the first of several leaves its
+// list in front of it (joined to the inline content before the list), the
+// only one leaves as a block of its own or into the outer list, a later
+// one joins the item before it (the last of a nested list where one ends
+// before it), and a block after a list joins its last item; numbered
+// lists renumber the items that follow. A block after a list in another
+// holder joins its last item, the holder going where it is left empty. No
+// whole layout, the boxes are a whole layout's, and the Undo gives back
+// the document before the key.
+TEST_F(LocalRelayoutTest, BackspaceAtAListItemsStartLaysOutNoWholePage) {
+  const String style = u"<style>p{margin:6px 0} h3{margin:10px 0 4px} ul,ol{margin:8px 0}</style>";
+  const struct {
+    const char* Name;
+    const char16_t* Fixture;
+    const char16_t* Text;
+  } cases[] = {
+      {"the first of several items after a heading",
+       u"<p>a0</p><div><h3>t</h3><ul><li>a1</li><li>a2</li></ul></div><p>z</p>", u"a1"},
+      {"the first item of a nested list",
+       u"<p>a0</p><ul><li>t0<ul><li>n1</li><li>n2</li></ul></li><li>t1</li></ul><p>z</p>", u"n1"},
+      {"the first item holding a paragraph",
+       u"<p>a0</p><div><ul><li><p>p1</p></li><li>p2</li></ul></div><p>z</p>", u"p1"},
+      {"the first of a numbered list",
+       u"<p>a0</p><div><ol><li>a1</li><li>a2</li><li>a3</li></ol></div><p>z</p>", u"a1"},
+      {"the only item after a heading", u"<p>a0</p><div><h3>t</h3><ul><li>o1</li></ul></div><p>z</p>", u"o1"},
+      {"the only item holding a nested list",
+       u"<p>a0</p><div><h3>t</h3><ul><li>o1<ul><li>n1</li><li>n2</li></ul></li></ul></div><p>z</p>", u"o1"},
+      {"the only item of a list in the body", u"<p>a0</p><ul><li>o1</li></ul><p>z</p>", u"o1"},
+      {"the only item of a numbered list in the body", u"<p>a0</p>\n<ol>\n<li>o1</li>\n</ol>\n<p>z</p>", u"o1"},
+      {"the only item of a nested list",
+       u"<p>a0</p><ul><li>t0<ul><li>n1</li></ul></li><li>t1</li></ul><p>z</p>", u"n1"},
+      {"a later item", u"<p>a0</p><div><ul><li>a1</li><li>a2</li><li>a3</li></ul></div><p>z</p>", u"a2"},
+      {"a later item of a numbered list",
+       u"<p>a0</p><div><ol><li>a1</li><li>a2</li><li>a3</li></ol></div><p>z</p>", u"a2"},
+      {"an item after a nested list",
+       u"<p>a0</p><ul><li>t0<ul><li>n1</li></ul></li><li>t1</li></ul><p>z</p>", u"t1"},
+      {"a paragraph after a list", u"<p>a0</p><div><ul><li>a1</li></ul><p>b1</p></div><p>z</p>", u"b1"},
+      {"a paragraph after a list in the body", u"<p>a0</p><ul><li>a1</li><li>a2</li></ul><p>b1</p><p>z</p>", u"b1"},
+      {"a paragraph after a nested list in the body",
+       u"<p>a0</p>\n<ol>\n<li>a1<ul>\n<li>n1</li>\n</ul></li>\n</ol>\n<p>b1</p>\n<p>z</p>", u"b1"},
+      {"a heading after a list in another holder",
+       u"<p>a0</p><div><div><ul><li>a1</li><li>a2</li></ul></div></div><div><h3>b1</h3><p>b2</p></div><p>z</p>",
+       u"b1"},
+      {"a heading left empty after a numbered list in another holder",
+       u"<p>a0</p><div><ol><li>a1</li><li>a2</li></ol></div><div><h3>b1</h3></div><p>z</p>", u"b1"},
+      {"a later linked item, blank text between the items",
+       u"<p>a0</p><ul>\n<li><a href=\"#a\">t0</a><ul>\n<li><a href=\"#b\"><code><span>n1</span></code></a></li>\n"
+       u"<li><a href=\"#c\"><code><span>n2</span></code></a></li>\n</ul>\n</li>\n<li><a href=\"#d\">t1</a></li>\n</ul>\n<p>z</p>",
+       u"n2"},
+      {"a linked item after a nested list, blank text between",
+       u"<p>a0</p><ul>\n<li><a href=\"#a\">t0</a><ul>\n<li><a href=\"#b\"><code><span>n1</span></code></a></li>\n"
+       u"<li><a href=\"#c\"><code><span>n2</span></code></a></li>\n</ul>\n</li>\n<li><a href=\"#d\">t1</a></li>\n</ul>\n<p>z</p>",
+       u"t1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(style + c.Fixture);
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar(), true, false);
+    const String before = BodyHTML();
+    const TCost cost = Cost([&] { editor->DeletePreviousChar(); });
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_EQ(cost.Layouts, 0);
+    ExpectAWholePassAgrees();
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    ExpectAWholePassAgrees();
+  }
+}
+
+// Backspace at a block's start, or after a line break, where what stands
+// before the caret is an element of its own (a form field, a blank text
+// after one, a line break): the key removes that element, and the block
+// that held it is laid out alone. No whole layout, the boxes are a whole
+// layout's, and the Undo gives back the document before the key.
+TEST_F(LocalRelayoutTest, BackspaceRemovingTheElementBeforeLaysOutNoWholePage) {
+  const String style = u"<style>p{margin:6px 0} div{margin:4px 0}</style>";
+  const struct {
+    const char* Name;
+    const char16_t* Fixture;
+    const char16_t* Text;
+  } cases[] = {
+      {"a form field before a label", u"<p>a0</p><div><input type=\"checkbox\"><label>b1</label></div><p>z</p>", u"b1"},
+      {"a blank between a form field and a label",
+       u"<p>a0</p><div><input type=\"checkbox\"> <label>b1</label></div><p>z</p>", u"b1"},
+      {"a line break", u"<p>a0</p><div><p>a1<br>b1</p></div><p>z</p>", u"b1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(style + c.Fixture);
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar(), true, false);
+    const String before = BodyHTML();
+    const TCost cost = Cost([&] { editor->DeletePreviousChar(); });
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_EQ(cost.Layouts, 0);
+    ExpectAWholePassAgrees();
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    ExpectAWholePassAgrees();
+  }
+}
+
+
+// Enter (the key) at the end of a block where what it adds meets its
+// parents' edges: a block in a list item (the item is split, the list
+// laid out where it stands) and a block that starts the page's first box,
+// whose new last child's margin passes out through its parent. No whole
+// layout, the boxes are a whole layout's, and Undo puts the body back.
+TEST_F(LocalRelayoutTest, EnterAtTheEdgesOfItsParentsLaysOutNoWholePage) {
+  const struct {
+    const char* Name;
+    const char16_t* Fixture;
+    const char16_t* Text;
+  } cases[] = {
+      {"a pre in a list item",
+       u"<p>a</p><ul><li><p>b</p><div><pre>x = 1</pre></div></li><li><p>c</p></li></ul><p>z</p>", u"x = 1"},
+      {"a form in a list item", u"<div><ul><li>a</li><li><div><form>q</form></div></li></ul></div><p>z</p>", u"q"},
+      {"a form that starts the page", u"<div><nav><form>q</form></nav><div><p>m</p></div></div><p>z</p>", u"q"},
+      {"a pre ending a section",
+       u"<div><section><h2>h</h2><p>a</p>"
+       u"<section style=\"margin-top:2px\"><p>b</p><div><div><pre>x = 1</pre></div></div></section>"
+       u"<section><h2>i</h2><p>c</p></section></section><div style=\"clear:both\"></div></div>"
+       u"<div><h2>r</h2></div><div style=\"height:400px\"></div>",
+       u"x = 1"},
+  };
+  // Without margins, and with margins that pass out through the parents.
+  for (const char16_t* style : {u"", u"<style>p,ul,section{margin:16px 0} h2{margin:18px 0}</style>"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (*style ? " with margins" : ""));
+      LoadBody(style + String(c.Fixture));
+      Paint();
+      TTextElement* t = TextOf(c.Text);
+      ASSERT_NE(t, nullptr);
+      editor->CarettoElement(t, t->LastChar() + 1, true, false);
+      const String before = BodyHTML();
+      RelayoutRefusal = {};
+      const TCost cost = Cost([&] {
+        uint16_t key = vkReturn;
+        char16_t ch = 0;
+        editor->KeyDown(key, ch, {});
+        editor->KeyUp(key, ch, {});
+      });
+      EXPECT_NE(BodyHTML(), before);
+      EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                 << RelayoutRefusal.Line;
+      ExpectAWholePassAgrees();
+      editor->Undo();
+      EXPECT_EQ(BodyHTML(), before);
+    }
+  }
+}
+
+// A style change waiting for its pass when Enter adds a paragraph after a
+// block that takes line breaks: the key's refresh does that pass too,
+// whatever the command before it left pending, and the boxes are a whole
+// layout's.
+TEST_F(LocalRelayoutTest, EnterAfterAPreDoesTheStylePassThatWaits) {
+  LoadBody(u"<p>a b</p><p>c</p><pre>x = 1</pre><p>z</p>");
+  Paint();
+  // An Enter that left nothing pending, then a change made without one.
+  TTextElement* a = TextOf(u"a b");
+  ASSERT_NE(a, nullptr);
+  editor->CarettoElement(a, a->FirstChar() + 1, true, false);
+  editor->SplitBlockAtCursor(true);
+  Paint();
+  ByTag(u"p", 2)->SetAttribute(u"style", u"margin-top:40px");
+  TTextElement* t = TextOf(u"x = 1");
+  ASSERT_NE(t, nullptr);
+  editor->CarettoElement(t, t->LastChar() + 1, true, false);
+  editor->AddLineBreak(nullptr, true, false);
+  ExpectAWholePassAgrees();
+}
 
 // An Undo of Enter, Backspace, Delete or a paste, and its Redo, numbers
 // the nodes it puts back between those around them: as many nodes on 2,000

@@ -2,6 +2,7 @@
 // they end at, on the measuring surface (8 units a character, 16 a line).
 #include <functional>
 
+#include "counting_canvas.h"
 #include "editor_test_util.h"
 
 namespace ht::test {
@@ -122,6 +123,50 @@ TEST_F(NavigationTest, ByWord) {
       {{u"alpha beta gamma", 2}, next, {u"alpha beta gamma", 7}, "inside a line"},
       {{u"alpha beta gamma", 8}, next, {u"alpha beta gamma", 12}, "the last word of a line: its end"},
   });
+}
+
+// Over a long word, and a long run of delimiters, the caret goes to the
+// next word's start (or back to the word's start) measuring in proportion
+// to what it passes: four times the length measures at most about four
+// times the characters. The surface's fonts have a fixed pitch, whose
+// widths the editor works out without measuring: the text's font is
+// taken as proportional meanwhile, so that every width is measured and
+// counted. A line that does not wrap keeps the word in one run.
+TEST_F(NavigationTest, ByWordMeasuresInProportionToTheWord) {
+  editor->SetCanvasClass(TCountingCanvas::StaticClass());
+  struct Case {
+    const char* Name;
+    String (*Line)(int N);
+    bool Next;
+    int From, To;  // places; negative: counted back from the line's end
+  } cases[] = {
+      {"next, over a long word", [](int N) { return u"ab " + String(N, u'x') + u" cd"; }, true, 4, -2},
+      {"next, over a long run of delimiters", [](int N) { return u"ab " + String(N, u'.') + u"cd"; }, true, 3, -2},
+      {"previous, back over a long word", [](int N) { return u"ab " + String(N, u'x') + u" cd"; }, false, -3, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    size_t measured[2];
+    for (int k = 0; k < 2; ++k) {
+      const String line = c.Line(k == 0 ? 2000 : 8000);
+      const int end = static_cast<int>(line.size()) + 1;
+      Load(Flat(u"<p style=\"white-space:nowrap\">" + line + u"</p>"));
+      Place({line.c_str(), c.From < 0 ? end + c.From : c.From});
+      THtFont* font = TextOf(line)->Font;
+      ASSERT_TRUE(font && font->Fixed);
+      font->Fixed = false;
+      measuredChars = 0;
+      if (c.Next)
+        editor->CaretNextWord();
+      else
+        editor->CaretPreviousWord();
+      measured[k] = measuredChars;
+      font->Fixed = true;
+      Expect({line.c_str(), c.To < 0 ? end + c.To : c.To});
+    }
+    EXPECT_GT(measured[0], 0u);
+    EXPECT_LE(double(measured[1]) / double(measured[0]), 4.5);
+  }
 }
 
 TEST_F(NavigationTest, ByParagraph) {

@@ -180,6 +180,32 @@ TEST_F(SpellTest, AutocorrectPrefersTheNearestSuggestion) {
   EXPECT_EQ(n, u"-");
 }
 
+// A word with a capital first gets the correction of its lower-case form,
+// capital kept: on the dictionary of case/ (the, Te, eh, he) the nearest
+// suggestions as typed would be "Te" for "Teh" (listed first, one letter
+// away) and "He" for "Hte" (one letter away; "The" is two substitutions
+// away when case counts). Capitals throughout make a word correct.
+TEST_F(SpellTest, AutocorrectKeepsTheWordsCapital) {
+  SetSpellDictionaryFolders({kSpellData + u"/case"});
+  THtWinSpellChecker c;
+  ASSERT_NE(c.FindByLang(u"en-TC"), nullptr);
+  struct Case {
+    const char16_t* Word;
+    bool Result;
+    const char16_t* NewWord;
+  } cases[] = {
+      {u"teh", true, u"the"}, {u"Teh", true, u"The"}, {u"TEH", false, u"-"},
+      {u"hte", true, u"the"}, {u"Hte", true, u"The"},
+      {u"The", false, u"-"},  // correct as it stands
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(StringToUTF8(k.Word));
+    String n = u"-";
+    EXPECT_EQ(c.Autocorrect(k.Word, n, String()), k.Result);
+    EXPECT_EQ(n, String(k.NewWord));
+  }
+}
+
 TEST(SpellDistance, TranspositionIsOneEdit) {
   struct Case {
     const char16_t *A, *B;
@@ -231,7 +257,9 @@ TEST_F(SpellTest, DebiansEnglishDictionary) {
   EXPECT_LE(THtWinSpellChecker::LevenshteinDistance(n, u"hosue"), 2);
   // Swapped letters take the dictionary's own first suggestion, not a
   // shorter word one deletion away.
-  for (const auto& [typo, fixed] : {std::pair{u"recieve", u"receive"}, std::pair{u"teh", u"the"}}) {
+  // A capital first is kept, and the correction is the lower-case word's.
+  for (const auto& [typo, fixed] : {std::pair{u"recieve", u"receive"}, std::pair{u"teh", u"the"},
+                                    std::pair{u"Teh", u"The"}, std::pair{u"Hte", u"The"}}) {
     String w;
     EXPECT_TRUE(c.Autocorrect(typo, w, String())) << StringToUTF8(typo);
     EXPECT_EQ(w, String(fixed));

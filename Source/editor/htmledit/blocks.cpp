@@ -470,6 +470,19 @@ bool IsHeadingTag(const String& Tag) {
   return Tag.size() == 2 && Tag[0] == u'h' && Tag[1] >= u'1' && Tag[1] <= u'6';
 }
 
+// A heading an item holds last, nothing but blanks after it: Enter at its
+// end starts the next item, as at the end of the item's own text, rather
+// than a paragraph inside the item under the heading.
+bool EndsItem(TElement* Heading) {
+  TElement* item = Heading->Parent();
+  if (!IsHeadingTag(Heading->Tag()) || !item || item->Tag() != u"li" || !item->Parent()) return false;
+  for (TElement* n = Heading->Next(); n; n = n->Next()) {
+    auto* t = ObjectAs<TTextElement>(n);
+    if (!t || t->IsLineBreak() || !WhiteOnly(t->Text())) return false;
+  }
+  return true;
+}
+
 // Whether Enter with the caret at Current in Block changes Block and adds
 // blocks right after it or inside it, and nothing else: an undo snapshot
 // of Block then covers it. Ending or leaving an item or a quote, and the
@@ -478,6 +491,7 @@ bool SplitStaysAt(TElement* Block, TElement* Current, TElement* Body, const Stri
   const String& tag = Block->Tag();
   if (tag == u"li" || tag == u"dt" || tag == u"dd" || tag == u"blockquote") return false;
   if (tag != u"p" && tag != ParaTag && !IsHeadingTag(tag)) return false;
+  if (EndsItem(Block)) return false;
   return Block != Body && Block->Parent() && !IsEmptyElement(Block) && ParaContainer(Current, Body) == Block;
 }
 
@@ -499,7 +513,9 @@ TElement* THtmlEditor::NewParaAnchor(String& Tag) {
   else if (qt == u"dd") Tag = u"dt";
   else if (qt == u"li") Tag = u"li";
   else if (qt == u"blockquote") Tag = u"blockquote";
-  TElement* anchor = q;
+  // After a heading that ends an item comes the next item (after an empty
+  // one too, by the rule below).
+  TElement* anchor = EndsItem(q) && !IsEmptyElement(q) ? q->Parent() : q;
   if (IsLayoutRoot(q)) {
     anchor = fCurrent;
     while (anchor->Parent() && anchor->Parent() != q) anchor = anchor->Parent();
@@ -822,14 +838,18 @@ TElement* THtmlEditor::SplitListItem() {
       for (n = nullptr; parent && parent != item && !n; parent = parent->Parent()) n = parent->Next();
     }
   }
-  Refresh(true);
+  // The list is styled and laid out again where it stands: the split
+  // changed nothing outside it.
+  RefreshWithin(*this, list, true, {item, newItem});
+  bool filled = false;
   for (TElement* li : {item, newItem})
     if (li->Count() == 0 || li->ContentHeight <= 0) {
       auto* br = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
       li->Add(br);
       br->SetTag(u"br");
+      filled = true;
     }
-  Refresh(true);
+  if (filled) RefreshWithin(*this, list, true, {item, newItem});
   CarettoStartof(newItem);
   SetModified(true);
   return newItem;
@@ -922,6 +942,9 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
   if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
   auto* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
   if (!block) return nullptr;
+  // What waited for a pass before the key: the refresh of a part alone
+  // must not leave it waiting.
+  NoteStylesPendingAtCommand(FDoc);
   if (TElement* table = TableStartedAtCaret()) return ParaBeforeTable(table, AddHistory);
   const String& bt = block->Tag();
   const bool inCell = bt == u"td" || bt == u"th";

@@ -14,6 +14,7 @@
 #include "htcanvas/canvas.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
+#include "htmldraw/interaction/docselection.h"
 #include "htutils/charclass.h"
 #include "htutils/colors.h"
 #include "htutils/strutils.h"
@@ -567,9 +568,9 @@ int THtmlEditor::GetAbsoluteCaretPosition() {
   return fCurrent->AbsoluteLinePosition() + Caret.CurrentChar - (t ? t->FirstChar() : 1);
 }
 
-void THtmlEditor::SetAbsoluteCaretPosition(int Value) {
+void THtmlEditor::SetAbsoluteCaretPosition(int Value, TElement* From) {
   if (Value == -1 || !FDoc) return;
-  TElement* e = FDoc->GetElementbyAbsolutePosition(Value, Caret.SelectRight);
+  TElement* e = FDoc->GetElementbyAbsolutePosition(Value, Caret.SelectRight, From);
   // A text element where nothing is laid out (one put into the head, say)
   // cannot hold the caret: the next place that can, else the previous.
   if (e && (!e->Container || !e->FStyle)) {
@@ -583,7 +584,7 @@ void THtmlEditor::SetAbsoluteCaretPosition(int Value) {
   SetCurrent(e);
   if (auto* t = ObjectAs<TTextElement>(e)) {
     const int64_t first = t->FirstChar();
-    const int64_t pos = static_cast<int64_t>(Value) + first - e->AbsoluteLinePosition();
+    const int64_t pos = static_cast<int64_t>(Value) + first - (From ? LinearDistance(From, e) : e->AbsoluteLinePosition());
     Caret.CurrentChar = static_cast<int>(std::clamp<int64_t>(pos, first, std::max<int64_t>(first, t->LastChar() + 1)));
   } else {
     Caret.CurrentChar = 1;
@@ -591,20 +592,23 @@ void THtmlEditor::SetAbsoluteCaretPosition(int Value) {
   Caret.SelectRight = false;
 }
 
-void THtmlEditor::SaveCaret() {
+void THtmlEditor::SaveCaret(TElement* From) {
+  fCaretSavedFrom = nullptr;
   if (!fCurrent) {
     fCaretSavedPos = -1;
     return;
   }
   auto* t = ObjectAs<TTextElement>(fCurrent);
-  fCaretSavedPos = fCurrent->AbsoluteLinePosition() + Caret.CurrentChar - 1 + (t ? 1 - t->FirstChar() : 0);
+  const int at = From ? LinearDistance(From, fCurrent) : -1;
+  if (at >= 0) fCaretSavedFrom = From;
+  fCaretSavedPos = (at >= 0 ? at : fCurrent->AbsoluteLinePosition()) + Caret.CurrentChar - 1 + (t ? 1 - t->FirstChar() : 0);
   TDocSelection* sel = FDoc ? FDoc->Selection : nullptr;
   Caret.SelectRight = sel && sel->RealStartElement() == fCurrent && sel->RealStartPos() == Caret.CurrentChar;
 }
 
 void THtmlEditor::RestoreCaret() {
   if (fCaretSavedPos < 0) return;
-  SetAbsoluteCaretPosition(fCaretSavedPos);
+  SetAbsoluteCaretPosition(fCaretSavedPos, fCaretSavedFrom);
   Caret.SelectRight = false;
 }
 

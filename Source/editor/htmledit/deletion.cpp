@@ -3,6 +3,7 @@
 // placeholder, emptied wrappers, items and lists go, table structure is
 // never merged, and the caret leaves what is removed first.
 #include <algorithm>
+#include <vector>
 
 #include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/editor.h"
@@ -304,14 +305,18 @@ bool ListJoins(TTextElement* T, TElement* List) {
   return own && own != List && items >= 2;
 }
 
-// What a block joined after T follows: T, or the wrappers around it alone.
+// What Block, joined after T, follows: T, or the wrappers around it alone.
 // What joins goes after a link T ends, as typed text does: a link it
 // brings would nest in T's, and read back the inner one would close the
-// outer (nothing but blank texts follows T in its line here).
-TElement* JoinTop(TTextElement* T) {
+// outer (nothing but blank texts follows T in its line here). A block
+// inside that link joins inside it: moved out, its line would land past
+// what follows it in the link.
+TElement* JoinTop(TTextElement* T, TElement* Block) {
   TElement* top = T;
   while (top->Parent() && IsFormattingTag(top->Parent()->Tag()) && top->Parent()->Count() == 1) top = top->Parent();
-  if (TElement* link = Ancestor(T, {u"a"}); link && InDocument(link, BlockOf(T)) && link != BlockOf(T)) top = link;
+  if (TElement* link = Ancestor(T, {u"a"});
+      link && InDocument(link, BlockOf(T)) && link != BlockOf(T) && !InDocument(Block, link))
+    top = link;
   return top;
 }
 
@@ -354,9 +359,39 @@ bool JoinAllowed(THtmlEditor& Ed, TElement* Node, TElement* Parent) {
   return JoinAllowed(Ed, Node, Parent, TJoinRun{0, Node->Count(), true});
 }
 
+// E, moved into a link, holds no link: each link inside it gives way to
+// its content, as a pasted one does (the reader would close the outer link
+// where an inner one begins).
+void DropLinksInside(TElement* E) {
+  if (!Ancestor(E, {u"a"})) return;
+  std::vector<TElement*> links;
+  for (TElement* e = E->Count() ? E->GetChild(0) : nullptr; e && InDocument(e, E); e = e->NextElement())
+    if (e->Tag() == u"a") links.push_back(e);
+  for (TElement* a : links) {
+    TElement* parent = a->Parent();
+    a->MoveChildrentoParent(true);
+    parent->DeleteChild(a);
+  }
+}
+
+// N, just put after Before by a join: in a link, N gives way to its
+// content when it is a link itself, and so does each link inside it. What
+// the join puts its next node after: N, or N's last child where N gave
+// way (Before when it held nothing).
+TElement* LinksGiveWay(TElement* N, TElement* Before) {
+  if (!Ancestor(N, {u"a"})) return N;
+  DropLinksInside(N);
+  if (N->Tag() != u"a") return N;
+  TElement* last = N->LastChild() ? static_cast<TElement*>(N->LastChild()) : Before;
+  TElement* parent = N->Parent();
+  N->MoveChildrentoParent(true);
+  parent->DeleteChild(N);
+  return last;
+}
+
 // Moves Run's children of Node after After in Parent: the leading no-break
 // spaces and empty texts go, and a formatting wrapper Parent already lies
-// in gives its content instead.
+// in gives its content instead, as a link does inside a link.
 void MoveJoined(TElement* Node, const TJoinRun& Run, TElement* Parent, TElement* After) {
   int count = Run.Count;
   while (count > 0 && IsNbspContent(Node->GetChild(Run.From))) {
@@ -366,7 +401,8 @@ void MoveJoined(TElement* Node, const TJoinRun& Run, TElement* Parent, TElement*
   for (; count > 0; --count) {
     TElement* child = Node->GetChild(Run.From);
     Parent->InsertAfter(After, child);
-    if (IsFormattingTag(child->Tag()) && Ancestor(child, {child->Tag()})) {
+    DropLinksInside(child);
+    if ((IsFormattingTag(child->Tag()) || child->Tag() == u"a") && Ancestor(child, {child->Tag()})) {
       TElement* lastMoved = child->LastChild() ? static_cast<TElement*>(child->LastChild()) : nullptr;
       child->MoveChildrentoParent(true);
       Parent->DeleteChild(child);
@@ -393,7 +429,7 @@ bool JoinFollowingActs(THtmlEditor& Ed, TTextElement* T, TElement* End, TElement
   for (TElement* inner = FirstInnerBlock(n); inner; inner = FirstInnerBlock(n)) n = inner;
   const TJoinRun run = JoinRun(n);
   if (run.Count == 0 && !run.Whole) return false;
-  TElement* top = JoinTop(T);
+  TElement* top = JoinTop(T, n);
   TElement* parent = top->Parent();
   if (!parent) return false;
   JoinPlace(n, parent, top);
@@ -411,7 +447,7 @@ TElement* SiblingJoinInto(TTextElement* T, TElement* End) {
   const TDisplayStyle d = DisplayOf(End);
   if (d == dsInline || d == dsInlineBlock || IsTablePartTag(End->Tag()) || End->Tag() == u"ul" || End->Tag() == u"ol")
     return nullptr;
-  TElement* into = JoinTop(T)->Parent();
+  TElement* into = JoinTop(T, End)->Parent();
   // A formatting parent would let the joined content land after it, in
   // its own parent.
   if (!into || into != BlockOf(T) || IsFormattingTag(into->Tag()) || !into->Parent() ||
@@ -549,6 +585,23 @@ bool IsOnlyItem(TElement* E) {
          ((tag == u"dt" || tag == u"dd") && P->Tag() == u"dl" && P->Countof(u"dt") + P->Countof(u"dd") == 1);
 }
 
+// While Delete or Backspace removes the one element the caret reached (an
+// image, a form field, a line break, a blank text), the removal's refresh
+// may take the block that held it alone: the key changed nothing else.
+// Commands run one at a time on the editor's thread.
+bool KeyRemovesOneElement = false;
+
+class TKeyRemoval {
+public:
+  TKeyRemoval() : Saved(KeyRemovesOneElement) { KeyRemovesOneElement = true; }
+  ~TKeyRemoval() { KeyRemovesOneElement = Saved; }
+  TKeyRemoval(const TKeyRemoval&) = delete;
+  TKeyRemoval& operator=(const TKeyRemoval&) = delete;
+
+private:
+  bool Saved;
+};
+
 }  // namespace
 
 TElement* ItemRemovalScope(TElement* E) {
@@ -594,7 +647,10 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
   if (P->Tag() == u"li" && IsEmptyElement(P)) {
     if (AddHistory && !itemGoes && P->Parent()) DocChanged(ItemRemovalScope(P), eopOther, true);
     CleanupLists(P);
-  } else if (moved && (P->Tag() == u"td" || P->Tag() == u"th") && IsEmptyElement(P)) {
+    Refresh(true);
+    return;
+  }
+  if (moved && (P->Tag() == u"td" || P->Tag() == u"th") && IsEmptyElement(P)) {
     TTextElement* t = P->Count() > 0 ? AddTextElement(P->GetChild(0), nullptr, String()) : nullptr;
     if (!t) {
       t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
@@ -604,7 +660,16 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
     fCurrent = t;
     Caret.CurrentChar = 1;
   }
-  Refresh(true);
+  if (!KeyRemovesOneElement) {
+    Refresh(true);
+    return;
+  }
+  // The block that held E (P, or the block around an inline P) is styled
+  // and laid out again.
+  TElement* block = P;
+  while (block->Parent() && (DisplayOf(block) == dsInline || DisplayOf(block) == dsInlineBlock))
+    block = block->Parent();
+  RefreshWithin(*this, block, true);
 }
 
 void THtmlEditor::CleanupLists(TElement* E) {
@@ -704,6 +769,7 @@ void THtmlEditor::DeleteChar(TElement* E, int CharPos) {
   if (t && !t->IsLineBreak() && CharPos <= t->LastVisibleChar() && t->VisibleLength() >= 2) {
     DeleteInText(t, CharPos);
   } else if (E->IsLineBreak() || (!t && CharPos < 2)) {
+    const TKeyRemoval oneElement;
     DeleteElement(E, true, true);
   } else if (t && CharPos <= t->LastVisibleChar() && !(IsPlaceholder(t) && !t->NextLineElement())) {
     DeleteLastCharOf(t);
@@ -730,6 +796,7 @@ void THtmlEditor::DeleteInText(TTextElement* T, int CharPos) {
 
 void THtmlEditor::DeleteLastCharOf(TTextElement* T) {
   if (IsBlank(T->Text())) {
+    const TKeyRemoval oneElement;
     DeleteElement(T, true, true);
     return;
   }
@@ -856,9 +923,14 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
     if (n->IsLineBreak()) {
       DocChanged(n->Parent(), eopOther, true);
       if (FDoc->Selection && !FDoc->Selection->Empty() && FDoc->Selection->InSelection(n)) FDoc->Selection->Clear();
+      TElement* block = BlockOf(n);
       n->Parent()->DeleteChild(n);
       SetModified(true);
-      Refresh(true);
+      // The break's block alone changed, where no blank text went before.
+      if (removed || !block)
+        Refresh(true);
+      else
+        RefreshWithin(*this, block, true);
       return;
     }
     if (auto* nt = ObjectAs<TTextElement>(n)) {
@@ -886,7 +958,7 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
         if (!holder) holder = n;
         n = inner;
       }
-      TElement* top = JoinTop(T);
+      TElement* top = JoinTop(T, n);
       TElement* common = n->CommonParentWith(T);
       if (const TJoinRun run = JoinRun(n); !run.Whole) {
         // n keeps its blocks: its first line alone joins. Nothing to join
@@ -1012,7 +1084,7 @@ void THtmlEditor::JoinNextLine(TTextElement* T, TElement* Stop) {
       TElement* following = n->Next();
       if (n != start && (DisplayOf(n) != dsInline || !movable(n))) break;
       block->InsertAfter(after, n);
-      after = n;
+      after = LinksGiveWay(n, after);
       n = following;
     }
     if (source && source->Parent() && IsEmptyElement(source) && source->Count() == 0) DeleteElement(source, true, true);
@@ -1115,18 +1187,29 @@ bool THtmlEditor::BackspaceAtStart(TTextElement* T) {
   TElement* block = ItemStartedBy(T);
   if (block && block->Parent() && blocktree::IsListTag(block->Parent()->Tag()) && block->Parent()->Parent() &&
       block->Parent()->FirstChildTag() == block) {
+    // Whatever the key changes (the item's content, the list, the numbers
+    // of the items after it) lies in the scope of its undo state: that
+    // alone is styled and laid out again.
     TElement* list = block->Parent();
     if (list->Countof(u"li") == 1) {
-      DocChanged(OutdentScope(block), eopOther, true);
+      TElement* scope = OutdentScope(block);
+      // A list in the body, of the item alone, gives its place to the
+      // item's new block: that block alone changes among the body's.
+      const bool atBody = scope == FDoc->Body() && list->Parent() == scope && !blocktree::HoldsMoreThanItems(list);
+      DocChanged(scope, eopOther, true);
       OutdentBlock(block);
-      Refresh(true);
+      if (atBody && block->Parent() == scope)
+        RefreshWithin(*this, scope, true, {block});
+      else
+        RefreshWithin(*this, scope, true);
       if (fAfterChange) fAfterChange(this);
       return true;
     }
-    DocChanged(list->Parent(), eopOther, true);
-    while (block->Count() > 0) list->Parent()->InsertBefore(list, block->GetChild(0));
+    TElement* scope = list->Parent();
+    DocChanged(scope, eopOther, true);
+    while (block->Count() > 0) scope->InsertBefore(list, block->GetChild(0));
     list->DeleteChild(block);
-    Refresh(true);
+    RefreshWithin(*this, scope, true);
     if (fAfterChange) fAfterChange(this);
     return true;
   }

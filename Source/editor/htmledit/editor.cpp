@@ -318,6 +318,11 @@ void THtmlEditor::DoElementDeleted(TElement* E) {
     }
   }
   if (ShiftElement == E) ShiftElement = nullptr;
+  // The caret saved from E has lost its origin: the restore leaves it.
+  if (fCaretSavedFrom == E) {
+    fCaretSavedFrom = nullptr;
+    fCaretSavedPos = -1;
+  }
   if (FDeletionEnd && InOrIs(FDeletionEnd, E)) FDeletionEnd = nullptr;
   if (DesignerElement == E) DesignerElement = nullptr;
   if (fSelectedImage == E) fSelectedImage = nullptr;

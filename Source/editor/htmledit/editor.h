@@ -232,8 +232,12 @@ class THtmlEditor : public THtPanel,
   void SetCarettoPoint(float x, float y);
   int AbsoluteCaretPosition() { return GetAbsoluteCaretPosition(); }
   int GetAbsoluteCaretPosition();
-  void SetAbsoluteCaretPosition(int Value);
-  void SaveCaret();
+  // From: where the search starts, Value counted from its start (see
+  // LinearOrigin); the document when nil.
+  void SetAbsoluteCaretPosition(int Value, TElement* From = nullptr);
+  // From as for SaveSelection: it stays in the tree until the restore, or
+  // the caret stays where the change left it.
+  void SaveCaret(TElement* From = nullptr);
   void RestoreCaret();
   void StoreUserX();
   void UnlinkElement(THtNode* Node);
@@ -685,6 +689,7 @@ class THtmlEditor : public THtPanel,
   TElement* fCurrent = nullptr;
   bool fCaretVisible = false, fCaretDisabled = false;
   int32_t fCaretSavedPos = -1;
+  TElement* fCaretSavedFrom = nullptr;
   bool fChanged = false;
   bool fReadOnly = false;
   bool LineEndFlag = false;

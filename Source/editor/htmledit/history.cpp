@@ -372,6 +372,30 @@ bool THtEditorState::PlaceCaretFromAnchor() const {
   return true;
 }
 
+bool THtEditorState::PlaceFromOrigin(bool Caret) const {
+  auto anchored = [](const TSnapshotPlace& P) { return P.Kind == TSnapshotPlace::spPosition; };
+  // An absent caret or selection is no place to find.
+  auto absent = [](const TSnapshotPlace& P, int32_t None) { return P.Kind == TSnapshotPlace::spAbsolute && P.Value == None; };
+  if (!Anchored || !(anchored(CaretPosition) || absent(CaretPosition, -1)) ||
+      !(anchored(SelectionStart) || absent(SelectionStart, 0)) || !(anchored(SelectionEnd) || absent(SelectionEnd, 0)))
+    return false;
+  TElement* anchor = Target();
+  TElement* from = anchor ? LinearOrigin(anchor) : nullptr;
+  const int offset = from ? LinearDistance(from, anchor) : -1;
+  if (offset < 0) return false;
+  THtDocument* doc = Editor->Doc();
+  if (Caret && anchored(CaretPosition)) Editor->SetAbsoluteCaretPosition(CaretPosition.Value + offset, from);
+  doc->Selection->CellMode = CellMode;
+  if (anchored(SelectionStart)) {
+    doc->Selection->SetAbsoluteStart(SelectionStart.Value + offset, from);
+    doc->Selection->SetAbsoluteEnd(SelectionEnd.Value + offset, from);
+  } else {
+    doc->Selection->SetAbsoluteStart(0);
+    doc->Selection->SetAbsoluteEnd(0);
+  }
+  return true;
+}
+
 bool THtEditorState::TakeAnchored(TElement* Element) {
   THtDocument* doc = Editor->Doc();
   TElement* body = doc->Body();
@@ -655,13 +679,16 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
     doc->Recalc();
   }
   ed->Caret.SelectRight = State->CaretAtStart;
-  if (!State->PlaceCaretFromAnchor()) {
-    ++CaretsPlacedFromTheStart;
-    ed->SetAbsoluteCaretPosition(State->CaretPosition);
+  const bool caretPlaced = State->PlaceCaretFromAnchor();
+  if (!State->PlaceFromOrigin(!caretPlaced)) {
+    if (!caretPlaced) {
+      ++CaretsPlacedFromTheStart;
+      ed->SetAbsoluteCaretPosition(State->CaretPosition);
+    }
+    doc->Selection->CellMode = State->CellMode;
+    doc->Selection->SetAbsoluteStart(State->SelectionStart);
+    doc->Selection->SetAbsoluteEnd(State->SelectionEnd);
   }
-  doc->Selection->CellMode = State->CellMode;
-  doc->Selection->SetAbsoluteStart(State->SelectionStart);
-  doc->Selection->SetAbsoluteEnd(State->SelectionEnd);
   if (TElement* c = ed->Current()) {
     ed->TextStyle.Assign(c);
     ed->LastStyle.Assign(c);

@@ -104,6 +104,12 @@ class THtEditorState : public TObject {
   // place is no anchored one inside the anchor, or where what stands
   // before the anchor would decide it.
   bool PlaceCaretFromAnchor() const;
+  // Puts the caret (where Caret) and the selection at their places as
+  // SetAbsoluteCaretPosition, SetAbsoluteStart and SetAbsoluteEnd do, each
+  // found by a walk from the linear origin before the anchor element (see
+  // LinearOrigin). False, with nothing changed, where the places are no
+  // anchored ones or no origin lies near.
+  bool PlaceFromOrigin(bool Caret) const;
 
  private:
   friend class TSnapshotPlace;

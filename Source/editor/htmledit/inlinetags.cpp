@@ -2,6 +2,7 @@
 // element (splitting partly selected texts into up to three), and taking
 // them out of one again while the unselected rest keeps the formatting.
 #include <algorithm>
+#include <vector>
 
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
@@ -149,6 +150,23 @@ void WrapInPlace(TElement* Target, TElement* Wrapper) {
   Target->Index = index;
 }
 
+// The links inside an element a link is to wrap give way to their
+// content, as a pasted link that would land in a link gives way to its
+// text: the reader would close the outer link where an inner one begins
+// (inside an equation too), so the saved page would not read back.
+void DropLinksInside(TElement* E) {
+  std::vector<TElement*> links;
+  THtNode* last = E->Last();
+  THtNode* end = (last ? last : E)->NextNode();
+  for (THtNode* n = E->NextNode(); n && n != end; n = n->NextNode())
+    if (auto* a = ObjectAs<TElement>(n); a && SameText(a->Tag(), u"a")) links.push_back(a);
+  for (TElement* a : links) {
+    TElement* parent = a->Parent();
+    a->MoveChildrentoParent(true);
+    parent->DeleteChild(a);
+  }
+}
+
 }  // namespace
 
 TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const String& Attributes,
@@ -219,6 +237,7 @@ TElement* THtmlEditor::WrapBlock(TElement* BL, const String& Tag, const String& 
   // Cells, rows and list items stand only in their table or list: a wrapper
   // around one would not read back.
   if (!IsNotTablePart(BL) || BL->Tag() == u"li" || BL->Tag() == u"dt" || BL->Tag() == u"dd") return nullptr;
+  if (SameText(Tag, u"a")) DropLinksInside(BL);
   TElement* e = NewObject<TElement>();
   e->SetTag(Tag);
   WrapInPlace(BL, e);
@@ -250,10 +269,15 @@ void THtmlEditor::TagSelection(const String& Tag, const String& Attributes) {
       }
     }
     NoteStylesPendingAtCommand(FDoc);
-    SaveCaret();
+    // The caret and the selection are kept from before the block the
+    // change stays in (see LinearOrigin): wrapping frees nothing there.
+    TElement* from = sel->Empty() ? nullptr : BlockHolding(sel->RealStartElement(), sel->RealEndElement());
+    if (from && fCurrent && fCurrent != from && !fCurrent->HasAsParent(from)) from = nullptr;
+    from = LinearOrigin(from);
+    SaveCaret(from);
     sel->ShrinktoText();
     if (sel->Empty()) return;
-    sel->SaveSelection();
+    sel->SaveSelection(from);
     TElement* rs = sel->RealStartElement();
     TElement* re = sel->RealEndElement();
     const int sp = sel->RealStartPos(), ep = sel->RealEndPos();
@@ -367,12 +391,19 @@ void THtmlEditor::UntagSelection(const String& Tag, const String& Attributes) {
     UpdateCaret();
     return;
   }
-  SaveCaret();
-  sel->SaveSelection();
-  const String spanStyle = SpanStyleFor(Tag);
-  bool atStart = true, atEnd = true;
   TElement* rs = sel->RealStartElement();
   TElement* re = sel->RealEndElement();
+  // Within one block the change stays there: it alone is refreshed, and
+  // the caret and the selection are kept from before it (see
+  // LinearOrigin); unwrapping frees only wrappers inside it.
+  TElement* block = BlockHolding(rs, re);
+  if (block && fCurrent && fCurrent != block && !fCurrent->HasAsParent(block)) block = nullptr;
+  const TOneBlockChange scope(block);
+  TElement* from = LinearOrigin(block);
+  SaveCaret(from);
+  sel->SaveSelection(from);
+  const String spanStyle = SpanStyleFor(Tag);
+  bool atStart = true, atEnd = true;
   const int sp = sel->RealStartPos();
   int ep = sel->RealEndPos();
   TElementList work(false);
@@ -409,16 +440,21 @@ void THtmlEditor::UntagSelection(const String& Tag, const String& Attributes) {
   }
   // The unselected ends of the first and last texts left the wrapper with
   // them: they take it again.
-  FDoc->RecalcIndexes();
-  FDoc->RecalcStyles();
-  FDoc->Recalc();
+  auto refresh = [&] {
+    if (block) {
+      RefreshChangedBlock(*this, block, false);
+      return;
+    }
+    FDoc->RecalcIndexes();
+    FDoc->RecalcStyles();
+    FDoc->Recalc();
+  };
+  refresh();
   TElement* end = re;
   auto* st = ObjectAs<TTextElement>(rs);
   if (st && sp > 1 && atStart) {
     TTextElement* rest = WrapbyTag(st, Tag, Attributes, String(), String(), 1, sp - 1);
-    FDoc->RecalcIndexes();
-    FDoc->RecalcStyles();
-    FDoc->Recalc();
+    refresh();
     if (rs == re && rest != st) {
       end = rest;
       ep -= sp - 1;
@@ -428,7 +464,10 @@ void THtmlEditor::UntagSelection(const String& Tag, const String& Attributes) {
   if (et && atEnd && ep <= static_cast<int>(et->Text().size()))
     WrapbyTag(et, Tag, Attributes, String(), String(), ep, static_cast<int>(et->Text().size()));
   SetModified(true);
-  Refresh(true);
+  if (block)
+    RefreshChangedBlock(*this, block, true);
+  else
+    Refresh(true);
   sel->RestoreSelection();
   Repaint();
   RestoreCaret();

@@ -64,6 +64,18 @@ bool IsItemInList(TElement* E) {
   return E->Tag() == u"li" && E->Parent() && IsListTag(E->Parent()->Tag()) && E->Parent()->Parent();
 }
 
+// A list of ATag made of B alone stands where B stood among its parent's
+// tagged children: no list beside B to join, B no item of another list nor
+// a cell. A snapshot of B then covers the change (its restore finds the
+// list in B's place), instead of one of B's parent with all it holds.
+bool ListTakesPlaceOf(TElement* B, const String& ATag, TElement* Into) {
+  if (Into || !B || !B->Parent() || B->Tag().empty() || IsCell(B) || IsItemInList(B)) return false;
+  for (const bool before : {true, false})
+    if (TElement* s = TaggedSibling(B, before); s && (IsListTag(LowerCase(s->Tag())) || SameText(s->Tag(), ATag)))
+      return false;
+  return true;
+}
+
 // A "blockquote" that holds blocks only: taking its tag away would leave
 // a paragraph around blocks, which the parser would not read back.
 bool HoldsOnlyBlocks(TElement* E) {
@@ -412,7 +424,9 @@ void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
   // holds their parent (an item of another list splits that list: its
   // parent).
   bool items = false;
-  if (!scope) {
+  if (!scope && blocks.size() == 1 && ListTakesPlaceOf(blocks[0], ATag, Into)) {
+    DocChanged(blocks[0], eopOther, true);
+  } else if (!scope) {
     TElement* top = sel->Empty() ? nullptr : sel->TopElement();
     for (TElement* b : blocks) {
       const bool item = !Into && IsItemInList(b);

@@ -15,6 +15,7 @@
 #include "htutils/faststring.h"
 #include "htmldraw/layout/inline/linetypes.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ht {
@@ -77,11 +78,15 @@ void RefreshListed(THtmlEditor& Ed, const std::vector<TElement*>& Blocks, bool A
     }
     scope = p;
   }
-  // The scope's children from the first list to the last, in order.
+  // The scope's children from the first list to the last, in order: the
+  // one list where every block went into it, without a walk over the
+  // scope's children.
   std::vector<TElement*> changed;
   bool in = false;
   TElement* last = nullptr;
-  for (TElement* c = scope->GetChild(0); c; c = c->Next()) {
+  if (std::all_of(Blocks.begin(), Blocks.end(), [&](TElement* b) { return b->Parent() == Blocks.front()->Parent(); }))
+    changed.push_back(last = Blocks.front()->Parent());
+  for (TElement* c = changed.empty() ? scope->GetChild(0) : nullptr; c; c = c->Next()) {
     bool holds = false;
     for (TElement* b : Blocks) holds = holds || b->Parent() == c;
     in = in || holds;

@@ -185,6 +185,57 @@ void THtmlEditor::FinishCaretSteps() {
   if (fCurrent) CarettoElement(fCurrent, Caret.CurrentChar, true, false);
 }
 
+namespace {
+
+// Inside the caret's text run, the caret goes on over the characters that
+// are (Delimiters) or are not word delimiters, as CaretNext steps, up to
+// the first other one or the run's last position, and is placed once: each
+// placement measures the run up to the caret, so stepping over a long word
+// a character at a time costs work quadratic in its length. False, with
+// the caret unmoved, where it stands on no such character.
+bool SkipWithinRun(THtmlEditor& Ed, bool Delimiters) {
+  auto* t = ObjectAs<TTextElement>(Ed.Current());
+  if (!t || t->IsLineBreak() || Ed.IsEmptyBlock(t)) return false;
+  THtLineBlock* r = Ed.CurrentRun(false);
+  if (!r || !r->IsText() || r->E != t) return false;
+  const String& s = t->Text();
+  const int from = Ed.Caret.CurrentChar, last = std::min(r->LastChar(), static_cast<int>(s.size()));
+  int c = from;
+  while (c >= 1 && c < last) {
+    const Char ch = s[static_cast<size_t>(c - 1)];
+    if (ch == 0 || IsWordDelimiter(ch) != Delimiters) break;
+    c += Unsplittable(ch) ? 2 : 1;
+  }
+  if (c == from) return false;
+  Ed.CarettoElement(t, c, true, false);
+  return true;
+}
+
+// The same backwards over a word: the caret goes back, as CaretPrevious
+// steps inside its run, to the first place the character before which is
+// a word delimiter, or to the run's start.
+bool SkipWordBackWithinRun(THtmlEditor& Ed) {
+  auto* t = ObjectAs<TTextElement>(Ed.Current());
+  if (!t || t->IsLineBreak() || t->Empty) return false;
+  THtLineBlock* r = Ed.CurrentRun(false);
+  if (!r || !r->IsText() || r->E != t) return false;
+  const String& s = t->Text();
+  const int size = static_cast<int>(s.size()), from = Ed.Caret.CurrentChar;
+  if (from <= t->FirstChar()) return false;
+  int c = from;
+  for (;;) {
+    const int p = c - (c >= 3 && c - 3 < size && Unsplittable(s[static_cast<size_t>(c - 3)]) ? 2 : 1);
+    if (p < r->Start || p < 1 || p > size) break;
+    if (IsWordDelimiter(s[static_cast<size_t>(p - 1)])) break;
+    c = p;
+  }
+  if (c == from) return false;
+  Ed.CarettoElement(t, c, true, false);
+  return true;
+}
+
+}  // namespace
+
 void THtmlEditor::CaretNextWord() {
   THtLineBlock* r0 = CurrentRun(false);
   DisableCaret();
@@ -195,13 +246,14 @@ void THtmlEditor::CaretNextWord() {
         Char ch = CharAtCursor();
         if (ch == 0 || IsWordDelimiter(ch)) {
           while (ch != 0 && IsWordDelimiter(ch)) {
-            if (!CaretNext()) break;
+            if (!SkipWithinRun(*this, true) && !CaretNext()) break;
             ch = CharAtCursor();
           }
           break;
         }
         THtLineBlock* r = CurrentRun(false);
         if (!r || !r->SameLine(r0)) break;
+        if (SkipWithinRun(*this, false)) continue;
         if (!CaretNext()) break;
         r = CurrentRun(true);
         if (!r || !r->SameLine(r0)) break;
@@ -226,6 +278,7 @@ void THtmlEditor::CaretPreviousWord() {
           break;
         }
       while (!done) {
+        if (THtLineBlock* r = CurrentRun(false); r && r->SameLine(r0) && SkipWordBackWithinRun(*this)) continue;
         if (!CaretPrevious()) break;
         THtLineBlock* r = CurrentRun(true);
         if (IsWordDelimiter(CharAtCursor()) || !r || !r->SameLine(r0)) {

@@ -208,6 +208,31 @@ TElement* MakeItemsInList(THtDocument* Doc, TElement* W) {
   return first;
 }
 
+// W, a wrapper of pasted content, stands outside a list (in an item's
+// paragraph split for it): each run of items at its top level goes into a
+// new "ul", as items nested in the fragment do, so that no item lands
+// straight in an item or a block.
+void GatherItemsOutsideList(THtDocument* Doc, TElement* W) {
+  TElement* block = NearestBlock(W->Parent());
+  if (block && IsListHolder(block->Tag())) return;
+  TElement* list = nullptr;
+  for (int i = 0; i < W->Count();) {
+    TElement* c = W->GetChild(i);
+    if (c->Tag() == u"li") {
+      if (!list) {
+        list = W->InsertBefore(c, Doc->CreateElement(u"ul"));
+        ++i;
+      }
+      list->Add(c);
+    } else if (list && c->Tag().empty() && blocktree::IsBlankText(c->FContent)) {
+      list->Add(c);
+    } else {
+      list = nullptr;
+      ++i;
+    }
+  }
+}
+
 // No text and nothing else that shows.
 bool ShowsNothing(TElement* E) {
   for (TElement* d = E->Count() ? E->GetChild(0) : nullptr; d && InDocument(d, E); d = d->NextElement()) {
@@ -581,6 +606,7 @@ TElement* THtmlEditor::InsertFragmentSplittingBlock(THtmlAnalyzer& A) {
   if (!result && w->Count() > 0) result = w->GetChild(0);
   TElement* items = MakeItemsInList(FDoc, w);
   if (items && result && result->Parent() == items) result = items;
+  GatherItemsOutsideList(FDoc, w);
   TElement* scope = w->Parent();
   if (!fTrackChanges && scope != FDoc && (!left || left->Parent() == scope) && (!right || right->Parent() == scope)) {
     // The wrapper goes before the layout: the blocks pasted and the two

@@ -3,6 +3,7 @@
 // formatting command goes.
 #include "editor/htmledit/textstyle.h"
 
+#include <climits>
 #include <cmath>
 
 #include "editor/htmledit/editor.h"
@@ -234,6 +235,51 @@ TElement* InlineScope(THtmlEditor* Ed, TElement* E) {
   return E;
 }
 
+// The node after E's subtree in document order.
+THtNode* AfterSubtree(THtNode* E) {
+  for (THtNode* n = E; n; n = n->Parent())
+    if (THtNode* s = n->NextSibling()) return s;
+  return nullptr;
+}
+
+// The selection's ends are ordered by element numbers, and the commands
+// walk between them by those numbers: they must follow document order
+// where the ends lie. A renumbering the document waits for is done; else
+// only Scope (which holds both ends) is checked, and renumbered between the
+// numbers around it when out of order.
+void NumberInOrder(THtDocument* Doc, TElement* Scope) {
+  if (Doc->NeedReindex || !Scope || Scope == Doc || !Scope->Parent()) {
+    Doc->RecalcIndexes();
+    return;
+  }
+  THtNode* stop = AfterSubtree(Scope);
+  const int64_t hi = stop ? static_cast<TStyledHTMLNode*>(stop)->Index : INT64_MAX;
+  int64_t last = Scope->Index, nodes = 0;
+  bool ordered = true;
+  for (THtNode* n = Scope->NextNode(); n != stop; n = n->NextNode(), ++nodes) {
+    const int64_t i = static_cast<TStyledHTMLNode*>(n)->Index;
+    ordered = ordered && i > last && i < hi;
+    last = i;
+  }
+  if (ordered) return;
+  if (!stop || hi - Scope->Index <= nodes) {
+    Doc->RecalcIndexes();
+    return;
+  }
+  const int64_t step = (hi - Scope->Index) / (nodes + 1);
+  int64_t k = 0;
+  for (THtNode* n = Scope->NextNode(); n != stop; n = n->NextNode())
+    static_cast<TStyledHTMLNode*>(n)->Index = Scope->Index + step * ++k;
+}
+
+// The element holding both ends of the selection (the caret's without one).
+TElement* HoldingBothEnds(TElement* Cur, TDocSelection* Sel) {
+  if (Sel->Empty() || !Sel->StartElement || !Sel->EndElement) return Cur;
+  TElement* e = Sel->StartElement;
+  while (e && e != Sel->EndElement && !Sel->EndElement->HasAsParent(e)) e = e->Parent();
+  return e;
+}
+
 }  // namespace
 
 namespace {
@@ -261,9 +307,9 @@ bool THtEditorTextStyle::StartUpdate(bool SelectWord) {
   }
   fEditor->DisableCaret();
   // The ends of the selection (and of the word selected below) are ordered
-  // by element numbers; an edit relaid out locally may have left them stale,
-  // and a wrong order would walk from the word to the end of the document.
-  if (THtDocument* doc = fEditor->Doc()) doc->RecalcIndexes();
+  // by element numbers: a wrong order would walk from the word to the end
+  // of the document.
+  if (THtDocument* doc = fEditor->Doc()) NumberInOrder(doc, InlineScope(fEditor, HoldingBothEnds(cur, sel)));
   if (sel->Inverted()) sel->Invert();
   selempty = sel->Empty();
   const bool line = cur->IsLineElement();
@@ -279,16 +325,23 @@ bool THtEditorTextStyle::StartUpdate(bool SelectWord) {
     sel->EndPos = 2;
     proceed = true;
   }
+  // The selection is kept from before the element the command changes
+  // (see LinearOrigin), which a character style leaves in place: the walks
+  // that keep it start there, not at the document's start.
+  TElement* from = nullptr;
   if (proceed) {
-    if (!line)
+    if (!line) {
       fEditor->DocChanged(cur, eopOther, true);
-    else if (SelectWord)
-      fEditor->DocChanged(InlineScope(fEditor, sel->TopElement()), eopOther, true);
+    } else if (SelectWord) {
+      TElement* scope = InlineScope(fEditor, sel->TopElement());
+      fEditor->DocChanged(scope, eopOther, true);
+      from = LinearOrigin(scope);
+    }
   } else {
     fEditor->EnableCaret();
     if (SelectWord) fStyleChanged = true;
   }
-  sel->SaveSelection();
+  sel->SaveSelection(from);
   return proceed;
 }
 

@@ -430,11 +430,21 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
                     (newHeight != oldHeight && !rootResized);
     if (!relayout && std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f)
       relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
+    // An ancestor whose two margins came out as before still has those
+    // of its last layout, and its box: they tell how the lines after it
+    // met them. (The root's box is new.)
+    auto keptAt = [&](TElement* E) {
+      size_t i = 0;
+      TElement* e = root;
+      for (; e && e != E; e = e->Parent()) i += 2;
+      return e && e != root && i + 1 < edges.size() && i + 1 < oldEdges.size() && edges[i] == oldEdges[i] &&
+             edges[i + 1] == oldEdges[i + 1];
+    };
     // Margins that changed (a heading's) meet the neighbours' again where
     // the root's line alone is laid out anew between theirs.
     TElement *runFirst = root, *runLast = root;
     if (relayout && !sameEdges && newHeight != 0 && minWidth <= container->InnerWidth + 0.5f &&
-        FDoc->RelayoutEnclosingRun(runFirst, runLast, false, false) == THtDocument::brDone) {
+        FDoc->RelayoutEnclosingRun(runFirst, runLast, false, false, keptAt) == THtDocument::brDone) {
       FDoc->ResetCache();
       FDoc->PictureChanged();
       PositionsMovedBelow(FDoc, runLast);
@@ -465,14 +475,6 @@ bool IsBlankUnlaid(TElement* E) {
   for (Char ch : E->Content())
     if (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t') return false;
   return true;
-}
-
-// The blank texts between First and Last, siblings laid out as a run of
-// blocks: they have no line, but a whole layout's preparation still gives
-// each the margins of the style it borrows from its parent.
-void PrepareBlankTextsBetween(TElement* First, TElement* Last) {
-  for (TElement* c = First; c && c != Last; c = c->Next())
-    if (IsBlankUnlaid(c)) c->BeforeCalcLayout();
 }
 
 // After a split that put New right after Old in Scope (Changed is the
@@ -562,7 +564,6 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
     const THtDocument::TBlockRemoval run =
         childrenOnly ? FDoc->RelayoutBlockRun(Changed.front(), Changed.back(), KeptMargins) : THtDocument::brRefused;
     if (run == THtDocument::brDone) {
-      PrepareBlankTextsBetween(Changed.front(), Changed.back());
       FDoc->ResetCache();
       FDoc->PictureChanged();
       PositionsMovedBelow(FDoc, Changed.back());
@@ -613,14 +614,13 @@ void NoteJoinRun(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement* Hold
   if (!first || !last || first == last || InDocument(block, gone)) return;
   // A list item's number, a counter Gone takes away or one that reaches
   // Into's block, a rule that tells children apart by their places: the
-  // refresh styles Scope whole.
+  // refresh styles Scope whole. An item that takes content keeps its
+  // number: no item comes or goes.
   std::vector<TElement*> goes{Gone};
   if (Holder) goes.push_back(Holder);
   for (TElement* e : goes)
     if (e->Tag() == u"li" || HoldsCounters(e)) return;
-  if (block->Tag() == u"li" || !block->Parent() || CountersReach(block->Parent(), {block}) ||
-      !OtherChildrenKeepStyles(FDoc, goes))
-    return;
+  if (!block->Parent() || CountersReach(block->Parent(), {block}) || !OtherChildrenKeepStyles(FDoc, goes)) return;
   R.Block = block;
   R.RunFirst = first;
   R.RunEnd = SiblingElement(last, true);

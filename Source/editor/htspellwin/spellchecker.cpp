@@ -72,21 +72,50 @@ std::vector<String> THtWinSpellChecker::Suggest(const String& AWord, const Strin
   return {};
 }
 
-bool THtWinSpellChecker::Autocorrect(const String& AWord, String& ANewWord, const String& ALang) {
-  if (CheckWord(AWord, String())) return false;
-  const std::vector<String> suggestions = Suggest(AWord, ALang);
+namespace {
+
+// The first suggestion within distance 1, else within 2, else within 3.
+bool NearestSuggestion(const std::vector<String>& Suggestions, const String& Word, String& Nearest) {
   for (int limit = 1; limit <= 3; ++limit)
-    for (const String& s : suggestions) {
+    for (const String& s : Suggestions) {
       // The distance is at least the difference in length: far longer or
       // shorter suggestions need no matrix.
-      const size_t a = s.size(), b = AWord.size();
+      const size_t a = s.size(), b = Word.size();
       if ((a > b ? a - b : b - a) > static_cast<size_t>(limit)) continue;
-      if (LevenshteinDistance(s, AWord) <= limit) {
-        ANewWord = s;
+      if (THtWinSpellChecker::LevenshteinDistance(s, Word) <= limit) {
+        Nearest = s;
         return true;
       }
     }
   return false;
+}
+
+// S with its first letter (a whole surrogate pair) in capitals.
+String WithCapital(const String& S) {
+  if (S.empty()) return S;
+  const size_t n = S.size() > 1 && S[0] >= 0xD800 && S[0] <= 0xDBFF && S[1] >= 0xDC00 && S[1] <= 0xDFFF ? 2 : 1;
+  return LocaleUpperCase(StringView(S).substr(0, n)) + S.substr(n);
+}
+
+}  // namespace
+
+bool THtWinSpellChecker::Autocorrect(const String& AWord, String& ANewWord, const String& ALang) {
+  if (CheckWord(AWord, String())) return false;
+  // Capitals inside a word make it correct (CheckWord), so a misspelled
+  // word with a capital has it first, as a sentence starts. The capital is
+  // no part of the typo: the word takes the correction its lower-case form
+  // gets, with the capital put back ("Teh" gives "The", as "teh" gives
+  // "the"). Compared as typed, a shorter word keeping the capital would
+  // often lie nearer ("Te", "He" for "Hte").
+  const String lower = LocaleLowerCase(AWord);
+  if (lower != AWord && !CheckWord(lower, String())) {
+    String fixed;
+    if (NearestSuggestion(Suggest(lower, ALang), lower, fixed)) {
+      ANewWord = WithCapital(fixed);
+      return true;
+    }
+  }
+  return NearestSuggestion(Suggest(AWord, ALang), AWord, ANewWord);
 }
 
 void THtWinSpellChecker::AddWord(const String& AWord) { FExceptionWords.insert(LocaleLowerCase(AWord)); }

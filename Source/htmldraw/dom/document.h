@@ -89,6 +89,11 @@ using TNewPageEvent = std::function<bool(THtDocument* Sender, int Page)>;
 using TAfterImageLoadedEvent = std::function<void(THtImage* Sender)>;
 using THtSceneNotifyEvent = std::function<void(THtDocument* Sender, THtCanvasScene& Scene)>;
 
+// Elements stepped over by the walks that go by document order from an
+// element (a renumbering, a linear position found or placed): counted work
+// for tests.
+extern int64_t DocumentOrderSteps;
+
 class THtDocument : public TElement {
   HT_CLASS(THtDocument, THtNodeClass)
  public:
@@ -218,8 +223,11 @@ class THtDocument : public TElement {
   // children. First and Last name the run laid out on return. KeptMargins
   // as for RelayoutBlockRun, for the run; AncestorsKeptMargins for the
   // parents it climbs to (false where a layout in place may have set them).
+  // KeptAt, where those may have been set, tells of a parent the climb
+  // reaches whether its margins are still the ones its last layout gave it.
   TBlockRemoval RelayoutEnclosingRun(TElement*& First, TElement*& Last, bool KeptMargins = false,
-                                     bool AncestorsKeptMargins = true);
+                                     bool AncestorsKeptMargins = true,
+                                     const std::function<bool(TElement*)>& KeptAt = nullptr);
   void RecalcStyles();
   void RecalcIndexes();
   int GenIndex() { return IndexCounter++; }
@@ -417,7 +425,9 @@ class THtDocument : public TElement {
   // --- linear positions (hittest.cpp) ---
   // The element holding a linear position; a boundary between two text
   // nodes belongs to the earlier one unless SelectRight.
-  TElement* GetElementbyAbsolutePosition(int Value, bool SelectRight);
+  // From: where the walk starts, Value counted from its start (see
+  // LinearOrigin); the document when nil.
+  TElement* GetElementbyAbsolutePosition(int Value, bool SelectRight, TElement* From = nullptr);
   // The run holding the character at CharPos, which becomes that
   // character's index in its text node; nil when no text holds it.
   THtLineBlock* GetLineBlockbyAbsoluteCharPosition(int& CharPos);

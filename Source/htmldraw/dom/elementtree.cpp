@@ -43,6 +43,7 @@ void TElement::GenIndexes() {
   while (n) {
     static_cast<TStyledHTMLNode*>(n)->Index = doc->GenIndex() * kIndexStep;
     ++NodesNumbered;
+    ++DocumentOrderSteps;
     if (n->Count() > 0) {
       n = n->FNodes->GetNode(0);
       continue;

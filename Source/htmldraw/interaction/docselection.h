@@ -57,10 +57,15 @@ class TDocSelection : public TObject {
   // Linear positions of the ends (0 when empty); writing places an end.
   int AbsoluteStart() const;
   int AbsoluteEnd() const;
-  void SetAbsoluteStart(int Value);
-  void SetAbsoluteEnd(int Value);
-  // Keep the range across tree changes as linear positions.
-  void SaveSelection();
+  // From: where the walk that finds the place starts, Value counted from
+  // its start (see LinearOrigin); the document when nil.
+  void SetAbsoluteStart(int Value, TElement* From = nullptr);
+  void SetAbsoluteEnd(int Value, TElement* From = nullptr);
+  // Keep the range across tree changes as linear positions, counted from
+  // From's start (the document's when nil). From must stay in the tree
+  // meanwhile: when it is freed the range is lost and the restore clears
+  // the selection.
+  void SaveSelection(TElement* From = nullptr);
   void RestoreSelection();
   // Moves both ends onto line elements.
   void ShrinktoText();
@@ -78,6 +83,8 @@ class TDocSelection : public TObject {
 
   int32_t SavedStart = -1;
   int32_t SavedEnd = -1;
+  TElement* SavedFrom = nullptr;
+  bool SavedFromLost = false;
   bool SavedCellMode = false;
   TElement* StartElement = nullptr;
   TElement* EndElement = nullptr;
@@ -87,6 +94,16 @@ class TDocSelection : public TObject {
   bool SingleTable = false;
   TPointF LeftPoint{}, RightPoint{};
 };
+
+// The nearest text before E (outside it) that takes linear positions: a
+// walk from there finds a place in E (or after it) as one from the
+// document's start does, and what stands between is summed by
+// LinearDistance. The document itself when nothing before E takes a
+// position; nil when no such text lies near.
+TElement* LinearOrigin(TElement* E);
+// The linear positions from From's start to E's; -1 when E does not
+// follow From.
+int LinearDistance(TElement* From, TElement* E);
 
 class THtMouseEvent : public TObject {
   HT_SIMPLE_CLASS(THtMouseEvent)

@@ -30,6 +30,10 @@ THtElementEvents THtDocument::QueuedEvents() {
 
 void THtDocument::ElementDestroyed(TElement* E) {
   if (Selection && (Selection->StartElement == E || Selection->EndElement == E)) Selection->Clear();
+  if (Selection && Selection->SavedFrom == E) {
+    Selection->SavedFrom = nullptr;
+    Selection->SavedFromLost = true;
+  }
   if (SizingElement == E) SizingElement = nullptr;
   if (DragElement == E) DragElement = nullptr;
   std::erase(DragOverList, E);

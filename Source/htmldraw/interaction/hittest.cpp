@@ -264,12 +264,13 @@ void TElement::ScrollIntoView(TElement* E) {
 
 // --- linear positions ---------------------------------------------------------------------------
 
-TElement* THtDocument::GetElementbyAbsolutePosition(int Value, bool SelectRight) {
+TElement* THtDocument::GetElementbyAbsolutePosition(int Value, bool SelectRight, TElement* From) {
   if (Value < 0) return nullptr;
   int sum = 0;
   TElement* result = nullptr;
-  TElement* e = this;
+  TElement* e = From ? From : this;
   for (; e; e = e->NextElement()) {
+    ++DocumentOrderSteps;
     sum += e->AbsolutePositionDelta();
     if (e->IsText() && (!result || sum > Value)) result = e;
     if (sum > Value || (sum == Value && e->IsText())) {

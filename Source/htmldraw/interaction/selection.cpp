@@ -12,6 +12,7 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/table/tableelements.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/layout/inline/textplaces.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -308,7 +309,38 @@ int PlaceOf(TElement* E, int Pos) {
   if (TTextElement* t = AsText(E)) return t->AbsoluteCharPosition(Pos);
   return E->AbsoluteLinePosition() + Pos;
 }
+
+// The same from E's start.
+int PlaceWithin(TElement* E, int Pos) {
+  if (TTextElement* t = AsText(E)) return CharPositionInText(t, Pos);
+  return Pos;
+}
+
+// Steps back from an element in search of its linear origin: past them the
+// walk from the document's start is taken.
+constexpr int kOriginSteps = 256;
 }  // namespace
+
+TElement* LinearOrigin(TElement* E) {
+  if (!E) return nullptr;
+  int steps = 0;
+  for (TElement* p = E->PreviousElement(); p && ++steps <= kOriginSteps; p = p->PreviousElement()) {
+    ++DocumentOrderSteps;
+    if (!p->Parent()) return p;
+    if (p->IsText() && p->AbsolutePositionDelta() > 0 && p->IsLineElement()) return p;
+  }
+  return nullptr;
+}
+
+int LinearDistance(TElement* From, TElement* E) {
+  int n = 0;
+  for (TElement* e = From; e; e = e->NextElement()) {
+    ++DocumentOrderSteps;
+    if (e == E) return n;
+    n += e->AbsolutePositionDelta();
+  }
+  return -1;
+}
 
 int TDocSelection::AbsoluteStart() const {
   if (IsEmpty()) return 0;
@@ -323,12 +355,13 @@ int TDocSelection::AbsoluteEnd() const {
 // A start lands in the first element that holds the position strictly inside
 // it, so a boundary belongs to the later element; a position at the very end
 // stays at the end of the last element that reaches it.
-void TDocSelection::SetAbsoluteStart(int Value) {
+void TDocSelection::SetAbsoluteStart(int Value, TElement* From) {
   if (!Document || Value < 0) return;
   int a = Value;
   TElement* fallback = nullptr;
   int fallbackA = 0;
-  for (TElement* e = Document; e; e = e->NextElement()) {
+  for (TElement* e = From ? From : Document; e; e = e->NextElement()) {
+    ++DocumentOrderSteps;
     const int d = e->AbsolutePositionDelta();
     if (d <= 0) continue;
     if (a < d) {
@@ -352,11 +385,12 @@ void TDocSelection::SetAbsoluteStart(int Value) {
 
 // An end lands in the first element that reaches the position, so a
 // boundary belongs to the earlier element.
-void TDocSelection::SetAbsoluteEnd(int Value) {
+void TDocSelection::SetAbsoluteEnd(int Value, TElement* From) {
   if (!Document || Value < 0) return;
   int a = Value;
   TElement* last = nullptr;
-  for (TElement* e = Document; e; e = e->NextElement()) {
+  for (TElement* e = From ? From : Document; e; e = e->NextElement()) {
+    ++DocumentOrderSteps;
     last = e;
     const int d = e->AbsolutePositionDelta();
     if (d <= 0) continue;
@@ -372,8 +406,10 @@ void TDocSelection::SetAbsoluteEnd(int Value) {
   SetEndElement(last);
 }
 
-void TDocSelection::SaveSelection() {
+void TDocSelection::SaveSelection(TElement* From) {
   SavedCellMode = CellMode;
+  SavedFrom = From == Document ? nullptr : From;
+  SavedFromLost = false;
   if (IsEmpty()) {
     SavedStart = SavedEnd = -1;
     return;
@@ -383,22 +419,35 @@ void TDocSelection::SaveSelection() {
       TElement* n = Cell->NextLineElement();
       return n && n->HasAsParent(Cell) ? n : Cell;
     };
+    SavedFrom = nullptr;
     SavedStart = anchor(StartElement)->AbsoluteLinePosition();
     SavedEnd = anchor(EndElement)->AbsoluteLinePosition();
     return;
+  }
+  if (SavedFrom) {
+    TElement* rs = RealStartElement();
+    TElement* re = RealEndElement();
+    const int start = LinearDistance(SavedFrom, rs);
+    const int end = start < 0 ? -1 : rs == re ? start : LinearDistance(SavedFrom, re);
+    if (end >= 0) {
+      SavedStart = start + PlaceWithin(rs, RealStartPos());
+      SavedEnd = end + PlaceWithin(re, RealEndPos());
+      return;
+    }
+    SavedFrom = nullptr;
   }
   SavedStart = AbsoluteStart();
   SavedEnd = AbsoluteEnd();
 }
 
 void TDocSelection::RestoreSelection() {
-  if (SavedStart < 0) {
+  if (SavedStart < 0 || SavedFromLost) {
     Clear();
     return;
   }
   CellMode = SingleTable = false;
-  SetAbsoluteStart(SavedStart);
-  SetAbsoluteEnd(SavedEnd);
+  SetAbsoluteStart(SavedStart, SavedFrom);
+  SetAbsoluteEnd(SavedEnd, SavedFrom);
   if (SavedCellMode) {
     CellMode = true;
     if (TElement* c = CellOf(StartElement)) StartElement = c;

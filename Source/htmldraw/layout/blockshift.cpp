@@ -387,9 +387,13 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   const THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
   if (!line.IsBlock || line.FirstBox != run || !Near(line.BottomMargin, 0)) return Refuse();
   // The last line may have given Old's bottom margin back through the
-  // parent's edge.
+  // parent's edge. Old's height is read from its edges, which far down a
+  // long page keep fewer digits.
   const float full = BlockLineHeight(Old, Old->OuterRect.Height());
-  if (!Near(line.Height, full) && !(last && Near(line.Height, full - Old->MarginBottom))) return Refuse();
+  const float lineEps = EdgeEps(Old->OuterRect.Bottom);
+  if (std::fabs(line.Height - full) > lineEps &&
+      !(last && std::fabs(line.Height - (full - Old->MarginBottom)) <= lineEps))
+    return Refuse();
   const THtLineInfo& end = f->Lines.back();
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse();
   if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !HoldsOnlyText(Old)) return Refuse();
@@ -412,7 +416,7 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   if (Old->InnerHeight <= kEps) return Refuse();
   if (last) {
     if (Old->MarginBottom <= kEps) return Refuse();
-    if (Near(line.Height, full)) return true;
+    if (std::fabs(line.Height - full) <= lineEps) return true;
     const float own = p->FStyle && p->FStyle->GeneralProps.Contains(cgMargin) ? p->FStyle->MarginBottom().ToPixels() : 0;
     return Near(p->MarginBottom, std::max(own, Old->MarginBottom)) &&
            Near(p->MarginBottom, std::max(own, New->MarginBottom));
@@ -597,9 +601,9 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
   // margins are the same, checked below).
   const float goneFull = BlockLineHeight(Gone, Gone->OuterRect.Height());
   const float givenBack = goneLast ? goneFull - goneLine.Height : 0.0f;
-  if (!Near(line.Height, BlockLineHeight(Old, Old->OuterRect.Height())) ||
+  if (!NearFromEdges(line.Height, BlockLineHeight(Old, Old->OuterRect.Height()), Old->OuterRect.Bottom) ||
       (goneLast ? givenBack < -kEps || givenBack > std::max(0.0f, Gone->MarginBottom) + kEps
-                : !Near(goneLine.Height, goneFull)))
+                : !NearFromEdges(goneLine.Height, goneFull, Gone->OuterRect.Bottom)))
     return Refuse(brRefused);
   const THtLineInfo& end = f->Lines.back();
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse(brRefused);
@@ -667,6 +671,21 @@ TElement* SiblingBlock(TElement* E, bool Forward) {
   return nullptr;
 }
 
+// The blank text between the run's blocks and beside them, up to the
+// neighbouring blocks, takes the margins a whole pass gives it from its
+// style: it has no line, so the blocks' layout passes it by, and where an
+// undo put the run back with the text around it that text is new.
+void PrepareBlankTextOfRun(TElement* First, TElement* Last) {
+  TElement* from = First;
+  while (from->Previous() && from->Previous()->IsText()) from = from->Previous();
+  TElement* to = Last;
+  while (to->Next() && to->Next()->IsText()) to = to->Next();
+  for (TElement* c = from;; c = c->Next()) {
+    if (c->IsText()) c->BeforeCalcLayout();
+    if (c == to) break;
+  }
+}
+
 }  // namespace
 
 THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TElement* Last, bool KeptMargins,
@@ -709,7 +728,8 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   if (L1 < L0 || L1 == 0) return Refuse(brRefused);
   const THtLineInfo model = before ? f->Lines[static_cast<size_t>(L0 - 1)] : f->Lines[static_cast<size_t>(L1)];
   if (before && (!Near(model.BottomMargin, 0) ||
-                 !Near(model.Height, BlockLineHeight(before->E, before->E->OuterRect.Height()))))
+                 !NearFromEdges(model.Height, BlockLineHeight(before->E, before->E->OuterRect.Height()),
+                                before->E->OuterRect.Bottom)))
     return Refuse(brRefused);
   const THtLineInfo& end = f->Lines.back();
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse(brRefused);
@@ -781,6 +801,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   };
   // Each block on a line of its own after the last, as the parent's layout
   // places it: its top margin collapsed with the line before, then laid out.
+  PrepareBlankTextOfRun(First, Last);
   THtLineBlock* pos = before;
   float y = before ? model.Y + model.Height + model.BottomMargin : static_cast<float>(f->StartY);
   bool paintsInside = true;
@@ -875,7 +896,8 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
 }
 
 THtDocument::TBlockRemoval THtDocument::RelayoutEnclosingRun(TElement*& First, TElement*& Last, bool KeptMargins,
-                                                              bool AncestorsKeptMargins) {
+                                                              bool AncestorsKeptMargins,
+                                                              const std::function<bool(TElement*)>& KeptAt) {
   TElement* body = Body();
   // Set once a level gave up within its parent's flow: the layout is
   // partly changed, whatever a level above says.
@@ -901,7 +923,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutEnclosingRun(TElement*& First, T
     // own parent's flow, up to the body's children.
     if (p == body) return changed ? brPartly : brRefused;
     First = Last = p;
-    KeptMargins = AncestorsKeptMargins;
+    KeptMargins = AncestorsKeptMargins || (!changed && KeptAt && KeptAt(p));
   }
 }
 

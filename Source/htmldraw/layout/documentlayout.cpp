@@ -231,6 +231,8 @@ void THtDocument::RecalcStyles() {
   CalcStyle(Styles);
 }
 
+int64_t DocumentOrderSteps = 0;
+
 void THtDocument::RecalcIndexes() {
   IndexCounter = 0;
   GenIndexes();

@@ -50,6 +50,9 @@ struct TPending {
   // Boxes after a root moved since the update.
   bool Moved = false;
   std::vector<TElement*> Roots;
+  // The one element the seen selection lay in has been freed, its marks
+  // with it.
+  bool SelectionFreed = false;
   // The elements noted placed by the last whole walk and the updates since.
   std::unordered_set<TElement*> Placed;
 };
@@ -79,6 +82,25 @@ TPending* Find(const THtDocument* Doc) {
   for (TPending& p : Pending())
     if (p.Doc == Doc) return &p;
   return nullptr;
+}
+
+// The selection alone differs from the one Seen, and no text outside Roots
+// bears marks of either: the seen one lay in one element since freed, the
+// new one lies in a root (or is empty). An undone change selects again in
+// the block it put back.
+bool SelectionMovedIntoRoots(const TPending& P, const TSeen& Now) {
+  TSeen before = P.Seen, now = Now;
+  if (!before.SelStart || !P.SelectionFreed || before.SelStart != before.SelEnd) return false;
+  auto inRoot = [&](const TElement* E) {
+    for (const TElement* a = E; a; a = a->Parent())
+      if (std::find(P.Roots.begin(), P.Roots.end(), a) != P.Roots.end()) return true;
+    return false;
+  };
+  if (now.SelStart && !(inRoot(now.SelStart) && inRoot(now.SelEnd))) return false;
+  before.SelStart = before.SelEnd = now.SelStart = now.SelEnd = nullptr;
+  before.StartPos = before.EndPos = now.StartPos = now.EndPos = 0;
+  before.CellMode = now.CellMode = false;
+  return before == now && !Now.CellMode && !P.Seen.CellMode;
 }
 
 }  // namespace
@@ -140,6 +162,7 @@ void ForgetPositions(TElement* E) {
       p.Roots.clear();
     }
     if (p.Placed.erase(E) > 0) p.Limited = false;
+    if (p.Seen.SelStart == E) p.SelectionFreed = true;
   }
 }
 
@@ -159,12 +182,13 @@ void UpdateDocumentPositions(THtDocument* Doc) {
     TSeen unscrolled = seen;
     unscrolled.OffsetX = p->Seen.OffsetX;
     unscrolled.OffsetY = p->Seen.OffsetY;
-    limited = p->Limited && p->Seen == unscrolled;
+    limited = p->Limited && (p->Seen == unscrolled || SelectionMovedIntoRoots(*p, unscrolled));
     moved = std::exchange(p->Moved, false) || !(p->Seen == seen);
     // Taken before the update runs: a change it reports counts for the next.
     roots = std::exchange(p->Roots, {});
     if (limited && moved) placed.assign(p->Placed.begin(), p->Placed.end());
     p->Seen = seen;
+    p->SelectionFreed = false;
     p->Limited = true;
   }
   std::vector<TElement*> noted;

@@ -629,7 +629,10 @@ int TElement::AbsoluteLinePosition() {
   TElement* root = this;
   while (root->Parent()) root = root->Parent();
   int n = 0;
-  for (TElement* e = root; e && e != this; e = e->NextElement()) n += e->AbsolutePositionDelta();
+  for (TElement* e = root; e && e != this; e = e->NextElement()) {
+    ++DocumentOrderSteps;
+    n += e->AbsolutePositionDelta();
+  }
   return n;
 }
 
