@@ -928,6 +928,9 @@ TElement* THtmlEditor::BreakAtBlockEnd(TElement* Block, TElement* Br, bool InCel
 TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool Soft) {
   if (!FDoc || !CanEdit()) return nullptr;
   if (DropStaleCaret()) return nullptr;
+  // The break at a block's end is refreshed as a split: it must see the
+  // layout this key finds pending, not what the command before found.
+  NoteStylesPendingAtCommand(FDoc);
   auto* br = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
   TOwned<TElement> guard(br);
   br->SetTag(u"br");
