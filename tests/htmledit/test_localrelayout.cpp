@@ -7,6 +7,7 @@
 // those of a whole pass.
 #include "edit_test_util.h"
 #include "editor/htmledit/snapshotplaces.h"
+#include "framework/textinput.h"
 #include "htmldraw/dom/nodenumbering.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/linetypes.h"
@@ -831,6 +832,51 @@ TEST_F(LocalRelayoutTest, EnterAfterAPreDoesTheStylePassThatWaits) {
   editor->CarettoElement(t, t->LastChar() + 1, true, false);
   editor->AddLineBreak(nullptr, true, false);
   ExpectAWholePassAgrees();
+}
+
+// Enter at a block's end while an earlier change's layout is still pending
+// (a deletion that took blocks out without a refresh, as an input method's
+// replacement of a selection does): the lines of the blocks it took out
+// went with their runs, so the key lays the page out whatever the command
+// before it found. The command before runs with nothing pending.
+TEST_F(LocalRelayoutTest, EnterWhileALayoutIsPendingLaysOutThePage) {
+  const struct {
+    const char* Name;
+    std::function<void()> Enter;
+  } cases[] = {
+      {"the Enter key", [&] { editor->AddLineBreak(nullptr, true, false); }},
+      {"a line feed an input method commits",
+       [&] {
+         editor->SetFocus();
+         editor->UpdateIME();
+         TTextService* svc = editor->GetTextService();
+         svc->StartComposition();
+         svc->Commit(u"\n");
+         svc->EndComposition();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(u"<style>div{margin:4px 0}</style><div>a0</div><div>b1</div><div>c2</div><div>d3</div><div>e4</div>");
+    Paint();
+    editor->CarettoElement(TextOf(u"e4"), 2, true, false);
+    ASSERT_NE(editor->SplitBlockAtCursor(true), nullptr);
+    ASSERT_FALSE(Doc()->NeedRecalc);
+    TDocSelection* sel = Doc()->Selection;
+    sel->StartPos = 2;
+    sel->SetStartElement(TextOf(u"a0"));
+    sel->EndPos = 3;
+    sel->SetEndElement(TextOf(u"c2"));
+    editor->DeleteSelection(false, true, false);
+    ASSERT_EQ(TextOf(u"b1"), nullptr);
+    ASSERT_TRUE(Doc()->NeedRecalc);
+    TTextElement* t = TextOf(u"d3");
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->LastChar() + 1, true, false);
+    c.Enter();
+    EXPECT_NE(BodyHTML().find(u"d3</div><p>"), String::npos) << StringToUTF8(BodyHTML());
+    ExpectAWholePassAgrees();
+  }
 }
 
 // An Undo of Enter, Backspace, Delete or a paste, and its Redo, numbers

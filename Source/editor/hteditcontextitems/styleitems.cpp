@@ -187,7 +187,7 @@ void THtEditContextTextStyle::PreviewBlock(TElement* Sender, TElement* Sample) {
   TElement* b = StyleBlock(Sample);
   if (!b) return;
   THtmlEditor* ed = Editor();
-  NoteStylesPendingAtCommand(ed->Doc());
+  NoteStylesPendingAtCommand(*ed);
   const String oldTag = b->Tag();
   b->SetTag(Sample->Tag());
   const String attrs = Sender->GetAttribute(u"attrs");

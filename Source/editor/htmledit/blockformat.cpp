@@ -181,7 +181,7 @@ void HeadingInItem(THtmlEditor& Ed, TElement* Item, const String& Tag) {
   while (first->Previous() && !first->Previous()->IsBlock()) first = first->Previous();
   TElement* last = child;
   while (last->Next() && !last->Next()->IsBlock()) last = last->Next();
-  NoteStylesPendingAtCommand(Ed.Doc());
+  NoteStylesPendingAtCommand(Ed);
   Ed.DocChanged(Item, eopOther, true);
   // In the item first: what moves into an element takes its document.
   TElement* heading = Item->InsertBefore(first, Ed.Doc()->CreateElement(Tag));
@@ -211,7 +211,7 @@ bool THtmlEditor::BlockCommandCaret() {
 
 void THtmlEditor::SetAlignment(const String& Align) {
   if (!IsPlainValue(Align) || !BlockCommandCaret()) return;
-  NoteStylesPendingAtCommand(FDoc);
+  NoteStylesPendingAtCommand(*this);
   TDocSelection* sel = FDoc->Selection;
   if (sel->Empty() || !fCurrent->IsLineElement()) {
     TElement* block = fCurrent->IsLineElement() ? BlockOf(fCurrent) : fCurrent;
@@ -302,7 +302,7 @@ void THtmlEditor::SetVerticalAlignment(const String& VAlign) {
 
 void THtmlEditor::SetLineHeight(const String& LineHeight) {
   if (!IsPlainValue(LineHeight) || !BlockCommandCaret()) return;
-  NoteStylesPendingAtCommand(FDoc);
+  NoteStylesPendingAtCommand(*this);
   TDocSelection* sel = FDoc->Selection;
   if (sel->Empty()) {
     TElement* block = BlockOf(fCurrent);
@@ -355,7 +355,7 @@ void THtmlEditor::SetHeaderLevel(int Level) {
   // A block the new tag would split or close when the page is read again
   // (saved, or restored by Undo) keeps its tag.
   if (block->Tag() == tag || !RetagReadsBack(block, tag)) return;
-  NoteStylesPendingAtCommand(FDoc);
+  NoteStylesPendingAtCommand(*this);
   DocChanged(block, eopOther, true);
   const String oldTag = block->Tag();
   block->SetTag(tag);

@@ -548,7 +548,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
   if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
   auto* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
   if (!block || block == FDoc) return nullptr;
-  NoteStylesPendingAtCommand(FDoc);
+  NoteStylesPendingAtCommand(*this);
   const THtEditorState* prior = History->Last();
   // A split within the block records the block alone; undo takes out the
   // blocks added after it. Otherwise a new paragraph may land after the
@@ -928,6 +928,9 @@ TElement* THtmlEditor::BreakAtBlockEnd(TElement* Block, TElement* Br, bool InCel
 TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool Soft) {
   if (!FDoc || !CanEdit()) return nullptr;
   if (DropStaleCaret()) return nullptr;
+  // The break at a block's end is refreshed as a split: it must see the
+  // layout this key finds pending, not what the command before found.
+  NoteStylesPendingAtCommand(*this);
   auto* br = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
   TOwned<TElement> guard(br);
   br->SetTag(u"br");
@@ -944,7 +947,7 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
   if (!block) return nullptr;
   // What waited for a pass before the key: the refresh of a part alone
   // must not leave it waiting.
-  NoteStylesPendingAtCommand(FDoc);
+  NoteStylesPendingAtCommand(*this);
   if (TElement* table = TableStartedAtCaret()) return ParaBeforeTable(table, AddHistory);
   const String& bt = block->Tag();
   const bool inCell = bt == u"td" || bt == u"th";

@@ -735,7 +735,7 @@ void THtmlEditor::DeleteFootnote(TElement* Footnote) {
 
 void THtmlEditor::DeleteChar(TElement* E, int CharPos) {
   if (!E || !FDoc || !CanEdit() || !InDocument(E, FDoc)) return;
-  NoteStylesPendingAtCommand(FDoc);
+  NoteStylesPendingAtCommand(*this);
   if (!CanEditElement(E)) {
     // Delete at the end of a deleted run acts on what follows it.
     if (!IsDeleted(E)) return;
@@ -1097,7 +1097,7 @@ void THtmlEditor::JoinNextLine(TTextElement* T, TElement* Stop) {
 
 void THtmlEditor::DeletePreviousChar() {
   if (!FDoc || !CanEdit()) return;
-  NoteStylesPendingAtCommand(FDoc);
+  NoteStylesPendingAtCommand(*this);
   if (DropStaleCaret()) return;
   auto* t = ObjectAs<TTextElement>(fCurrent);
   if (!t || t->IsLineBreak()) return;

@@ -238,6 +238,8 @@ void THtmlEditor::Loaded() {
 void THtmlEditor::HTMLChanged() {
   // The equation being edited goes with the old document.
   FreeMathEditor();
+  StylesPendingAtCommand = true;
+  LayoutPendingAtCommand = true;
   fCurrent = nullptr;
   ShiftElement = nullptr;
   DesignerElement = nullptr;

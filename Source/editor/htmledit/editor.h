@@ -323,6 +323,14 @@ class THtmlEditor : public THtPanel,
   TElement* BlockLayoutRoot(TElement* Container);
   void ApplyTypingStyle(TElement* E);
   bool CaretAtDeletedStart();
+  // The document's change flag and pending layout as the running command
+  // found them (NoteStylesPendingAtCommand): set, they stand for styles or
+  // a layout outside the changed block, which take the whole pass. Kept
+  // with the editor and set again for each document it loads, so that a
+  // command that did not note them reads "pending", never an earlier
+  // document's state.
+  bool StylesPendingAtCommand = true;
+  bool LayoutPendingAtCommand = true;
 
   // --- deletion (deletion.cpp) ---
   void DeleteChar(TElement* E, int CharPos);

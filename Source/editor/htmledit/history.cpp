@@ -608,7 +608,7 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   THtDocument* doc = ed->Doc();
   if (!State || !doc) return;
   TElement* target = State->Target();
-  NoteStylesPendingAtCommand(doc);
+  NoteStylesPendingAtCommand(*ed);
   // An element put back alone, its tag before: it alone is refreshed.
   TElement* restored = nullptr;
   String oldTag;

@@ -268,7 +268,7 @@ void THtmlEditor::TagSelection(const String& Tag, const String& Attributes) {
         return;
       }
     }
-    NoteStylesPendingAtCommand(FDoc);
+    NoteStylesPendingAtCommand(*this);
     // The caret and the selection are kept from before the block the
     // change stays in (see LinearOrigin): wrapping frees nothing there.
     TElement* from = sel->Empty() ? nullptr : BlockHolding(sel->RealStartElement(), sel->RealEndElement());

@@ -191,7 +191,7 @@ void THtmlEditor::EndListCommand(TElement* Changed, StringView OldTag, const std
 
 void THtmlEditor::IncreaseIdent() {
   if (!BlockCommandCaret()) return;
-  NoteStylesPendingAtCommand(FDoc);
+  NoteStylesPendingAtCommand(*this);
   const std::vector<TElement*> blocks = BeginIndent(true);
   if (blocks.empty()) return;
   // A paragraph that becomes a quotation changes alone.
@@ -395,7 +395,7 @@ std::vector<TElement*> THtmlEditor::MakeListBlocks() {
 
 void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
   if (!IsListTag(LowerCase(ATag)) || !BlockCommandCaret()) return;
-  NoteStylesPendingAtCommand(FDoc);
+  NoteStylesPendingAtCommand(*this);
   TDocSelection* sel = FDoc->Selection;
   sel->SaveSelection();
   std::vector<TElement*> blocks;

@@ -16,7 +16,7 @@ class THtNode;
 
 // Notes whether a style change or a layout waited for its pass when a
 // command began: the command's own must then be the whole document's.
-void NoteStylesPendingAtCommand(THtDocument *Doc);
+void NoteStylesPendingAtCommand(THtmlEditor& Ed);
 
 // Refresh for a change of Scope's children: indexes, styles and layout of
 // Scope alone where that is sound, else the editor's Refresh. Changed, when

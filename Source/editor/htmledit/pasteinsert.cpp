@@ -318,7 +318,7 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
   if (AncestorTag(fCurrent, u"xtemplate") || !CanEditElement(fCurrent)) return nullptr;
   // Taken once the selection is gone: a style pass or a layout waiting
   // from before makes the paste's own refresh the whole document's.
-  NoteStylesPendingAtCommand(FDoc);
+  NoteStylesPendingAtCommand(*this);
   PasteLaidOut = false;
   THtmlAnalyzer a(HTML);
   UnwrapLooseTableParts(a.Node());

@@ -220,7 +220,7 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
     Refresh(true);
     return;
   }
-  NoteStylesPendingAtCommand(FDoc);
+  NoteStylesPendingAtCommand(*this);
   SaveCaret();
   if (sel->Empty()) return;
   // The walk below styles whole ancestors the selection covers: the

@@ -71,13 +71,6 @@ bool HiddenBlankAt(TTextElement* T, int I) {
   return T->VisibleCharIndex(I) == T->VisibleCharIndex(I + 1);
 }
 
-// The document's change flag as the command found it: set then, it stands
-// for styles outside the changed block, which take the whole pass.
-// (Commands come one at a time on the thread of the editor.)
-bool StylesPendingBeforeKey = true;
-// Likewise the document's pending layout.
-bool LayoutPendingBeforeKey = true;
-
 // Counters restart with each pass of the whole document (footnotes
 // number from the start): a subtree holding one is styled with the rest.
 bool HoldsCounters(TElement* Root) {
@@ -526,9 +519,10 @@ void THtmlEditor::RecalcBlock(TElement* E) {
   CarettoElement(fCurrent, Caret.CurrentChar, true, false);
 }
 
-void NoteStylesPendingAtCommand(THtDocument* Doc) {
-  StylesPendingBeforeKey = !Doc || Doc->Changed;
-  LayoutPendingBeforeKey = !Doc || Doc->NeedRecalc;
+void NoteStylesPendingAtCommand(THtmlEditor& Ed) {
+  THtDocument* doc = Ed.Doc();
+  Ed.StylesPendingAtCommand = !doc || doc->Changed;
+  Ed.LayoutPendingAtCommand = !doc || doc->NeedRecalc;
 }
 
 void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::vector<TElement*>& Changed,
@@ -550,13 +544,13 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   // out next.
   // A kept block is left as it is where its style was computed.
   const bool kept = FirstKept && Changed.size() == 2 && Changed[0]->StyleCalculated();
-  const bool childrenOnly = RestyleChildren(FDoc, Scope, Changed, StylesPendingBeforeKey, kept);
+  const bool childrenOnly = RestyleChildren(FDoc, Scope, Changed, Ed.StylesPendingAtCommand, kept);
   if (atBody && !childrenOnly) {
     Ed.Refresh(ARepaint);
     return;
   }
-  const bool restyled = childrenOnly || RestyleBlock(FDoc, Scope, StylesPendingBeforeKey);
-  if (restyled && !LayoutPendingBeforeKey) FDoc->NeedRecalc = false;
+  const bool restyled = childrenOnly || RestyleBlock(FDoc, Scope, Ed.StylesPendingAtCommand);
+  if (restyled && !Ed.LayoutPendingAtCommand) FDoc->NeedRecalc = false;
   // Where a sibling's style may follow the split, Scope is laid out.
   if (!childrenOnly || !RelayoutSplit(Ed, Scope, Changed, kept && childrenOnly)) {
     // Else the changed children alone, laid out anew between the lines of
@@ -603,8 +597,8 @@ void NoteJoinRun(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement* Hold
   THtDocument* FDoc = Ed.Doc();
   TElement* scope = R.Scope;
   TElement* body = FDoc ? FDoc->Body() : nullptr;
-  if (!Into || !Gone || !scope || !body || (scope != body && !InDocument(scope, body)) || StylesPendingBeforeKey ||
-      LayoutPendingBeforeKey)
+  if (!Into || !Gone || !scope || !body || (scope != body && !InDocument(scope, body)) || Ed.StylesPendingAtCommand ||
+      Ed.LayoutPendingAtCommand)
     return;
   TElement* block = DisplayOf(Into) == dsInline ? static_cast<TElement*>(Into->NearestBlockParent()) : Into;
   if (!block || block == scope || !InDocument(block, scope) || InDocument(Gone, block)) return;
@@ -636,11 +630,11 @@ bool RefreshJoinedRun(THtmlEditor& Ed, const TJoinLayout& Layout) {
   FDoc->ResetCache();
   TElement* block = Layout.Block;
   ReindexWithin(FDoc, block->Parent(), {block});
-  if (!RestyleBlock(FDoc, block, StylesPendingBeforeKey)) {
+  if (!RestyleBlock(FDoc, block, Ed.StylesPendingAtCommand)) {
     Ed.Refresh(true);
     return true;
   }
-  if (!LayoutPendingBeforeKey) FDoc->NeedRecalc = false;
+  if (!Ed.LayoutPendingAtCommand) FDoc->NeedRecalc = false;
   // The run: from the child that holds the joined block to the one before
   // the next that stays, the holder of Gone's place when it stays.
   TElement* first = Layout.RunFirst;
@@ -680,7 +674,7 @@ TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone, bool Ad
   TElement* body = FDoc ? FDoc->Body() : nullptr;
   // Where the refresh would take the page or Scope whole anyway.
   if (!Adjacent || !scope || !Gone || Gone->Parent() != scope || scope == FDoc || !body ||
-      (scope != body && !InDocument(scope, body)) || StylesPendingBeforeKey || LayoutPendingBeforeKey) {
+      (scope != body && !InDocument(scope, body)) || Ed.StylesPendingAtCommand || Ed.LayoutPendingAtCommand) {
     NoteJoinRun(Ed, Into, Gone, Holder, r);
     return r;
   }
@@ -728,13 +722,13 @@ void RefreshJoined(THtmlEditor& Ed, TElement* Into, const TJoinLayout& Layout) {
   FDoc->ResetCache();
   const std::vector<TElement*> changed{Into};
   ReindexWithin(FDoc, scope, changed);
-  const bool childrenOnly = RestyleChildren(FDoc, scope, changed, StylesPendingBeforeKey);
+  const bool childrenOnly = RestyleChildren(FDoc, scope, changed, Ed.StylesPendingAtCommand);
   if (scope == FDoc->Body() && !childrenOnly) {
     Ed.Refresh(true);
     return;
   }
-  const bool restyled = childrenOnly || RestyleBlock(FDoc, scope, StylesPendingBeforeKey);
-  if (restyled && !LayoutPendingBeforeKey) FDoc->NeedRecalc = false;
+  const bool restyled = childrenOnly || RestyleBlock(FDoc, scope, Ed.StylesPendingAtCommand);
+  if (restyled && !Ed.LayoutPendingAtCommand) FDoc->NeedRecalc = false;
   if (Layout.Whole) {
     FDoc->Recalc();
     FDoc->ResetCache();
@@ -773,7 +767,7 @@ void THtmlEditor::AddChar(Char Key) {
     // key: it is in the text already.
     if (FImeAdapter && FImeAdapter->MarkedText == String(1, Key)) return;
     if (DropStaleCaret()) return;
-    StylesPendingBeforeKey = FDoc->Changed;
+    StylesPendingAtCommand = FDoc->Changed;
     if (!fCurrent) CaretEnd();
     if (!fCurrent) return;
     if (FDoc->Selection && FDoc->Selection->CellMode && !FDoc->Selection->Empty() && !CaretIntoSelectedCells())
@@ -938,7 +932,7 @@ void THtmlEditor::TypeIntoNewText(const String& Ins) {
 
 // A new text placed in the tree takes the typed characters and the caret.
 void THtmlEditor::FillTypedText(TTextElement* T, const String& Ins) {
-  const bool before = StylesPendingBeforeKey;
+  const bool before = StylesPendingAtCommand;
   RestyleBlock(FDoc, static_cast<TElement*>(T->NearestBlockParent()), before);
   T->SetAndPrepareContent(Ins);
   ApplyTypingStyle(T);
