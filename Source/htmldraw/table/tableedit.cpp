@@ -173,18 +173,40 @@ void TTableElement::InsertRow(int NewRowIndex, const String& CellContent) {
   NotifyParent(this, 5, std::max(NewRowIndex, 0));
 }
 
-void TTableElement::DeleteRow(int RowIndex) {
-  CheckIndex(RowIndex, RowCount);
-  TTableRow* r = Row(RowIndex);
+namespace {
+
+// The row and the model, without restyling: the rows are renumbered and
+// the rowspans reaching the row shortened. The table deleting itself when
+// no row is left is the caller's.
+void DeleteRowInModel(TTableElement* T, int RowIndex) {
+  TTableRow* r = T->Row(RowIndex);
   bool split = false;
   for (TTableCell* c : RowCells(r))
     if (c->OnGrid() && c->GetRowSpan() > 1) {
       c->ShrinkRowSpan(1);
       split = true;
     }
-  if (split) BuildGrid();
+  if (split) T->BuildGrid();
   // The row leaves the model as it is freed (RowDestroyed).
   r->Parent()->DeleteChild(r);
+  for (int k = RowIndex - 1; k >= 0; --k)
+    for (TTableCell* c : RowCells(T->Row(k)))
+      if (c->HasAttribute(u"rowspan")) {
+        const int v = AttrInt(c, u"rowspan", 1);
+        if (v >= RowIndex - k + 1) c->SetAttribute(u"rowspan", IntToStr(v - 1));
+      }
+  for (int k = RowIndex; k < T->RowCount; ++k) {
+    TTableRow* row = T->Row(k);
+    row->Row = k;
+    for (TTableCell* c : RowCells(row)) c->Row = k;
+  }
+}
+
+}  // namespace
+
+void TTableElement::DeleteRow(int RowIndex) {
+  CheckIndex(RowIndex, RowCount);
+  DeleteRowInModel(this, RowIndex);
   if (RowCount == 0) {
     NotifyParent(this, 6, RowIndex);
     // Deleting frees the table: only locals are read afterwards.
@@ -199,17 +221,6 @@ void TTableElement::DeleteRow(int RowIndex) {
     }
     return;
   }
-  for (int k = RowIndex - 1; k >= 0; --k)
-    for (TTableCell* c : RowCells(Row(k)))
-      if (c->HasAttribute(u"rowspan")) {
-        const int v = AttrInt(c, u"rowspan", 1);
-        if (v >= RowIndex - k + 1) c->SetAttribute(u"rowspan", IntToStr(v - 1));
-      }
-  for (int k = RowIndex; k < RowCount; ++k) {
-    TTableRow* row = Row(k);
-    row->Row = k;
-    for (TTableCell* c : RowCells(row)) c->Row = k;
-  }
   RestyleChanged(this);
   NotifyParent(this, 6, RowIndex);
 }
@@ -222,11 +233,24 @@ void TTableElement::SetRowCount(int Value) {
     Recalculate(this);
     if (Document) Document->Repaint();
     for (int k = from; k < Value; ++k) NotifyParent(this, 5, k);
-  } else {
-    // Deleting the last row deletes the table: stop there.
-    while (Value < RowCount && RowCount > 1) DeleteRow(RowCount - 1);
-    if (Value == 0 && RowCount == 1) DeleteRow(0);
+    return;
   }
+  // The last row goes each time: its rowspans are clamped to 1, so nothing
+  // splits and the model stays exact without a style pass in between. The
+  // document restyles once, after the last row.
+  const int from = RowCount;
+  while (Value < RowCount && RowCount > 1) DeleteRowInModel(this, RowCount - 1);
+  const int left = RowCount;
+  if (Value == 0 && left == 1) {
+    // Deleting the last row deletes the table (and restyles): the
+    // parents hear of the other rows while it is there.
+    for (int k = from - 1; k >= left; --k) NotifyParent(this, 6, k);
+    DeleteRow(0);
+    return;
+  }
+  if (left == from) return;
+  RestyleChanged(this);
+  for (int k = from - 1; k >= left; --k) NotifyParent(this, 6, k);
 }
 
 TTableRow* TTableElement::AddRow() {
@@ -333,11 +357,14 @@ TElement* TTableElement::InsertCol(int NewColIndex, const String& CellContent, c
   return NewColIndex < ColDescCount ? ColDesc[static_cast<size_t>(NewColIndex)] : nullptr;
 }
 
-void TTableElement::DeleteCol(int ColIndex) {
-  CheckIndex(ColIndex, ColCount);
+namespace {
+
+// The cells, the col descriptor and the model (rebuilt: the next column's
+// cells are found through the grid), without restyling.
+void DeleteColInModel(TTableElement* T, int ColIndex) {
   std::vector<TTableCell*> gone;
-  for (int k = 0; k < RowCount; ++k)
-    for (TTableCell* c : RowCells(Row(k))) {
+  for (int k = 0; k < T->RowCount; ++k)
+    for (TTableCell* c : RowCells(T->Row(k))) {
       if (!c->OnGrid()) continue;
       if (c->Col < ColIndex && ColIndex < c->Col + c->ColSpan) {
         --c->ColSpan;
@@ -352,8 +379,8 @@ void TTableElement::DeleteCol(int ColIndex) {
     if (c->ColSpan > 1) c->ShrinkColSpan(1);
     c->Parent()->DeleteChild(c);
   }
-  if (ColIndex < ColDescCount) {
-    TElement* col = ColDesc[static_cast<size_t>(ColIndex)];
+  if (ColIndex < T->ColDescCount) {
+    TElement* col = T->ColDesc[static_cast<size_t>(ColIndex)];
     if (!col->HasAttribute(u"span")) {
       col->Parent()->DeleteChild(col);
     } else {
@@ -363,10 +390,17 @@ void TTableElement::DeleteCol(int ColIndex) {
       else
         col->SetAttribute(u"span", IntToStr(span - 1));
     }
-    ColDesc.erase(ColDesc.begin() + ColIndex);
-    --ColDescCount;
+    T->ColDesc.erase(T->ColDesc.begin() + ColIndex);
+    --T->ColDescCount;
   }
-  Prepare();
+  T->Prepare();
+}
+
+}  // namespace
+
+void TTableElement::DeleteCol(int ColIndex) {
+  CheckIndex(ColIndex, ColCount);
+  DeleteColInModel(this, ColIndex);
   RestyleChanged(this);
   NotifyParent(this, 4, ColIndex);
 }
@@ -390,9 +424,18 @@ void TTableElement::SetColCount(int Value) {
     Recalculate(this);
     if (Document) Document->Changed = true;
     for (int k = from; k < Value; ++k) NotifyParent(this, 3, k);
-  } else {
-    while (Value < ColCount) DeleteCol(ColCount - 1);
+    return;
   }
+  // The grid is rebuilt after each column, the document restyled once.
+  std::vector<int> gone;
+  while (Value < ColCount) {
+    const int at = ColCount;
+    DeleteColInModel(this, at - 1);
+    gone.push_back(at - 1);
+  }
+  if (gone.empty()) return;
+  RestyleChanged(this);
+  for (int k : gone) NotifyParent(this, 4, k);
 }
 
 void TTableElement::SetColumnStyle(int ColumnIndex, const String& AStyle) {

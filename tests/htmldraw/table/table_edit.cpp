@@ -3,6 +3,7 @@
 // through their spans. Each case shows the grid after the edit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -10,12 +11,14 @@
 #include "base/exceptions.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "support/box_dump.h"
 #include "support/engine.h"
 
 namespace ht::test {
 namespace {
 
-// An element that notes the notices its children send up.
+// An element that notes the notices its children send up, and counts the
+// style passes over the document (each one styles it once).
 class TNoticeBox : public TElement {
   HT_CLASS(TNoticeBox, THtNodeClass)
  public:
@@ -23,7 +26,12 @@ class TNoticeBox : public TElement {
     if (ObjectAs<TTableElement>(Sender)) Log += std::to_string(Code) + ":" + std::to_string(Value) + " ";
     TElement::NotifyParent(Sender, Code, Value);
   }
+  bool CalcStyle(TCSSStyleSheet* Styles) override {
+    ++Restyles;
+    return TElement::CalcStyle(Styles);
+  }
   std::string Log;
+  int Restyles = 0;
 };
 
 auto TNoticeBox::StaticClass() noexcept -> const THtNodeClass* {
@@ -179,10 +187,12 @@ TEST_F(TableEditTest, EditsNoticeTheParents) {
   };
   const Case cases[] = {
       {"rows appended", [](TTableElement* t) { t->SetRowCount(4); }, "5:2 5:3 "},
+      {"rows deleted", [](TTableElement* t) { t->SetRowCount(1); }, "6:1 "},
       {"rows deleted from the end", [](TTableElement* t) { t->SetRowCount(0); }, "6:1 6:0 "},
       {"row inserted", [](TTableElement* t) { t->InsertRow(1, u""); }, "5:1 "},
       {"column inserted", [](TTableElement* t) { t->InsertCol(1, u"", u""); }, "3:1 "},
       {"columns deleted", [](TTableElement* t) { t->SetColCount(0); }, "4:1 4:0 "},
+      {"row count unchanged", [](TTableElement* t) { t->SetRowCount(2); }, ""},
   };
   // A private tag, kept registered: no other test uses it.
   RegisterElementClass(u"x-notes", TNoticeBox::StaticClass());
@@ -192,6 +202,86 @@ TEST_F(TableEditTest, EditsNoticeTheParents) {
     ASSERT_TRUE(box);
     c.edit(FirstTable());
     EXPECT_EQ(box->Log, c.log) << c.what;
+  }
+}
+
+// A 24 x 24 table whose spans reach into the rows and columns that go,
+// some past the end (rowspan and colspan 30), with col elements with and
+// without span.
+String SpannedTable() {
+  struct Span {
+    int row, col, rows, cols;
+  };
+  const Span spans[] = {{0, 0, 30, 1}, {2, 1, 10, 1}, {20, 5, 30, 1}, {1, 2, 1, 5}, {14, 2, 1, 30}};
+  bool taken[24][24] = {};
+  String h = u"<table id=t border=1><col span=3><col width=40><col span=2>";
+  for (int r = 0; r < 24; ++r) {
+    h += u"<tr>";
+    for (int c = 0; c < 24; ++c) {
+      if (taken[r][c]) continue;
+      Span s{r, c, 1, 1};
+      for (const Span& x : spans)
+        if (x.row == r && x.col == c) s = x;
+      String attrs;
+      if (s.rows > 1) attrs += u" rowspan=" + IntToStr(s.rows);
+      if (s.cols > 1) attrs += u" colspan=" + IntToStr(s.cols);
+      for (int i = r; i < std::min(24, r + s.rows); ++i)
+        for (int j = c; j < std::min(24, c + s.cols); ++j) taken[i][j] = true;
+      h += u"<td" + attrs + u">" + IntToStr(r) + u"." + IntToStr(c) + u"</td>";
+    }
+    h += u"</tr>";
+  }
+  return h + u"</table>";
+}
+
+TEST_F(TableEditTest, ShrinkingRestylesOnceAndMatchesDeletingOneAtATime) {
+  struct Case {
+    const char* what;
+    int keep;
+    bool rows;
+  };
+  const Case cases[] = {{"one row", 23, true},      {"twenty rows", 4, true},    {"every row", 0, true},
+                        {"one column", 23, false}, {"twenty columns", 4, false}, {"every column", 0, false}};
+  RegisterElementClass(u"x-notes", TNoticeBox::StaticClass());
+  const String html = u"<x-notes id=n><p>before</p>" + SpannedTable() + u"<p>after</p></x-notes>";
+  for (const Case& c : cases) {
+    // Deleted one at a time from the end, restyled after each.
+    Build(html);
+    TTableElement* t = FirstTable();
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->RowCount, 24);
+    ASSERT_EQ(t->ColCount, 24);
+    if (c.rows)
+      while (t && t->RowCount > c.keep) {
+        const bool last = t->RowCount == 1;
+        t->DeleteRow(t->RowCount - 1);
+        if (last) t = nullptr;
+      }
+    else
+      while (t->ColCount > c.keep) t->DeleteCol(t->ColCount - 1);
+    doc->CalcSize(800, 600);
+    const String html1 = doc->OuterHTML();
+    const std::string boxes1 = BoxDump(doc.get());
+    const std::string log1 = ObjectAs<TNoticeBox>(ById(u"n"))->Log;
+
+    Build(html);
+    auto* box = ObjectAs<TNoticeBox>(ById(u"n"));
+    ASSERT_TRUE(box);
+    box->Restyles = 0;
+    if (c.rows)
+      FirstTable()->SetRowCount(c.keep);
+    else
+      FirstTable()->SetColCount(c.keep);
+    EXPECT_EQ(box->Restyles, 1) << c.what;
+    doc->CalcSize(800, 600);
+    EXPECT_EQ(doc->OuterHTML(), html1) << c.what;
+    EXPECT_EQ(BoxDump(doc.get()), boxes1) << c.what;
+    EXPECT_EQ(box->Log, log1) << c.what;
+    if (c.keep > 0) {
+      TTableElement* t2 = FirstTable();
+      ASSERT_TRUE(t2);
+      EXPECT_EQ(c.rows ? t2->RowCount : t2->ColCount, c.keep) << c.what;
+    }
   }
 }
 
