@@ -142,7 +142,12 @@ void TTableElement::DropGoneParts() {
   auto child = [&](const TElement* E) { return std::binary_search(kids.begin(), kids.end(), E); };
   if (THead && !child(THead)) THead = nullptr;
   if (TFoot && !child(TFoot)) TFoot = nullptr;
+  const bool hadBody = !TBodies.empty();
   std::erase_if(TBodies, [&](TElement* G) { return !child(G); });
+  // Prepare gives every table a tbody, as reading it back does: a table
+  // whose last tbody went (moved into the half split off it) is prepared
+  // again by its style pass.
+  if (hadBody && TBodies.empty()) TableFlags.Include(tfNeedPrepare);
   if (Caption && !child(Caption)) {
     // A caption found inside the head or the first body.
     TElement* g = THead ? THead : (TBodies.empty() ? nullptr : TBodies.front());
