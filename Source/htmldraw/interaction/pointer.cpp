@@ -90,13 +90,19 @@ bool SetPointerState(TElement* E, TCSSPseudoClass PC, bool On) {
 // SetPointerState left unstyled, with its subtree; its parent is styled, so
 // the result is the whole pass's. True when an element was restyled.
 bool RestyleStateChain(THtDocument* D, TElement* From, TElement* Top = nullptr) {
-  if (!D->Active || D->Painting) return false;
+  if (!D->Active) return false;
   TElement* top = nullptr;
   for (TElement* e = From; e && e != D; e = e->Parent()) {
     if (!e->IsText() && e->BaseStyle() && !e->StyleCalculated()) top = e;
     if (e == Top) break;
   }
-  if (!top || (top->Parent() && !top->Parent()->StyleCalculated())) return false;
+  if (!top) return false;
+  // Mid-paint, or below an element other changes left unstyled, the marked
+  // elements wait for the whole pass.
+  if (D->Painting || (top->Parent() && !top->Parent()->StyleCalculated())) {
+    D->Changed = true;
+    return false;
+  }
   {
     TLockGuard lock(*D->StyleLock);
     const bool wasInProgress = std::exchange(D->StyleInProgress, true);
