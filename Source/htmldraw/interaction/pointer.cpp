@@ -71,12 +71,13 @@ bool SetPointerState(TElement* E, TCSSPseudoClass PC, bool On) {
   bool ofSubject = false, ofOther = false;
   for (TCSSStyleSheet* sheet : {DefaultStyleSheet(), d ? d->Styles : nullptr})
     if (sheet) sheet->ReadsPseudoClass(PC, ofSubject, ofOther);
-  if (ofOther || !d) return s->ApplyPseudoClass(PC, On);
+  // A text node may share its parent's style: the owner is marked then.
+  if (ofOther || !d || E->IsText()) return s->ApplyPseudoClass(PC, On);
   const auto flip = [s, PC](bool Set) {
     if (Set) s->CurrentPC.Include(PC);
     else s->CurrentPC.Exclude(PC);
   };
-  if (!ofSubject || E->IsText() || !E->StyleCalculated()) {
+  if (!ofSubject || !E->StyleCalculated()) {
     flip(On);
     return true;
   }
