@@ -164,7 +164,19 @@ void TCSSWeightList::AddWeighted(uint32_t Key, uint32_t Order, PCSSValue Value) 
 
 // --- TSiblingReads ------------------------------------------------------------------------
 
+namespace {
+
+void NoteStates(TSiblingReads& R, const TCSSSelector* S, bool Subject) {
+  for (const TCSSSelector* c = S; c; c = c->Left, Subject = false) {
+    (Subject ? R.SubjectStates : R.OuterStates) += c->PseudoClasses;
+    for (const TCSSSelector* n : c->NotList) NoteStates(R, n, Subject);
+  }
+}
+
+}  // namespace
+
 void TSiblingReads::Note(const TCSSSelector* S) {
+  NoteStates(*this, S, true);
   for (const TCSSSelector* c = S; c && !AnySibling; c = c->Left) {
     const TCSSPseudo& pc = c->PseudoClasses;
     if (pc.Contains(pcNthChild) || pc.Contains(pcNthOfType) || pc.Contains(pcFirstOfType) ||
@@ -456,6 +468,17 @@ bool TCSSStyleSheet::ReadsSiblings(const std::vector<StringView>& Tags) const {
     }
   }
   return false;
+}
+
+void TCSSStyleSheet::ReadsPseudoClass(TCSSPseudoClass PC, bool& OfSubject, bool& OfOther) const {
+  for (const TCSSStyleMaps* maps : {Main, Before, After, Marker}) {
+    if (!maps) continue;
+    for (const TCSSStyleMap* m : {maps->IdMap, maps->TagMap, maps->ClassMap, maps->AttrMap, maps->PseudoMap})
+      if (m) {
+        OfSubject = OfSubject || m->SiblingReads.SubjectStates.Contains(PC);
+        OfOther = OfOther || m->SiblingReads.OuterStates.Contains(PC);
+      }
+  }
 }
 
 TCSSCustomFont* TCSSStyleSheet::FindCustomFont(StringView Family) const {

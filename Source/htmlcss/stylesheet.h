@@ -104,11 +104,19 @@ struct TSiblingReads {
   bool AnySibling = false;
   // The tags "+" and "~" name on their left, each once (ASCII case folded).
   std::vector<String> Tags;
+  // The pseudo-classes read of the element a selector styles, and those
+  // read of another element (an ancestor or a sibling, on the left of a
+  // combinator): a pointer state no selector reads of another element
+  // restyles at most the element whose state changed.
+  TCSSPseudo SubjectStates;
+  TCSSPseudo OuterStates;
 
   void Note(const TCSSSelector* S);
   void Clear() {
     AnySibling = false;
     Tags.clear();
+    SubjectStates = {};
+    OuterStates = {};
   }
   // Whether a selector noted tells a child apart by its place or by a
   // sibling before it whose tag is Tag.
@@ -241,6 +249,9 @@ class TCSSStyleSheet : public TObject {
   // a block split in two or added after another leaves the styles of the
   // parent's other children as they were.
   bool ReadsSiblings(const std::vector<StringView>& Tags) const;
+  // Adds whether a rule reads the pseudo-class PC of the element it styles
+  // (OfSubject) or of another element (OfOther).
+  void ReadsPseudoClass(TCSSPseudoClass PC, bool& OfSubject, bool& OfOther) const;
 
   // Custom fonts and variables by name (nil when absent).
   TCSSCustomFont* FindCustomFont(StringView Family) const;

@@ -73,6 +73,25 @@ TEST_F(PointerTest, ClickPlacesTheCaret) {
 
 // A click below a table that ends the document makes a paragraph for the
 // caret; below one that something follows, none.
+// A click's style work does not grow with the document: the press and
+// release restyle what their pointer state reaches, not every paragraph.
+TEST_F(PointerTest, AClickCostsTheSameStyleWorkOnALongDocument) {
+  std::vector<int64_t> work;
+  for (int n : {200, 2000}) {
+    String body;
+    for (int i = 0; i < n; ++i) body += u"<p>line " + IntToStr(i) + u"</p>";
+    At(body, 1);
+    editor->SetFocus();
+    Click(40, 8);
+    Paint();
+    const int64_t before = TElement::StylesComputed;
+    Click(20, 40);
+    Paint();
+    work.push_back(TElement::StylesComputed - before);
+  }
+  EXPECT_EQ(work[0], work[1]);
+}
+
 TEST_F(PointerTest, ClickBelowATableThatEndsTheDocument) {
   const struct {
     const char16_t* Body;

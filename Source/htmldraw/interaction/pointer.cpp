@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "framework/controls.h"
+#include "htmlcss/builtinsheets.h"
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/paint/linepaint.h"
 #include "htmldraw/layout/overflow.h"
@@ -31,6 +33,99 @@ TDisplayStyle DisplayOf(TElement* E) { return E->BaseStyle() ? E->BaseStyle()->D
 bool Shown(TElement* E) { return E->Visible() && DisplayOf(E) != dsNone; }
 
 bool HasPseudo(TElement* E, TCSSPseudoClass PC) { return E->BaseStyle() && E->BaseStyle()->CurrentPC.Contains(PC); }
+
+// The declarations that win for E and its generated boxes, in cascade
+// order, with E's pseudo-classes as they stand.
+std::vector<std::pair<uint32_t, PCSSValue>> WinningDeclarations(TElement* E, TCSSStyleSheet* Styles) {
+  std::vector<std::pair<uint32_t, PCSSValue>> r;
+  TCSSWeightList wl;
+  for (TCSSStyleSheet* sheet : {DefaultStyleSheet(), Styles}) {
+    if (!sheet) continue;
+    const std::pair<TCSSStyleMaps*, TCSSPseudoClass> kinds[] = {
+        {sheet->Main, pcNone}, {sheet->Before, pcBefore}, {sheet->After, pcAfter}, {sheet->Marker, pcMarker}};
+    for (const auto& [maps, kind] : kinds) {
+      if (!maps) continue;
+      TCSSPseudo ps;
+      if (kind != pcNone) ps.Include(kind);
+      wl.Clear();
+      sheet->GetElementSelectors(E, &wl, maps, ps);
+      r.emplace_back(static_cast<uint32_t>(kind), nullptr);
+      for (int i = 0; i < wl.Count(); ++i) r.emplace_back(wl.Key(i), wl.Value(i));
+    }
+  }
+  return r;
+}
+
+// Sets E's pointer state PC (hover, active) and marks what the change
+// restyles. A state that no rule reads restyles nothing, and one read only
+// of the element a rule styles restyles E alone (its subtree inheriting),
+// and only when its winning declarations differ: E is marked unstyled,
+// without the document's whole pass, for RestyleStateChain. A state read of
+// another element (an ancestor or a sibling in a selector) marks E, its
+// parent and its next sibling for the whole pass. True when the state
+// changed.
+bool SetPointerState(TElement* E, TCSSPseudoClass PC, bool On) {
+  TBaseElementStyle* s = E->BaseStyle();
+  if (!s || s->CurrentPC.Contains(PC) == On) return false;
+  THtDocument* d = E->Document;
+  bool ofSubject = false, ofOther = false;
+  for (TCSSStyleSheet* sheet : {DefaultStyleSheet(), d ? d->Styles : nullptr})
+    if (sheet) sheet->ReadsPseudoClass(PC, ofSubject, ofOther);
+  // A text node may share its parent's style: the owner is marked then.
+  if (ofOther || !d || E->IsText()) return s->ApplyPseudoClass(PC, On);
+  const auto flip = [s, PC](bool Set) {
+    if (Set) s->CurrentPC.Include(PC);
+    else s->CurrentPC.Exclude(PC);
+  };
+  if (!ofSubject || !E->StyleCalculated()) {
+    flip(On);
+    return true;
+  }
+  const auto before = WinningDeclarations(E, d->Styles);
+  flip(On);
+  if (WinningDeclarations(E, d->Styles) != before) E->Flags.Exclude(efStyleCalculated);
+  return true;
+}
+
+// Restyles the topmost element from From up to Top (or the root) that
+// SetPointerState left unstyled, with its subtree; its parent is styled, so
+// the result is the whole pass's. True when an element was restyled.
+bool RestyleStateChain(THtDocument* D, TElement* From, TElement* Top = nullptr) {
+  if (!D->Active) return false;
+  TElement* top = nullptr;
+  for (TElement* e = From; e && e != D; e = e->Parent()) {
+    if (!e->IsText() && e->BaseStyle() && !e->StyleCalculated()) top = e;
+    if (e == Top) break;
+  }
+  if (!top) return false;
+  // Mid-paint, or below an element other changes left unstyled, the marked
+  // elements wait for the whole pass.
+  if (D->Painting || (top->Parent() && !top->Parent()->StyleCalculated())) {
+    D->Changed = true;
+    return false;
+  }
+  {
+    TLockGuard lock(*D->StyleLock);
+    const bool wasInProgress = std::exchange(D->StyleInProgress, true);
+    try {
+      top->CalcStyle(D->Styles);
+    } catch (...) {
+      D->StyleInProgress = wasInProgress;
+      throw;
+    }
+    D->StyleInProgress = wasInProgress;
+  }
+  // Counter values run on past the subtree, into elements after it: with
+  // counters there the document's whole pass follows.
+  for (TElement* e = top; e; e = e->NextElement()) {
+    if (e != top && !e->HasAsParent(top)) break;
+    if (e->Flags.Contains(efHasCounters)) {
+      D->Changed = true;
+      break;
+    }
+  }
+  return true;
+}
 
 bool InRect(const TRectF& R, float X, float Y) { return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom; }
 
@@ -390,13 +485,13 @@ TCursor TElement::CursorFromCSS() {
 }
 
 void TElement::MouseEnter() {
-  if (!FStyle || !FStyle->ApplyPseudoClass(pcHover, true) || !Document) return;
+  if (!FStyle || !SetPointerState(this, pcHover, true) || !Document) return;
   Document->DoElementEnter(this);
   if (HasPseudo(this, pcLink) && Document->OnURLEnter) Document->OnURLEnter(this);
 }
 
 void TElement::MouseLeave() {
-  if (!FStyle || !FStyle->ApplyPseudoClass(pcHover, false) || !Document) return;
+  if (!FStyle || !SetPointerState(this, pcHover, false) || !Document) return;
   Document->DoElementExit(this);
   if (HasPseudo(this, pcLink) && Document->OnURLExit) Document->OnURLExit(this);
 }
@@ -478,7 +573,7 @@ void TElement::DoMouseDown(int X, int Y, bool Down, bool&, TShiftState Shift) {
       struct TUnactivate {
         TElement* E;
         ~TUnactivate() {
-          if (E->BaseStyle()) E->BaseStyle()->ApplyPseudoClass(pcActive, false);
+          SetPointerState(E, pcActive, false);
         }
       } unactivate{this};
       if (!Flags.Contains(efDragMoved)) {
@@ -490,7 +585,7 @@ void TElement::DoMouseDown(int X, int Y, bool Down, bool&, TShiftState Shift) {
     Flags.Exclude(efDragMoved);
     return;
   }
-  if (FStyle && FStyle->ApplyPseudoClass(pcActive, true)) RunEvent(u"mousedown", Shift);
+  if (FStyle && SetPointerState(this, pcActive, true)) RunEvent(u"mousedown", Shift);
   if (doc->SizingElement == this && FStyle) doc->CropMode = FTag == u"img" && Shift.Contains(ssShift);
   if (doc->SizingElement == this && FStyle) {
     const TRectF b = DocumentBorderRect(this);
@@ -537,13 +632,18 @@ void TElement::MouseWheel(TShiftState Shift, int WheelDelta, const TPoint& Mouse
 
 namespace {
 
-// Restyles E (its parent for text) and its next non-text sibling after a
-// hover change. Callers pass the topmost element of a chain whose hover
-// changed: its restyle covers the chain below it (restyling each element
-// of a chain in turn restyled the subtrees below again and again, and a
-// deep chain cost the cube of its depth).
-void RestyleHover(THtDocument* D, TElement* E) {
-  if (!D->Changed) return;
+// Restyles after a hover change of the chain from From up to E. With the
+// whole pass pending (a rule reads hover of another element), E (its parent
+// for text) and its next non-text sibling are restyled: callers pass the
+// topmost element of the chain, whose restyle covers the chain below it
+// (restyling each element of a chain in turn restyled the subtrees below
+// again and again, and a deep chain cost the cube of its depth). Else only
+// what SetPointerState marked in the chain is restyled.
+void RestyleHover(THtDocument* D, TElement* From, TElement* E) {
+  if (!D->Changed) {
+    RestyleStateChain(D, From, E);
+    return;
+  }
   if (E->IsText() && E->Parent()) E = E->Parent();
   E->CalcDocumentStyle();
   for (TElement* n = E->Next(); n; n = n->Next())
@@ -657,7 +757,7 @@ void THtDocument::OnMouseMove(int X, int Y, TShiftState State) {
         e->MouseLeave();
         top = e;
       }
-      if (top) RestyleHover(this, top);
+      if (top) RestyleHover(this, HoverElement, top);
     }
     TElement* entered = nullptr;
     for (TElement* e = target; e; e = e->Parent()) {
@@ -667,7 +767,7 @@ void THtDocument::OnMouseMove(int X, int Y, TShiftState State) {
         entered = e;
       }
     }
-    if (entered) RestyleHover(this, entered);
+    if (entered) RestyleHover(this, target, entered);
     // The cursor comes from the styles of the new hover state.
     for (TElement* e = target; e; e = e->Parent())
       if ((Cursor == crDefault || Cursor == DefaultCursor) && e->BaseStyle() && e->BaseStyle()->Cursor() != ecAuto)
@@ -764,6 +864,9 @@ void THtDocument::OnMouseDown(int X, int Y, bool Down, TShiftState Shift) {
   if (Down && Shift.Contains(ssLeft) && Selection && !Selection->StartElement && EnableSelection && !SizingElement &&
       !DragElement)
     PlaceSelectionEnd(this, true);
+  // The pressed chain's state restyles that chain alone; a change of
+  // anything else (a handler's) takes the whole pass.
+  const bool restyled = !Changed && Event->Target && RestyleStateChain(this, Event->Target);
   if (Changed) {
     if (CalcStyle(Styles)) {
       fCacheReady = false;
@@ -772,6 +875,10 @@ void THtDocument::OnMouseDown(int X, int Y, bool Down, TShiftState Shift) {
     } else if (NeedRepaint) {
       Repaint();
     }
+  } else if (restyled) {
+    fCacheReady = false;
+    if (NeedRecalc) Recalc();
+    Repaint();
   } else if (NeedRepaint) {
     Repaint();
   }

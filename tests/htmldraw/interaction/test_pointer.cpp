@@ -228,5 +228,91 @@ TEST_F(Pointer, WildPointsAndDestroyedElements) {
   EXPECT_EQ(doc->GetElementAt(5000, 5000, String(), String()), nullptr);
 }
 
+// Pointer states restyle only the elements whose state changed: the work a
+// press does must not grow with the document, and what it leaves must be
+// what a whole style pass and layout give.
+class PointerRestyle : public Pointer {
+ protected:
+  // Count paragraphs of 20 pixels, ids p0, p1, ...
+  void LayParagraphs(int Count, const String& Css) {
+    String body;
+    for (int i = 0; i < Count; ++i)
+      body += u"<p id=p" + IntToStr(i) + u" style='margin:0;height:20px'>text " + IntToStr(i) + u"</p>";
+    Lay(u"<div id=wrap>" + body + u"</div>", Css);
+  }
+  // Colours, padding and boxes of every element.
+  std::vector<std::vector<float>> Snapshot() {
+    std::vector<std::vector<float>> r;
+    for (TElement* e = doc->NextElement(); e; e = e->NextElement()) {
+      TBaseElementStyle* s = e->BaseStyle();
+      if (e->IsText() || !s) continue;
+      r.push_back({static_cast<float>(s->TextColor()), static_cast<float>(s->BackgroundColor()),
+                   e->OuterRect.Left, e->OuterRect.Top, e->OuterRect.Right, e->OuterRect.Bottom, e->RealLeft(),
+                   e->RealTop(), e->InnerWidth});
+    }
+    return r;
+  }
+  // The snapshot after a whole style pass and layout.
+  std::vector<std::vector<float>> WholePass() {
+    doc->RecalcStyles();
+    doc->RecalcLayout();
+    return Snapshot();
+  }
+};
+
+TEST_F(PointerRestyle, APressCostsTheSameOnALongDocument) {
+  const char16_t* sheets[] = {
+      u"",
+      u"p:active{color:red}",
+      u"p:hover{background:yellow} p:active{padding-left:4px}",
+      u"#wrap p:active{color:blue} p:not(:hover){color:green}",
+  };
+  for (const char16_t* css : sheets) {
+    SCOPED_TRACE(StringToUTF8(css));
+    std::vector<int64_t> work;
+    for (int n : {200, 2000}) {
+      LayParagraphs(n, css);
+      doc->OnMouseMove(700, 590, {});
+      const int64_t before = TElement::StylesComputed;
+      doc->OnMouseMove(5, 105, {});
+      doc->OnMouseDown(5, 105, true, {ssLeft});
+      EXPECT_TRUE(El(u"p5")->BaseStyle()->CurrentPC.Contains(pcActive));
+      doc->OnMouseDown(5, 105, false, {ssLeft});
+      work.push_back(TElement::StylesComputed - before);
+    }
+    EXPECT_EQ(work[0], work[1]);
+    EXPECT_LT(work[1], 50);
+  }
+}
+
+TEST_F(PointerRestyle, PressedStylesAreThoseOfAWholePass) {
+  struct Case {
+    const char16_t* css;
+    bool recolours;  // whether the press changes the pressed paragraph's colour
+  } cases[] = {
+      {u"p{color:black} p:active{color:red; padding-left:6px}", true},
+      {u"p{color:black} p:hover{color:blue} p:active{background:yellow}", false},
+      // Read of an ancestor: the pressed chain's dependants follow.
+      {u"p{color:black} div:active p{color:red; padding-top:3px}", true},
+      {u"p{color:black} p:active::before{content:'>>'; color:red}", false},
+      {u"p{color:black} p:active + p{color:red; height:30px}", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.css));
+    LayParagraphs(12, c.css);
+    doc->OnMouseMove(5, 105, {});
+    const uint32_t released = El(u"p5")->BaseStyle()->TextColor();
+    EXPECT_EQ(Snapshot(), WholePass());
+    doc->OnMouseDown(5, 105, true, {ssLeft});
+    EXPECT_EQ(El(u"p5")->BaseStyle()->TextColor() != released, c.recolours);
+    auto local = Snapshot();
+    EXPECT_EQ(local, WholePass());
+    doc->OnMouseDown(5, 105, false, {ssLeft});
+    EXPECT_EQ(El(u"p5")->BaseStyle()->TextColor(), released);
+    local = Snapshot();
+    EXPECT_EQ(local, WholePass());
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
