@@ -430,14 +430,14 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          AddLink(u"y");
        },
        u"<a href=\"y\"><math><mi>x</mi><mi>y</mi></math></a>"},
-      {"a link pasted in a header cell inside a link, its table split with its body going to a table split off it",
+      {"a link pasted in a header cell inside a link gives way to its text: the table is not split",
        u"<div><a href=\"x\"><div><table border=\"1\"><thead><tr><th>ab</th><th>cd</th></tr></thead>"
        u"<tbody><tr><td>e</td><td>f</td></tr></tbody></table></div></a></div>",
        [this] {
          At(u"ab", 2);
          PasteHtml(u"<a href=\"y\">link</a>");
        },
-       u"<th>a</th></tr></thead><tbody></tbody></table></div></a><a href=\"y\">link</a>"},
+       u"<thead><tr><th>alinkb</th><th>cd</th></tr></thead><tbody><tr><td>e</td><td>f</td></tr></tbody></table></div></a></div>"},
   };
   for (const Case& c : cases) Check(c);
 }

@@ -479,9 +479,15 @@ TElement* THtmlEditor::InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, TH
   TElement *left = nullptr, *right = nullptr;
   if (!SplitAtCaret(left, right)) left = AddTextElement(nullptr, fCurrent, String());
   // HTML holds no link inside a link: written and read again, the inner one
-  // would end the outer one early.
-  if (TElement* outer = AncestorTag(left ? left : right, u"a"); outer && FragmentHasLink(First, Last))
-    SplitLinkAround(outer, left, right);
+  // would end the outer one early. The outer link is split around the
+  // pasted one, but not through a table inside it (the split would cut the
+  // table into one table per cell on the way): in a cell inside the link
+  // the pasted links give way to their text.
+  if (TElement* outer = AncestorTag(left ? left : right, u"a"); outer && FragmentHasLink(First, Last)) {
+    TElement* cell = AncestorTag(left ? left : right, u"td");
+    if (!cell) cell = AncestorTag(left ? left : right, u"th");
+    if (!cell || !InDocument(cell, outer)) SplitLinkAround(outer, left, right);
+  }
   TElement* w = NewWrapper(left, right);
   const bool reindex = FDoc->NeedReindex;
   w->SetInnerHTML(FragmentHTML(First, Last));

@@ -338,6 +338,21 @@ TEST_F(TableEditTest, DeletingTheOnlyRowDeletesTheTable) {
   doc->CalcSize(800, 600);
 }
 
+// A table whose last tbody moves out (a split of the table takes it) gets
+// from its own style pass the empty tbody that reading it back gives it:
+// else an Undo or Redo that reads it back would differ from the edit.
+TEST_F(TableEditTest, ATableLosingItsLastBodyGetsTheOneReadingGivesIt) {
+  TTableElement* t =
+      Build(u"<div id=d><table><thead><tr><th>a</th></tr></thead><tbody id=b><tr><td>b</td></tr></tbody></table></div>");
+  ById(u"d")->Add(ById(u"b"));
+  t->CalcStyle(doc->Styles);
+  doc->CalcSize(800, 600);
+  const std::string edited = StringToUTF8(t->OuterHTML());
+  TTableElement* read = Build(u"<table><thead><tr><th>a</th></tr></thead></table>");
+  EXPECT_EQ(StringToUTF8(read->OuterHTML()), "<table><thead><tr><th>a</th></tr></thead><tbody></tbody></table>");
+  EXPECT_EQ(edited, StringToUTF8(read->OuterHTML()));
+}
+
 TEST_F(TableEditTest, RowCountZeroDeletesTheTable) {
   TTableElement* t = Build(kFourRows);
   t->SetRowCount(0);
