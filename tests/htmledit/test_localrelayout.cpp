@@ -1006,7 +1006,9 @@ TEST_F(LocalRelayoutTest, BackspaceJoiningAcrossTheBodysChildrenLaysOutNoWholePa
     const String before = BodyHTML();
     const TCost cost = Cost([&] { editor->DeletePreviousChar(); });
     EXPECT_NE(BodyHTML(), before);
-    if (c.Local) EXPECT_EQ(cost.Layouts, 0);
+    if (c.Local) {
+      EXPECT_EQ(cost.Layouts, 0);
+    }
     ExpectAWholePassAgrees();
     Paint();
     editor->Undo();
