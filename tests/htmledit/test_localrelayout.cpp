@@ -957,5 +957,65 @@ TEST_F(LocalRelayoutTest, AnUndoNumbersOnlyTheNodesItPutsBack) {
   }
 }
 
+// Backspace at the start of a holder's first heading joins it into the
+// last item of a list in the body child before: the run laid out again is
+// of the body's children, the last of which has no bottom margin of its
+// own and ends in a child (its margin passing out through the holder's
+// bottom, or none), and the next body child starts with a heading whose
+// margin passes up through it. The run ends in the same margin again, so
+// what follows moves by what the run grew: no whole layout, the boxes a
+// whole layout's, and the Undo gives back the document before the key.
+// Where the block joined was the holder's last line (its record names a
+// run freed by the join), the margin it ended in is unknown: the page is
+// laid out, and its boxes are still a whole layout's.
+TEST_F(LocalRelayoutTest, BackspaceJoiningAcrossTheBodysChildrenLaysOutNoWholePage) {
+  const String style = u"<style>p{margin:6px 0} h3{margin:10px 0 4px} ul{margin:8px 0}</style>";
+  const String nav = u"<div><p>a0</p></div><div><h3>n</h3><ul><li>a1</li><li>a2</li></ul></div>";
+  const String next = u"<div><h3>r</h3><ul><li>c</li></ul></div>";
+  const struct {
+    const char* Name;
+    String Fixture;
+    const char16_t* Text;
+    bool Local;
+  } cases[] = {
+      {"a heading first in a section, the holder ending in a side block of no margin",
+       nav + u"<div><div><section><h1>b1</h1><p>b2</p></section></div><div><h4>s</h4><div>y</div></div></div>" + next,
+       u"b1", true},
+      {"the side block ending in an empty block",
+       nav + u"<div><div><h2>b1</h2><p>b2</p></div><div><p>y</p><div></div></div></div>" + next, u"b1", true},
+      {"the side block with a margin of its own",
+       nav + u"<div><div><section><h1>b1</h1><p>b2</p></section></div><div style=\"margin-bottom:5px\"><div>y</div></div></div>" +
+           next,
+       u"b1", true},
+      {"the side block ending in a paragraph",
+       nav + u"<div><div><section><h1>b1</h1><p>b2</p></section></div><div><h4>s</h4><p>y</p></div></div>" + next,
+       u"b1", true},
+      {"blank text between the body's children",
+       nav + u"\n<div>\n<div><section>\n<h1>b1</h1>\n<p>b2</p>\n</section></div>\n<div><div>y</div></div>\n</div>\n" + next,
+       u"b1", true},
+      {"the block joined the holder's last line",
+       nav + u"<div><div><h4>s</h4><p>y</p></div><div>b1</div></div>" + next, u"b1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(style + c.Fixture);
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar(), true, false);
+    const String before = BodyHTML();
+    const TCost cost = Cost([&] { editor->DeletePreviousChar(); });
+    EXPECT_NE(BodyHTML(), before);
+    if (c.Local) {
+      EXPECT_EQ(cost.Layouts, 0);
+    }
+    ExpectAWholePassAgrees();
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -664,6 +664,24 @@ bool StartsWithMargin(TElement* E) {
   return false;
 }
 
+// The bottom margin the next block's top margin meets after E: E's own or,
+// where that is nought and nothing holds it in, its last child's, which
+// passes out through E's bottom (as the layout collapses them). -1 where
+// E's last line is not its last child's: a line record that may name a
+// run already freed is compared, never read.
+float MarginMetAfter(TElement* E) {
+  if (E->MarginBottom != 0 || DisplayOf(E) == dsTable || !E->SelfFlow || E->SelfFlow->Lines.empty() ||
+      E->SizeFlags.Contains(sfFixedHeight) || E->SizeFlags.Contains(sfDefiniteHeight) || !E->CollapsibleMargin(2) ||
+      AvoidsFloats(E))
+    return E->MarginBottom;
+  const THtLineInfo& last = E->SelfFlow->Lines.back();
+  if (!last.IsBlock) return 0;
+  TElement* c = E->Count() > 0 ? E->GetChild(E->Count() - 1) : nullptr;
+  while (c && (c->IsText() || c->TagType == htComment)) c = c->Previous();
+  if (!c || c->LineBlocks->Count() != 1 || c->LineBlocks->GetBlock(0) != last.FirstBox) return -1;
+  return c->MarginSet(2) ? c->MarginBottom : 0.0f;
+}
+
 // The nearest sibling element of E (Forward: after it) that is not text: the blank text between blocks has no line of its own.
 TElement* SiblingBlock(TElement* E, bool Forward) {
   for (TElement* s = Forward ? E->Next() : E->Previous(); s; s = Forward ? s->Next() : s->Previous())
@@ -747,7 +765,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // At the flow's end that block's line gave back the part of its margin
   // that passes out through the parent's edge; the run's last gives back
   // as much where its margin is the same.
-  float oldEndMargin = -1, oldStartMargin = -1, givenBack = 0;
+  float oldEndMargin = -1, oldStartMargin = -1, givenBack = 0, oldMet = 0;
   auto runBlock = [&](THtLineBlock* R, int Line) {
     return KeptMargins && R->Line == Line && f->Lines[static_cast<size_t>(Line)].FirstBox == R && R->E &&
            std::find(blocks.begin(), blocks.end(), R->E) != blocks.end();
@@ -756,6 +774,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     if (!r || r->Line < L0 || r->Line >= L1) return Refuse(brRefused);
     if (runBlock(r, L1 - 1)) {
       oldEndMargin = r->E->MarginBottom;
+      oldMet = MarginMetAfter(r->E);
       if (!after) givenBack = BlockLineHeight(r->E, r->E->OuterRect.Height()) - f->Lines[static_cast<size_t>(L1 - 1)].Height;
     }
     if (!before && runBlock(r, 0)) oldStartMargin = r->E->MarginTop;
@@ -772,7 +791,11 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // own margin alone must give: not one passing up from its first child
   // (shared with the old margin), a negative one, or margins collapsing
   // through an empty block (the one after it would move by more).
-  const bool endKnown = oldEndMargin > kEps && Near(f->Lines[static_cast<size_t>(L1 - 1)].BottomMargin, 0);
+  // A last block of no bottom margin of its own ends in the one its last
+  // child passes out, which the next one's collapse met: that too stays
+  // where the run ends in it again.
+  const bool endKnown = (oldEndMargin > kEps || (after && Near(oldEndMargin, 0) && oldMet >= 0)) &&
+                        Near(f->Lines[static_cast<size_t>(L1 - 1)].BottomMargin, 0);
   const float oldEnd = L1 > L0 ? f->Lines[static_cast<size_t>(L1 - 1)].Y + f->Lines[static_cast<size_t>(L1 - 1)].Height
                                : 0.0f;
   const bool nextPlain = next && next->MarginTop >= 0 && next->InnerHeight > kEps && !StartsWithMargin(next);
@@ -868,7 +891,8 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // The next block's top margin meets the run's last bottom margin.
   f->Line = L;
   f->CurrentY = y;
-  const bool sameEnd = endKnown && Near(blocks.back()->MarginBottom, oldEndMargin);
+  const bool sameEnd = endKnown && Near(blocks.back()->MarginBottom, oldEndMargin) &&
+                       Near(MarginMetAfter(blocks.back()), oldMet);
   bool sameStart = before || Near(blocks.front()->MarginTop, oldStartMargin);
   size_t level = 0;
   for (TElement* a = p; sameStart && a && !before; a = a->Parent(), ++level)
