@@ -66,6 +66,33 @@ class LocalRelayoutTest : public EditTest {
     EXPECT_FLOAT_EQ(height, Doc()->ContentHeight);
     EXPECT_EQ(documentHeight, Doc()->DocumentHeight);
   }
+
+  // Page loaded, the caret at the start of Text (at its end where AtEnd),
+  // Key pressed: the key changes the document with no whole layout (where
+  // Local; the refusing check named otherwise), the boxes are a whole
+  // layout's, and its Undo gives back the document before the key, boxes
+  // again a whole layout's.
+  void ExpectAKeyLaysOutNoWholePage(const String& Page, const char16_t* Text, bool AtEnd,
+                                    const std::function<void()>& Key, bool Local = true) {
+    LoadBody(Page);
+    Paint();
+    TTextElement* t = TextOf(Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, AtEnd ? t->LastChar() + 1 : t->FirstChar(), true, false);
+    const String before = BodyHTML();
+    RelayoutRefusal = {};
+    const TCost cost = Cost(Key);
+    EXPECT_NE(BodyHTML(), before);
+    if (Local) {
+      EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                 << RelayoutRefusal.Line;
+    }
+    ExpectAWholePassAgrees();
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    ExpectAWholePassAgrees();
+  }
 };
 
 // Enter at a paragraph's end and in its middle, Backspace at its start
@@ -710,20 +737,7 @@ TEST_F(LocalRelayoutTest, BackspaceAtAListItemsStartLaysOutNoWholePage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    LoadBody(style + c.Fixture);
-    Paint();
-    TTextElement* t = TextOf(c.Text);
-    ASSERT_NE(t, nullptr);
-    editor->CarettoElement(t, t->FirstChar(), true, false);
-    const String before = BodyHTML();
-    const TCost cost = Cost([&] { editor->DeletePreviousChar(); });
-    EXPECT_NE(BodyHTML(), before);
-    EXPECT_EQ(cost.Layouts, 0);
-    ExpectAWholePassAgrees();
-    Paint();
-    editor->Undo();
-    EXPECT_EQ(BodyHTML(), before);
-    ExpectAWholePassAgrees();
+    ExpectAKeyLaysOutNoWholePage(style + c.Fixture, c.Text, false, [&] { editor->DeletePreviousChar(); });
   }
 }
 
@@ -746,20 +760,7 @@ TEST_F(LocalRelayoutTest, BackspaceRemovingTheElementBeforeLaysOutNoWholePage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    LoadBody(style + c.Fixture);
-    Paint();
-    TTextElement* t = TextOf(c.Text);
-    ASSERT_NE(t, nullptr);
-    editor->CarettoElement(t, t->FirstChar(), true, false);
-    const String before = BodyHTML();
-    const TCost cost = Cost([&] { editor->DeletePreviousChar(); });
-    EXPECT_NE(BodyHTML(), before);
-    EXPECT_EQ(cost.Layouts, 0);
-    ExpectAWholePassAgrees();
-    Paint();
-    editor->Undo();
-    EXPECT_EQ(BodyHTML(), before);
-    ExpectAWholePassAgrees();
+    ExpectAKeyLaysOutNoWholePage(style + c.Fixture, c.Text, false, [&] { editor->DeletePreviousChar(); });
   }
 }
 
@@ -790,25 +791,12 @@ TEST_F(LocalRelayoutTest, EnterAtTheEdgesOfItsParentsLaysOutNoWholePage) {
   for (const char16_t* style : {u"", u"<style>p,ul,section{margin:16px 0} h2{margin:18px 0}</style>"}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.Name) + (*style ? " with margins" : ""));
-      LoadBody(style + String(c.Fixture));
-      Paint();
-      TTextElement* t = TextOf(c.Text);
-      ASSERT_NE(t, nullptr);
-      editor->CarettoElement(t, t->LastChar() + 1, true, false);
-      const String before = BodyHTML();
-      RelayoutRefusal = {};
-      const TCost cost = Cost([&] {
+      ExpectAKeyLaysOutNoWholePage(style + String(c.Fixture), c.Text, true, [&] {
         uint16_t key = vkReturn;
         char16_t ch = 0;
         editor->KeyDown(key, ch, {});
         editor->KeyUp(key, ch, {});
       });
-      EXPECT_NE(BodyHTML(), before);
-      EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
-                                 << RelayoutRefusal.Line;
-      ExpectAWholePassAgrees();
-      editor->Undo();
-      EXPECT_EQ(BodyHTML(), before);
     }
   }
 }
@@ -998,22 +986,7 @@ TEST_F(LocalRelayoutTest, BackspaceJoiningAcrossTheBodysChildrenLaysOutNoWholePa
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    LoadBody(style + c.Fixture);
-    Paint();
-    TTextElement* t = TextOf(c.Text);
-    ASSERT_NE(t, nullptr);
-    editor->CarettoElement(t, t->FirstChar(), true, false);
-    const String before = BodyHTML();
-    const TCost cost = Cost([&] { editor->DeletePreviousChar(); });
-    EXPECT_NE(BodyHTML(), before);
-    if (c.Local) {
-      EXPECT_EQ(cost.Layouts, 0);
-    }
-    ExpectAWholePassAgrees();
-    Paint();
-    editor->Undo();
-    EXPECT_EQ(BodyHTML(), before);
-    ExpectAWholePassAgrees();
+    ExpectAKeyLaysOutNoWholePage(style + c.Fixture, c.Text, false, [&] { editor->DeletePreviousChar(); }, c.Local);
   }
 }
 
