@@ -990,5 +990,25 @@ TEST_F(LocalRelayoutTest, BackspaceJoiningAcrossTheBodysChildrenLaysOutNoWholePa
   }
 }
 
+// Backspace at the start of a heading joins it into the block before: the
+// inline elements it holds take the receiving block's font, so their runs
+// must be measured again with the new metrics, however deep they nest.
+TEST_F(LocalRelayoutTest, BackspaceJoiningAHeadingMeasuresItsInlineElementsAgain) {
+  const struct {
+    const char* Name;
+    const char16_t* Fixture;
+  } cases[] = {
+      {"code and span into a paragraph", u"<p>a1</p><h1>b1 <code><span>x</span></code></h1><p>z</p>"},
+      {"b into a paragraph", u"<p>a1</p><h1>b1 <b>x</b></h1><p>z</p>"},
+      {"a link in bold into a paragraph", u"<p>a1</p><h1>b1 <b><a href=\"#\">x</a></b> y</h1><p>z</p>"},
+      {"span in code into a list item", u"<ul><li>a1</li></ul><h1>b1 <code><span>x</span></code></h1><p>z</p>"},
+      {"span in a link into a list item", u"<ul><li>a1</li></ul><h1>b1 <a href=\"#\"><span>x</span></a></h1><p>z</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyLaysOutNoWholePage(c.Fixture, u"b1 ", false, [&] { editor->DeletePreviousChar(); });
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

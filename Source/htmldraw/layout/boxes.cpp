@@ -293,9 +293,11 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     if (const int children = Count(); children > 0 || Before || After) {
       // The box is as high as a line of its font: the first child's when it
       // is text, else its own style's (also when only generated content
-      // fills it).
+      // fills it). A text styled again since it took its font (its block
+      // joined another) is not measured yet: its font is the old style's.
       THtFont* font = nullptr;
-      if (auto* t = children > 0 ? ObjectAs<TTextElement>(GetChild(0)) : nullptr; t && t->Font)
+      if (auto* t = children > 0 ? ObjectAs<TTextElement>(GetChild(0)) : nullptr;
+          t && t->Font && !t->TextFlags.Contains(tfFontChanged))
         font = t->Font;
       else if (auto* es = AsElementStyle(FStyle))
         font = es->GetFont();
