@@ -1010,5 +1010,43 @@ TEST_F(LocalRelayoutTest, BackspaceJoiningAHeadingMeasuresItsInlineElementsAgain
   }
 }
 
+// Enter at the end of the body's last block, a footer after the page's
+// paragraphs: the new paragraph's bottom margin stays inside the body,
+// which grows by it where the footer's ended its content, and the page's
+// extent follows. No whole layout, the boxes and the page's extent are a
+// whole layout's, and Undo puts the body back.
+TEST_F(LocalRelayoutTest, EnterAfterTheBodysLastBlockLaysOutNoWholePage) {
+  const struct {
+    const char* Name;
+    const char16_t* Fixture;
+  } cases[] = {
+      {"a footer of no margin", u"<div class=\"footer\">f</div>"},
+      {"a footer with a bottom margin", u"<div class=\"footer\" style=\"margin-bottom:5px\">f</div>"},
+      {"a footer with a larger bottom margin", u"<div class=\"footer\" style=\"margin-bottom:30px\">f</div>"},
+  };
+  const struct {
+    const char* Name;
+    const char16_t* Style;
+  } bodies[] = {
+      {"body with a margin", u"body{margin:8px}"},
+      {"body with a bottom padding", u"body{margin:8px;padding:0 0 12px}"},
+      {"body of no margin", u"body{margin:0}"},
+  };
+  // A page shorter than the view, which the body fills, and a longer one.
+  for (const char16_t* filler : {u"", u"<div style=\"height:1500px\"></div>"})
+    for (const auto& b : bodies)
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + ", " + b.Name + (*filler ? ", a long page" : ""));
+        const String page =
+            String(u"<style>p{margin:16px 0} ") + b.Style + u"</style><p>a</p><div><p>b</p></div>" + filler + c.Fixture;
+        ExpectAKeyLaysOutNoWholePage(page, u"f", true, [&] {
+          uint16_t key = vkReturn;
+          char16_t ch = 0;
+          editor->KeyDown(key, ch, {});
+          editor->KeyUp(key, ch, {});
+        });
+      }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -415,7 +415,9 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   // Old's line shows which only when Old has a bottom margin.
   if (Old->InnerHeight <= kEps) return Refuse();
   if (last) {
-    if (Old->MarginBottom <= kEps) return Refuse();
+    // No margin passes out through the body: New's stays on its line
+    // inside it, and the body and the page grow by it.
+    if (Old->MarginBottom <= kEps) return p == Body() || Refuse();
     if (std::fabs(line.Height - full) <= lineEps) return true;
     const float own = p->FStyle && p->FStyle->GeneralProps.Contains(cgMargin) ? p->FStyle->MarginBottom().ToPixels() : 0;
     return Near(p->MarginBottom, std::max(own, Old->MarginBottom)) &&
