@@ -15,24 +15,13 @@
 #include "htcanvasfmx/canvasfmx.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmldraw/paint/linepaint.h"
+#include "support/bitmap_pixels.h"
 #include "support/engine.h"
 
 namespace ht::test {
 namespace {
 
 constexpr int kWidth = 400, kHeight = 300;
-
-std::vector<uint32_t> Pixels(TBitmap* B) {
-  std::vector<uint32_t> px;
-  TBitmapData d;
-  if (!B || !B->Map(d)) return px;
-  for (int y = 0; y < B->Height(); ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(d.ScanLine(y));
-    px.insert(px.end(), row, row + B->Width());
-  }
-  B->Unmap();
-  return px;
-}
 
 // The first row (from the top) where two pictures differ, or -1.
 int FirstDifferentRow(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B, int Width) {

@@ -12,6 +12,7 @@
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/linetypes.h"
 #include "htmldraw/layout/refusal.h"
+#include "support/bitmap_pixels.h"
 #include "support/box_dump.h"
 
 namespace ht::test {
@@ -536,22 +537,11 @@ TEST_F(LocalRelayoutTest, APasteLaysOutTheBlocksItInsertsAndSplits) {
 // (the rows below moved) is the one a whole repaint gives.
 TEST_F(LocalRelayoutTest, AJoinInTheBodyRecordsAndPutsBackTheTwoParagraphsAlone) {
   enum TKey { kBackspace, kDelete };
-  const auto bitmapRows = [](TBitmap* B) {
-    std::vector<uint32_t> px;
-    TBitmapData d;
-    if (!B || !B->Map(d)) return px;
-    for (int y = 0; y < B->Height(); ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(d.ScanLine(y));
-      px.insert(px.end(), row, row + B->Width());
-    }
-    B->Unmap();
-    return px;
-  };
   // The damage painted into the kept picture, against a whole repaint.
   const auto expectPaintAsWhole = [&] {
-    const std::vector<uint32_t> damaged = bitmapRows(HP().PaintFormDamage(form.get()));
+    const std::vector<uint32_t> damaged = Pixels(HP().PaintFormDamage(form.get()));
     Doc()->PictureChanged();
-    const std::vector<uint32_t> whole = bitmapRows(Paint());
+    const std::vector<uint32_t> whole = Pixels(Paint());
     ASSERT_FALSE(whole.empty());
     EXPECT_TRUE(damaged == whole) << "the painted damage differs from a whole repaint";
   };

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "framework/bitmap.h"
 
@@ -14,6 +15,19 @@ inline uint32_t Pixel(TBitmap& B, int X, int Y) {
   if (!B.Map(d) || X < 0 || Y < 0 || X >= d.Width || Y >= d.Height) return 0xDEADBEEF;
   const uint8_t* p = d.ScanLine(Y) + 4 * X;
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Every pixel of B, rows top to bottom; empty for no bitmap.
+inline std::vector<uint32_t> Pixels(TBitmap* B) {
+  std::vector<uint32_t> px;
+  TBitmapData d;
+  if (!B || !B->Map(d)) return px;
+  for (int y = 0; y < B->Height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(d.ScanLine(y));
+    px.insert(px.end(), row, row + B->Width());
+  }
+  B->Unmap();
+  return px;
 }
 
 // Every channel of A within Tolerance of B's.
