@@ -296,6 +296,31 @@ TEST_F(LinkItem, CancelOrNoCaretChangesNothingAndTheButtonShowsWithASelection) {
   EXPECT_TRUE(cls->IsApplicable(editor, false));
 }
 
+// An empty URL outside a word would make a link with no text, which no one
+// could see or edit again: nothing is inserted, no undo state, no event. In
+// a word the word keeps its text and gets the (empty) link.
+TEST_F(LinkItem, AnEmptyUrlOutsideAWordInsertsNothing) {
+  struct Case {
+    int Pos;
+    const char16_t* Expected;  // null: unchanged
+  } cases[] = {{6, nullptr}, {9, u"<p>one , <a href=\"\" title=\"a\">two</a></p>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Pos);
+    LoadBody(u"<p>one , two</p>");
+    const String before = BodyHTML();
+    const int undos = Undos();
+    events.clear();
+    editor->CarettoElement(Text(0), c.Pos, true, false);
+    Ask(std::vector<String>{u"", u"a", u""});
+    Link()->OnClick(nullptr, mbLeft, {});
+    EXPECT_EQ(BodyHTML(), c.Expected ? String(c.Expected) : before);
+    EXPECT_EQ(Undos(), undos + (c.Expected ? 1 : 0));
+    EXPECT_EQ(events.size(), c.Expected ? 1u : 0u);
+    EXPECT_FALSE(editor->CaretDisabled());
+    EXPECT_TRUE(editor->Selection()->Empty());
+  }
+}
+
 // Values with every markup character, line breaks, U+0000, lone surrogates
 // and 100,000 characters come back from the document's own HTML, on a new
 // link and on an edited one.

@@ -266,6 +266,12 @@ void THtEditContextLink::NewLink(const String& Url, const String& Title, const S
   };
   try {
     if (wasEmpty) ed->SelectWordAtCursor();
+    if (sel->Empty() && Url.empty()) {
+      // A link whose text is its empty URL would be an invisible element no
+      // one could click, select or edit again: nothing is inserted.
+      finish();
+      return;
+    }
     if (sel->Empty()) {
       ed->AddHTMLAtCursor(u"<a " + attrs + u">" + HtmlEscape(Url) + u"</a>");
     } else {
