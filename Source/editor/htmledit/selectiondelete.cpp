@@ -188,8 +188,10 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       // placeholder of its own, so the snapshot holds the cell.
       if (sel->StartElement != sel->EndElement)
         if (TElement* cell = blocktree::NearestAncestor(top, {u"td", u"th"})) top = cell;
-      // A deletion that leaves the body no line gives it a new paragraph.
-      if (CoversLines(sel, FDoc->Body())) top = FDoc->Body();
+      // A deletion that leaves the body no line gives it a new paragraph:
+      // so does one on a page with no line at all (formulas only).
+      TElement* firstLine = FDoc->Body()->NextLineElement();
+      if (CoversLines(sel, FDoc->Body()) || !firstLine || !InDocument(firstLine, FDoc->Body())) top = FDoc->Body();
       // A block whose whole content goes may go with it: the snapshot
       // holds the place it leaves (an undo of the block alone would
       // replace what then stands there).
