@@ -140,17 +140,16 @@ void KeepLeadingSpace(TTextElement* T, int& CaretChar) {
   CaretChar = 1;
 }
 
+}  // namespace
+
 bool LeadingBlankText(TElement* Body) {
   return Body && Body->Count() > 0 && Body->GetChild(0)->IsText() && IsBlank(Body->GetChild(0)->Content());
 }
 
-// The text leading the body, when it begins with blanks.
 TTextElement* BlankLedText(TElement* Body) {
   auto* t = ObjectAs<TTextElement>(Body && Body->Count() > 0 ? Body->GetChild(0) : nullptr);
   return t && !t->IsLineBreak() && LeadingBlanks(t->Content()) > 0 && !IsBlank(t->Content()) ? t : nullptr;
 }
-
-}  // namespace
 
 void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, bool DoRefresh) {
   if (!FDoc || !CanEdit()) return;
