@@ -95,6 +95,12 @@ TEST_F(SelectionCssTest, ClearSelectionFormatting) {
        0, Clear(), u"<p>ab<img src=\"i.png\" style=\"width:10px;height:10px;\"/>cd</p>", 1},
       {u"a single child's parent loses its style", u"<p>x <a href=\"h\" style=\"color:red\">abc</a> y</p>",
        {1, 1, 1, 4}, -1, 0, Clear(), u"<p>x <a href=\"h\">abc</a> y</p>", 1},
+      // Unwrapped at the head of the body, blanks would lead it: read
+      // again, a page drops them, and they show nothing.
+      {u"blanks heading a text that comes to lead the body", u"<s>\n ab</s><p>c</p>", {0, 1, 0, 5}, -1, 0, Clear(),
+       u"ab<p>c</p>", 1},
+      {u"a blank text that comes to lead the body", u"<b> <i>y</i></b><p>c</p>", {1, 1, 1, 2}, -1, 0, Clear(),
+       u"y<p>c</p>", 1},
   };
   for (const FormatCase& c : cases) Run(c);
   LoadBody(u"<p>abc</p>");

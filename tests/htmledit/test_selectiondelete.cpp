@@ -27,14 +27,14 @@ class SelectionDeleteTest : public EditTest {
     sel->EndPos = R.EndPos;
     sel->SetEndElement(Text(R.EndText));
   }
-  // The first image selected whole, then deleted.
-  std::function<void(THtmlEditor*)> SelectImage() {
-    return [this](THtmlEditor* E) {
+  // The first image (or element of Tag) selected whole, then deleted.
+  std::function<void(THtmlEditor*)> SelectImage(const char16_t* Tag = u"img") {
+    return [this, Tag](THtmlEditor* E) {
       TDocSelection* sel = Doc()->Selection;
       sel->StartPos = 1;
-      sel->SetStartElement(ByTag(u"img"));
+      sel->SetStartElement(ByTag(Tag));
       sel->EndPos = 2;
-      sel->SetEndElement(ByTag(u"img"));
+      sel->SetEndElement(ByTag(Tag));
       E->DeleteSelection(true, true, true);
     };
   }
@@ -85,6 +85,10 @@ TEST_F(SelectionDeleteTest, Ranges) {
        u"<img src=\"i.png\" width=\"8\" height=\"8\" style=\"display:block\"></div>", -1, 0, SelectImage(),
        u"<p></p><div><img height=\"8\" src=\"i.png\" style=\"display:block\" width=\"8\"/></div><p>&nbsp;</p>", -1,
        nullptr, 1},
+      // A page of formulas has no line: the paragraph it receives goes
+      // with the Undo too.
+      {u"a formula on a page with no line", u"<div><math><mi>ab</mi></math></div><div><math><mi>cd</mi></math></div>",
+       -1, 0, SelectImage(u"math"), u"<div></div><div><math><mi>cd</mi></math></div><p>&nbsp;</p>", -1, nullptr, 1},
       // Read again, a page drops the blank text that would lead its body.
       {u"the body's first blocks, blank text after them", u"<li>a</li><li>b</li>\n<li>c</li>", -1, 0,
        Delete({0, 1, 1, 2}), u"<li>c</li>", -1, nullptr, 1},

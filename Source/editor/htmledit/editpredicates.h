@@ -46,5 +46,10 @@ bool IsPlaceholder(THtNode* Node);
 bool InDocument(const THtNode* Node, const THtNode* Root);
 // Whether every line of Body lies in E (selectiondelete.cpp).
 bool HoldsAllLines(TElement* Body, TElement* E);
+// Body begins with a blank text; with a text whose head is blanks
+// (selectiondelete.cpp). A page read again drops either.
+bool LeadingBlankText(TElement* Body);
+class TTextElement;
+TTextElement* BlankLedText(TElement* Body);
 
 }  // namespace ht

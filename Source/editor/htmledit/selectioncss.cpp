@@ -156,6 +156,34 @@ String SentenceOrWordCase(const String& S, TTextCaseAction Action, TCaseState& S
   return r;
 }
 
+// Blanks that an unwrapped tag held at the head of the body now lead it:
+// they show nothing, and a page read again drops them, so they go, as
+// after a deletion. The caret and the selection keep their characters;
+// true when the caret stood in a blank text that went.
+bool DropBodyHeadBlanks(THtmlEditor& Ed) {
+  TElement* body = Ed.Doc()->Body();
+  TDocSelection* sel = Ed.Doc()->Selection;
+  bool caretGone = false;
+  while (body->Count() > 0 && LeadingBlankText(body)) {
+    TElement* t = body->GetChild(0);
+    if (t == Ed.fCurrent) {
+      Ed.fCurrent = nullptr;
+      caretGone = true;
+    }
+    body->DeleteChild(t);
+  }
+  TTextElement* t = BlankLedText(body);
+  if (!t) return caretGone;
+  String c = t->Content();
+  int blanks = 0;
+  while (blanks < static_cast<int>(c.size()) && c[blanks] >= u'\t' && c[blanks] <= u' ') ++blanks;
+  t->SetContent(c.erase(0, static_cast<size_t>(blanks)));
+  if (t == Ed.fCurrent) Ed.Caret.CurrentChar = std::max(1, Ed.Caret.CurrentChar - blanks);
+  if (sel->StartElement == t) sel->StartPos = std::max(1, sel->StartPos - blanks);
+  if (sel->EndElement == t) sel->EndPos = std::max(1, sel->EndPos - blanks);
+  return caretGone;
+}
+
 }  // namespace
 
 // --- cells ---
@@ -356,7 +384,6 @@ void THtmlEditor::ClearSelectionFormatting() {
   TDocSelection* sel = Selection();
   if (!sel || !FDoc || sel->Empty()) return;
   const int before = History->Count();
-  History->AddState(sel->TopElement(), eopOther);
   static const std::initializer_list<const char16_t*> kTags = {
       u"b", u"i", u"u", u"s", u"span", u"font", u"small", u"ins", u"del", u"strike", u"em", u"sub", u"sup"};
   static const char16_t* const kProps[] = {u"font-weight", u"font-size",  u"text-decoration",
@@ -368,6 +395,14 @@ void THtmlEditor::ClearSelectionFormatting() {
       if (p->FirstNonEmptyChild() != start || !AmongTags(p->Tag(), kTags) || !sel->InSelection(DeepLast(p))) break;
       start = p;
     }
+  // Unwrapping the selection's whole formatting changes the parent of the
+  // outermost tag, which may lie above the selection's top.
+  TElement* scope = sel->TopElement();
+  if (TElement* p = start->Parent())
+    while (scope->Parent() && !InDocument(p, scope)) scope = scope->Parent();
+  History->AddState(scope, eopOther);
+  TElement* body = FDoc->Body();
+  const bool blankLed = LeadingBlankText(body) || BlankLedText(body);
   bool changed = false;
   for (TElement* e = start; e;) {
     if (AmongTags(e->Tag(), kTags) && e->Parent()) {
@@ -396,10 +431,12 @@ void THtmlEditor::ClearSelectionFormatting() {
     while (History->Count() > before) History->DeleteLastState();
     return;
   }
+  const bool caretGone = !blankLed && DropBodyHeadBlanks(*this);
   RedoHistory->Clear();
   SetModified(true);
   DisableCaret();
   Refresh(true);
+  if (caretGone) CaretStart();
   EnableCaret();
 }
 

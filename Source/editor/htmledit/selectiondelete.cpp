@@ -140,17 +140,16 @@ void KeepLeadingSpace(TTextElement* T, int& CaretChar) {
   CaretChar = 1;
 }
 
+}  // namespace
+
 bool LeadingBlankText(TElement* Body) {
   return Body && Body->Count() > 0 && Body->GetChild(0)->IsText() && IsBlank(Body->GetChild(0)->Content());
 }
 
-// The text leading the body, when it begins with blanks.
 TTextElement* BlankLedText(TElement* Body) {
   auto* t = ObjectAs<TTextElement>(Body && Body->Count() > 0 ? Body->GetChild(0) : nullptr);
   return t && !t->IsLineBreak() && LeadingBlanks(t->Content()) > 0 && !IsBlank(t->Content()) ? t : nullptr;
 }
-
-}  // namespace
 
 void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, bool DoRefresh) {
   if (!FDoc || !CanEdit()) return;
@@ -188,8 +187,10 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       // placeholder of its own, so the snapshot holds the cell.
       if (sel->StartElement != sel->EndElement)
         if (TElement* cell = blocktree::NearestAncestor(top, {u"td", u"th"})) top = cell;
-      // A deletion that leaves the body no line gives it a new paragraph.
-      if (CoversLines(sel, FDoc->Body())) top = FDoc->Body();
+      // A deletion that leaves the body no line gives it a new paragraph:
+      // so does one on a page with no line at all (formulas only).
+      TElement* firstLine = FDoc->Body()->NextLineElement();
+      if (CoversLines(sel, FDoc->Body()) || !firstLine || !InDocument(firstLine, FDoc->Body())) top = FDoc->Body();
       // A block whose whole content goes may go with it: the snapshot
       // holds the place it leaves (an undo of the block alone would
       // replace what then stands there).
