@@ -13,6 +13,7 @@
 // parts).
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "../tests/htmledit/table_model_check.h"
@@ -80,7 +81,9 @@ bool TablesClean(THtDocument* D) {
   return true;
 }
 
-void CheckInvariants(THtmlEditor* Ed, bool WasClean, bool Applied) {
+// Parsed: the last body parsed again; a step that left the body as it was
+// (a selection, a command with nothing to act on) is not parsed twice.
+void CheckInvariants(THtmlEditor* Ed, bool WasClean, bool Applied, String& Parsed) {
   THtDocument* d = Ed->Doc();
   if (!d) return;
   if (TElement* c = Ed->Current()) CHECK(InTree(d, c));
@@ -99,9 +102,11 @@ void CheckInvariants(THtmlEditor* Ed, bool WasClean, bool Applied) {
   if (WasClean) CHECK(TablesClean(d));
   if (Applied)
     for (TElement* e = d->Body(); e; e = e->NextElement()) CHECK(!e->HasClass(u"_added") && !e->HasClass(u"_deleted"));
-  const String body = d->Body()->InnerHTML();
+  String body = d->Body()->InnerHTML();
+  if (body == Parsed) return;
   TOwned<THtmlNode> again = MakeOwned<THtmlNode>();
   again->Parse(body);
+  Parsed = std::move(body);
 }
 
 void SelectText(THtmlEditor* Ed, TInput& In) {
@@ -226,6 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // the undo is judged on pages whose tables read as tables and that hold
   // no second page.
   const bool judged = TablePartsInPlace(ed->Doc()) && !HoldsSecondSkeleton(ed->Doc());
+  String parsed;
   for (int steps = 0; commands.More() && steps < 12; ++steps) {
     const bool clean = TablesClean(ed->Doc());
     bool applied = false;
@@ -240,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       fwrite(b.data(), 1, b.size(), stderr);
       fprintf(stderr, "\n");
     }
-    CheckInvariants(ed, clean, applied);
+    CheckInvariants(ed, clean, applied, parsed);
   }
   while (ed->CanUndo()) {
     ed->Undo();

@@ -16,6 +16,7 @@
 #include "../tests/support/engine_startup.h"
 #include "editorfuzz.h"
 #include "editor/htmledit/htmledit.h"
+#include "editor/htmledit/localrefresh.h"
 #include "framework/framework.h"
 #include "framework/inputstate.h"
 
@@ -85,7 +86,9 @@ void EditTree(THtmlEditor* Ed, TInput& In) {
   const auto op = static_cast<THtEditorOperation>(In.Next() % 4);
   const bool group = In.Next() & 1;
   const uint8_t change = In.Next() % 4;
-  Ed->DocChanged(change <= 1 && e->Parent() ? e->Parent() : e, op, group);
+  TElement* scope = change <= 1 && e->Parent() ? e->Parent() : e;
+  Ed->DocChanged(scope, op, group);
+  NoteStylesPendingAtCommand(*Ed);
   switch (change) {
     case 0:
       if (e != d->Body() && e->Parent()) {
@@ -102,7 +105,16 @@ void EditTree(THtmlEditor* Ed, TInput& In) {
     default:
       if (e->Count() > 0) e->DeleteChild(e->GetChild(0));
   }
-  Ed->Refresh(false);
+  // The block that holds the change is styled and laid out again, as a
+  // command's deletion does it (the whole page where that is not sound):
+  // a whole refresh here was a fifth of the run.
+  auto display = [](const TElement* E) { return E->FStyle ? E->FStyle->fDisplay : dsInline; };
+  TElement* block = scope;
+  while (block->Parent() && (display(block) == dsInline || display(block) == dsInlineBlock)) block = block->Parent();
+  if (display(block) == dsBlock || display(block) == dsListItem)
+    RefreshWithin(*Ed, block, false);
+  else
+    Ed->Refresh(false);
 }
 
 void Step(THtmlEditor* Ed, TInput& In) {
@@ -171,7 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ed->SetFocus();
   ed->HTML()->SetText(html);
   CheckInvariants(ed);
-  for (int steps = 0; commands.More() && steps < 200; ++steps) {
+  // A run keeps to 64 steps: a caret lost by an edit and an undo shows in
+  // the few steps around them, and libFuzzer tries three times as many
+  // runs of that length.
+  for (int steps = 0; commands.More() && steps < 64; ++steps) {
     try {
       Step(ed, commands);
     } catch (const EHtmlEditorException&) {

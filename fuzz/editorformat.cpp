@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "../tests/support/engine_startup.h"
@@ -40,7 +41,10 @@ String Generated(uint8_t Kind) {
   return s + u"</body></html>";
 }
 
-void CheckInvariants(THtmlEditor* Ed, bool RoundTrips) {
+// Checked: the last body that read back as itself; a step that left the
+// body as it was (a selection, a style set for the next key) is not read
+// back again.
+void CheckInvariants(THtmlEditor* Ed, bool RoundTrips, String& Checked) {
   THtDocument* d = Ed->Doc();
   if (!d) return;
   if (TElement* c = Ed->Current()) {
@@ -55,8 +59,10 @@ void CheckInvariants(THtmlEditor* Ed, bool RoundTrips) {
   if (sel->StartElement) CHECK(InTree(d, sel->StartElement));
   if (sel->EndElement) CHECK(InTree(d, sel->EndElement));
   if (RoundTrips && WithinReaderDepth(d)) {
-    const String html = d->Body()->InnerHTML();
+    String html = d->Body()->InnerHTML();
+    if (html == Checked) return;
     CHECK(Reread(html) == html);
+    Checked = std::move(html);
   }
 }
 
@@ -149,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   THtDocument* d = ed->Doc();
   const String loaded = d && d->Body() ? d->Body()->InnerHTML() : String();
   const bool roundTrips = d && d->Body() && Reread(loaded) == loaded && TablePartsInPlace(d);
-  CheckInvariants(ed, false);
+  String checked = loaded;
+  CheckInvariants(ed, false, checked);
   const bool trace = getenv("EDITORFORMAT_TRACE") != nullptr;
   for (int steps = 0; commands.More() && steps < 20; ++steps) {
     if (trace) fprintf(stderr, "op %d\n", commands.P[commands.I] % 12);
@@ -163,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       fwrite(b.data(), 1, b.size(), stderr);
       fprintf(stderr, "\n");
     }
-    CheckInvariants(ed, roundTrips);
+    CheckInvariants(ed, roundTrips, checked);
   }
   return 0;
 }

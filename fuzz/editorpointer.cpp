@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "editorfuzz.h"
 #include "editor/htmledit/htmledit.h"
@@ -94,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ed->OnGetImage = [](THtDocument*, const String&, TElement*) { return THtBytes(); };
   ed->HTML()->SetText(html);
   HeadlessPlatform().PaintForm(form.get());
+  // Most steps change no text (moves, presses beside the text): the body
+  // is parsed again only when it changed.
+  String parsed;
   for (int steps = 0; commands.More() && steps < 20; ++steps) {
     try {
       Step(ed, form.get(), commands);
@@ -102,8 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     THtDocument* d = ed->Doc();
     CHECK(d && d->Body());
     if (TElement* c = ed->Current()) CHECK(InTree(d, c));
+    String body = d->Body()->InnerHTML();
+    if (body == parsed) continue;
     TOwned<THtmlNode> again = MakeOwned<THtmlNode>();
-    again->Parse(d->Body()->InnerHTML());
+    again->Parse(body);
+    parsed = std::move(body);
   }
   InputState().Reset();
   return 0;

@@ -1,10 +1,10 @@
 // Fuzz target of undo and redo over the whole editing set: the input's
 // first byte picks a starting document, the rest drives random editing
 // operations (typing, Enter, Backspace, Delete, selections typed over,
-// formatting, lists, paste, tables, block commands, the key map) in blocks
-// of 16. Undoing a block must give back the body before it, redoing it the
-// body after it; every state must be a tree that reads back unchanged, and
-// no exception may escape a command.
+// formatting, lists, paste, tables, block commands, the key map) in two
+// blocks of 4. Undoing a block must give back the body before it, redoing
+// it the body after it; every state must be a tree that reads back
+// unchanged, and no exception may escape a command.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,11 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return N <= 256 ? in.Next() % N : in.Next16() % N;
   });
   // Every operation is undone and redone as well, three editor commands
-  // with a relayout each: a run keeps to two blocks of 16 operations (the
-  // second starting from an edited page), which sequences longer than that
-  // rarely need, so that the fuzzer tries many more of them.
+  // with a relayout each, and checked by reading the body back: a run keeps
+  // to two blocks of 4 operations (the second starting from an edited
+  // page). A fault of undo shows in the few operations that set it up, and
+  // libFuzzer joins and lengthens what it finds: short runs let it try
+  // eight times as many of them.
   for (int blocks = 0; in.More() && blocks < 2; ++blocks)
-    if (!run.Block(16)) {
+    if (!run.Block(4)) {
       std::fprintf(stderr, "start %s:\n%s\n", start.Name, StringToUTF8(run.Failure()).c_str());
       std::abort();
     }

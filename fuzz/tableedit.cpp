@@ -6,10 +6,11 @@
 // col elements written, cell and column widths set, a table resized, the
 // text export. Indexes come from the bytes and reach past both ends, so
 // the steps' range errors are part of the run. After every step the
-// document is laid out (and painted now and then, and at the end), and
-// every table's model must hold: rows numbered in order and linked to
-// their table, every row of the tree in Header or Body, every placed cell
-// within the grid.
+// document is styled (which builds the tables' models again), laid out and
+// painted every sixth step and at the end (and laid out before a step that
+// reads the layout), and every table's model must hold: rows numbered in
+// order and linked to their table, every row of the tree in Header or Body,
+// every placed cell within the grid.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,14 @@ void CheckTables(THtDocument* Doc) {
     }
     CheckRowsOf(t, t, 0);
   }
+}
+
+// The style pass a layout starts with: it builds the models a step left
+// for the next pass.
+void Restyle(THtDocument* Doc) {
+  Doc->RecalcIndexes();
+  if (Doc->Changed) Doc->CalcStyle(Doc->Styles);
+  CheckTables(Doc);
 }
 
 void LayoutAndPaint(THtDocument* Doc, bool Paint) {
@@ -137,6 +146,13 @@ void Step(THtDocument* Doc, TTableElement* T, uint8_t Op, int A, int B) {
   }
 }
 
+// The steps that read the columns' laid-out widths: on a page laid out
+// since the last change, as a pointer that sizes a table finds it.
+bool ReadsLayout(uint8_t Op) {
+  const int op = Op % 20;
+  return op == 13 || op == 14 || op == 15 || op == 16;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -149,19 +165,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // Every step lays the page out again: a long page (the targets read
   // every test document as a seed) only slows the run down.
   doc->Parse(UTF8ToString(std::string_view(text, std::min<size_t>(htmlEnd, 1024))), heUTF16, 0);
-  LayoutAndPaint(doc.get(), true);
-  for (size_t i = htmlEnd + 1, steps = 0; i + 4 <= Size && steps < 24; i += 4, ++steps) {
+  LayoutAndPaint(doc.get(), false);
+  // A step that changes a table lays the document out itself, or marks it
+  // for the next pass: a whole layout of the harness's after every step
+  // cost three times what the steps did. A run keeps to 12 steps: a fault
+  // of the model shows in the few steps that set it up.
+  bool laidOut = true;
+  for (size_t i = htmlEnd + 1, steps = 0; i + 4 <= Size && steps < 12; i += 4, ++steps) {
     // Tables are looked up again every step: a step may delete one.
     const std::vector<TTableElement*> tables = Tables(doc.get());
     if (tables.empty()) break;
     TTableElement* t = tables[Data[i + 1] % tables.size()];
+    if (!laidOut && ReadsLayout(Data[i])) LayoutAndPaint(doc.get(), false);
+    const uint64_t pass = doc->LayoutPass;
     try {
       Step(doc.get(), t, Data[i], Data[i + 2], Data[i + 3]);
     } catch (const Exception&) {
       // Range errors and the column limit: the table stays as it was.
     }
-    // Painting every fourth step: the steps' layouts cost far less.
-    LayoutAndPaint(doc.get(), steps % 4 == 3);
+    // A step that laid the page out did so last.
+    laidOut = doc->LayoutPass != pass;
+    if (steps % 6 == 5) {
+      LayoutAndPaint(doc.get(), true);
+      laidOut = true;
+    } else {
+      Restyle(doc.get());
+    }
   }
   LayoutAndPaint(doc.get(), true);
   return 0;
