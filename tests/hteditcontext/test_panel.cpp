@@ -576,6 +576,62 @@ TEST_F(ContextPanelTest, ScreenScaledSelfElementAndActive) {
   EXPECT_FALSE(a->SelfElement()->HasClass(u"active"));
 }
 
+// An item whose state is a flag shown as the "active" class.
+class TFlagItem : public THtEditContextItem {
+  HT_CLASS(TFlagItem, THtEditContextItemClass)
+ public:
+  using THtEditContextItem::THtEditContextItem;
+  bool On = false;
+  String Render() override {
+    Id = u"flag";
+    return u"<div id=\"flag\" class=\"ecbutton\"><b>F</b></div>";
+  }
+  void UpdateState() override { SetActive(On); }
+};
+HT_IMPLEMENT_CLASS(TFlagItem, THtEditContextItemClassOf<TFlagItem>, THtEditContextItem)
+
+// Refreshing the items styles again only what they changed, and what it
+// shows is what a whole restyle of the toolbar shows.
+TEST_F(ContextPanelTest, UpdateItemsStateStylesOnlyWhatTheItemsChanged) {
+  for (const char16_t* name : {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"}) LogItem(panel.get(), name);
+  auto* flag = NewObject<TFlagItem>(panel.get());
+  panel->Add(flag);
+  panel->Show(100, 100);
+  THtDocument* d = panel->Document();
+  ASSERT_NE(d, nullptr);
+  int elements = 0;
+  for (TElement* e = d->NextElement(); e; e = e->NextElement()) ++elements;
+  const uint32_t plain = ElementById(u"flag")->GetChild(0)->FStyle->TextColor();
+  struct TCase {
+    bool On;
+    bool Restyles;  // the flag's element changes
+  };
+  for (const TCase& c : {TCase{false, false}, TCase{true, true}, TCase{true, false}, TCase{false, true}}) {
+    SCOPED_TRACE(c.On);
+    flag->On = c.On;
+    const int64_t before = TElement::StylesComputed;
+    panel->UpdateItemsState();
+    const int64_t styled = TElement::StylesComputed - before;
+    if (c.Restyles) {
+      EXPECT_GT(styled, 0);
+      EXPECT_LT(styled, elements / 2);
+    } else {
+      EXPECT_EQ(styled, 0);
+    }
+    // The bold text inside takes the button's colour.
+    TElement* b = ElementById(u"flag")->GetChild(0);
+    EXPECT_EQ(b->FStyle->TextColor() != plain, c.On);
+    std::vector<uint32_t> shown;
+    for (TElement* e = d->NextElement(); e; e = e->NextElement())
+      shown.push_back(e->FStyle ? e->FStyle->TextColor() : 0);
+    d->RecalcStyles();
+    std::vector<uint32_t> whole;
+    for (TElement* e = d->NextElement(); e; e = e->NextElement())
+      whole.push_back(e->FStyle ? e->FStyle->TextColor() : 0);
+    EXPECT_EQ(shown, whole);
+  }
+}
+
 TEST_F(ContextPanelTest, PaletteHasItsRowsAndItsSwatchesShowTheirColours) {
   TLogItem* a = LogItem(panel.get(), u"a");
   const String html = a->ColorPaletteHTML();

@@ -237,7 +237,10 @@ void THtEditContextPanel::UpdateItemsState() {
     if (!*alive) return;
   }
   if (THtDocument* d = Document()) {
-    d->RecalcStyles();
+    // Only what the items changed is styled again (a changed element marks
+    // itself and its subtree): a whole restyle of a large gallery after
+    // every click cost more than the click.
+    d->CalcStyle(d->Styles);
     d->NeedRepaint = true;
   }
 }
