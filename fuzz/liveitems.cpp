@@ -159,7 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   s.Ed->HTML()->SetText(html);
   s.Bar.reset(NewObject<THtEditContextPanel>(s.Ed, nullptr));
   for (CHtEditContextItem c : kItems) s.Bar->Add(c);
-  s.Bar->Show(10, 10);
+  // The toolbar shows at the first button click (ClickButton): building
+  // its window was a third of a run, and an input that clicks no button
+  // never reads it.
   THtDocument* d = s.Ed->Doc();
   const String loaded = d && d->Body() ? d->Body()->InnerHTML() : String();
   bool roundTrips = d && d->Body() && Reread(loaded) == loaded && TablePartsInPlace(d);
