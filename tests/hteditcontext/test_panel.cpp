@@ -377,6 +377,45 @@ TEST_F(ContextPanelTest, ShowOnDocksOneHostPanelLaterCallsOnlyRender) {
   EXPECT_FALSE(panel->Showing());
 }
 
+// Docking lays the toolbar out for its height and shows that layout: the
+// boxes are those of the page laid out again in the host's width, and the
+// panel is as tall as the page. It had laid every toolbar out five times;
+// a toolbar taller than its host still needs more.
+TEST_F(ContextPanelTest, ShowOnLaysTheToolbarOutForItsHeightOnly) {
+  struct TCase {
+    int Items;
+    float HostHeight;
+    int Passes;
+  };
+  for (const TCase& c : {TCase{1, 300, 2}, TCase{40, 300, 2}, TCase{40, 50, 4}}) {
+    SCOPED_TRACE(c.Items);
+    panel.reset(NewObject<THtEditContextPanel>(&editor, nullptr));
+    TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+    form->SetSize(400, c.HostHeight);
+    for (int i = 0; i < c.Items; ++i) LogItem(panel.get(), (u"item" + IntToStr(i)).c_str());
+    TOwned<THtDocument> clock(NewObject<THtDocument>(test::TProbeCanvas::StaticClass(), false));
+    clock->Parse(u"x", heUTF16, 0);
+    clock->CalcSize(100, 100);
+    const uint64_t before = clock->LayoutPass;
+    panel->ShowOn(form.get(), alBottom);
+    THtPanel* p = panel->Panel();
+    ASSERT_TRUE(p && p->Doc());
+    THtDocument* d = p->Doc();
+    EXPECT_EQ(d->LayoutPass - before, static_cast<uint64_t>(c.Passes));
+    EXPECT_EQ(p->Height(), std::ceil(d->ContentHeight));
+    auto boxes = [d] {
+      std::vector<float> r;
+      for (TElement* e = d->NextElement(); e; e = e->NextElement())
+        r.insert(r.end(), {static_cast<float>(e->PageX()), static_cast<float>(e->PageY()), e->CalcWidth(), e->CalcHeight()});
+      r.push_back(d->ContentHeight);
+      return r;
+    };
+    const std::vector<float> shown = boxes();
+    d->CalcSize(400, 1);
+    EXPECT_EQ(shown, boxes());
+  }
+}
+
 // Input injected on the form where an item's element is laid out reaches
 // the item through the host panel, floating and docked alike.
 TEST_F(ContextPanelTest, ClicksAndHoversAtElementPositionsReachTheirItems) {
