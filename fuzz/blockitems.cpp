@@ -10,6 +10,7 @@
 // parses again; at the end undoing every step works.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "../tests/htmledit/table_model_check.h"
@@ -186,6 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TOwned<THtEditContextPanel> bar;
   TRun run{ed, commands, bar};
   run.Caret();
+  // The body last parsed again: a step that left it as it was (a hover, a
+  // submenu opened) is not parsed a second time.
+  String parsed;
   for (int steps = 0; commands.More() && steps < 12; ++steps) {
     const bool clean = TablesHold(ed->Doc());
     try {
@@ -196,8 +200,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     CHECK(d != nullptr);
     if (TElement* c = ed->Current()) CHECK(InTree(d, c));
     if (clean) CHECK(TablesHold(d));
-    TOwned<THtmlNode> again = MakeOwned<THtmlNode>();
-    again->Parse(d->Body()->InnerHTML());
+    if (String body = d->Body()->InnerHTML(); body != parsed) {
+      TOwned<THtmlNode> again = MakeOwned<THtmlNode>();
+      again->Parse(body);
+      parsed = std::move(body);
+    }
   }
   bar.reset();
   CHECK(!ed->DisableHistory());

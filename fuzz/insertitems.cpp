@@ -142,11 +142,15 @@ String ReadBack(String& Body) {
   return back;
 }
 
-// The body's HTML parses back to itself, when the loaded page did.
-void CheckRoundTrip(THtmlEditor* Ed, bool RoundTrips) {
+// The body's HTML parses back to itself, when the loaded page did. Last
+// holds the body last found to: a step that left the body as it was (a
+// dialog cancelled, a caret move) is not read back again.
+void CheckRoundTrip(THtmlEditor* Ed, bool RoundTrips, String& Last) {
   String body = Ed->Doc()->Body()->InnerHTML();
+  if (body == Last) return;
   CHECK(NoLoneSurrogate(body));
   if (!RoundTrips || !WithinReaderDepth(Ed->Doc())) return;
+  Last = body;
   const String back = ReadBack(body);
   if (back != body) {
     // Where the two part, for the report.
@@ -184,13 +188,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     // element in its body, text straight in a row) is no edit's doing.
     String loaded = ed->Doc()->Body()->InnerHTML();
     const bool roundTrips = ReadBack(loaded) == loaded && TablePartsInPlace(ed->Doc());
+    String readBack;
     for (int steps = 0; commands.More() && steps < 10; ++steps) {
       try {
         Step(ed, commands, *checker);
       } catch (const Exception&) {
         // An unreadable file raises out of the add-image dialog.
       }
-      CheckRoundTrip(ed, roundTrips);
+      CheckRoundTrip(ed, roundTrips, readBack);
     }
   }
   HtLiveSpellChecker.reset();

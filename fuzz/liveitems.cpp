@@ -54,6 +54,10 @@ const CHtEditContextItem kItems[] = {
 struct TSession {
   THtmlEditor* Ed;
   TOwned<THtEditContextPanel> Bar;
+  // The body last read back and found to read as itself: a step that left
+  // the body as it was (a hover, a selection, a gallery opened) needs no
+  // second read of the same text.
+  String ReadBackOk;
 
   std::vector<TElement*> Elements(THtDocument* D) {
     std::vector<TElement*> r;
@@ -125,9 +129,12 @@ void CheckInvariants(TSession& S, bool RoundTrips) {
   if (!d) return;
   if (TElement* c = ed->Current()) CHECK(InTree(d, c));
   if (d->Selection->StartElement) CHECK(InTree(d, d->Selection->StartElement));
-  if (RoundTrips && WithinReaderDepth(d)) {
+  if (RoundTrips && d->Body()) {
     const String html = d->Body()->InnerHTML();
-    CHECK(Reread(html) == html);
+    if (html != S.ReadBackOk && WithinReaderDepth(d)) {
+      CHECK(Reread(html) == html);
+      S.ReadBackOk = html;
+    }
   }
 }
 
@@ -155,11 +162,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
   form->Show();
-  TSession s{NewEditorOn(form.get()), nullptr};
+  TSession s{NewEditorOn(form.get()), nullptr, String()};
   s.Ed->HTML()->SetText(html);
   s.Bar.reset(NewObject<THtEditContextPanel>(s.Ed, nullptr));
   for (CHtEditContextItem c : kItems) s.Bar->Add(c);
-  s.Bar->Show(10, 10);
+  // The toolbar shows at the first button click (ClickButton): building
+  // its window was a third of a run, and an input that clicks no button
+  // never reads it.
   THtDocument* d = s.Ed->Doc();
   const String loaded = d && d->Body() ? d->Body()->InnerHTML() : String();
   bool roundTrips = d && d->Body() && Reread(loaded) == loaded && TablePartsInPlace(d);

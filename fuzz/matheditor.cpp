@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../tests/support/engine_startup.h"
@@ -127,12 +128,23 @@ bool SameTree(THtNode* A, THtNode* B) {
   return !A && !B;
 }
 
-void CheckInvariants(THtMathEditor* E) {
+// The equation read back from its MathML, kept for the next step: most
+// steps (a caret move, a gallery opened) leave the MathML as it was.
+struct TReadBack {
+  String Code;
+  TOwned<TMathDocument> Doc;
+};
+
+void CheckInvariants(THtMathEditor* E, TReadBack& Last) {
   TMathDocument* d = E->Doc;
   if (!d) return;
   if (TMathElement* c = d->Current()) CHECK(c == d || c->HasAsParent(d));
-  TOwned<TMathDocument> again = TMathDocument::FromXML(d->Code());
-  CHECK(SameTree(again.get(), d));
+  String code = d->Code();
+  if (!Last.Doc || code != Last.Code) {
+    Last.Doc = TMathDocument::FromXML(code);
+    Last.Code = std::move(code);
+  }
+  CHECK(SameTree(Last.Doc.get(), d));
 }
 
 }  // namespace
@@ -165,10 +177,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   CHECK(me != nullptr);
   me->Paint();
   const String start = me->Doc ? me->Doc->Code() : String();
+  TReadBack readBack;
   for (int steps = 0; in.More() && steps < 60; ++steps) {
     Step(me, in);
-    CheckInvariants(me);
+    CheckInvariants(me, readBack);
   }
+  readBack.Doc.reset();
   me->CanEdit = true;
   while (!me->StateStack.empty()) me->Undo();
   if (me->Doc) {

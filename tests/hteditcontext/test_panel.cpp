@@ -377,6 +377,45 @@ TEST_F(ContextPanelTest, ShowOnDocksOneHostPanelLaterCallsOnlyRender) {
   EXPECT_FALSE(panel->Showing());
 }
 
+// Docking lays the toolbar out for its height and shows that layout: the
+// boxes are those of the page laid out again in the host's width, and the
+// panel is as tall as the page. It had laid every toolbar out five times;
+// a toolbar taller than its host still needs more.
+TEST_F(ContextPanelTest, ShowOnLaysTheToolbarOutForItsHeightOnly) {
+  struct TCase {
+    int Items;
+    float HostHeight;
+    int Passes;
+  };
+  for (const TCase& c : {TCase{1, 300, 2}, TCase{40, 300, 2}, TCase{40, 50, 4}}) {
+    SCOPED_TRACE(c.Items);
+    panel.reset(NewObject<THtEditContextPanel>(&editor, nullptr));
+    TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+    form->SetSize(400, c.HostHeight);
+    for (int i = 0; i < c.Items; ++i) LogItem(panel.get(), (u"item" + IntToStr(i)).c_str());
+    TOwned<THtDocument> clock(NewObject<THtDocument>(test::TProbeCanvas::StaticClass(), false));
+    clock->Parse(u"x", heUTF16, 0);
+    clock->CalcSize(100, 100);
+    const uint64_t before = clock->LayoutPass;
+    panel->ShowOn(form.get(), alBottom);
+    THtPanel* p = panel->Panel();
+    ASSERT_TRUE(p && p->Doc());
+    THtDocument* d = p->Doc();
+    EXPECT_EQ(d->LayoutPass - before, static_cast<uint64_t>(c.Passes));
+    EXPECT_EQ(p->Height(), std::ceil(d->ContentHeight));
+    auto boxes = [d] {
+      std::vector<float> r;
+      for (TElement* e = d->NextElement(); e; e = e->NextElement())
+        r.insert(r.end(), {static_cast<float>(e->PageX()), static_cast<float>(e->PageY()), e->CalcWidth(), e->CalcHeight()});
+      r.push_back(d->ContentHeight);
+      return r;
+    };
+    const std::vector<float> shown = boxes();
+    d->CalcSize(400, 1);
+    EXPECT_EQ(shown, boxes());
+  }
+}
+
 // Input injected on the form where an item's element is laid out reaches
 // the item through the host panel, floating and docked alike.
 TEST_F(ContextPanelTest, ClicksAndHoversAtElementPositionsReachTheirItems) {
@@ -574,6 +613,62 @@ TEST_F(ContextPanelTest, ScreenScaledSelfElementAndActive) {
   EXPECT_TRUE(a->SelfElement()->HasClass(u"active"));
   a->SetActive(false);
   EXPECT_FALSE(a->SelfElement()->HasClass(u"active"));
+}
+
+// An item whose state is a flag shown as the "active" class.
+class TFlagItem : public THtEditContextItem {
+  HT_CLASS(TFlagItem, THtEditContextItemClass)
+ public:
+  using THtEditContextItem::THtEditContextItem;
+  bool On = false;
+  String Render() override {
+    Id = u"flag";
+    return u"<div id=\"flag\" class=\"ecbutton\"><b>F</b></div>";
+  }
+  void UpdateState() override { SetActive(On); }
+};
+HT_IMPLEMENT_CLASS(TFlagItem, THtEditContextItemClassOf<TFlagItem>, THtEditContextItem)
+
+// Refreshing the items styles again only what they changed, and what it
+// shows is what a whole restyle of the toolbar shows.
+TEST_F(ContextPanelTest, UpdateItemsStateStylesOnlyWhatTheItemsChanged) {
+  for (const char16_t* name : {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"}) LogItem(panel.get(), name);
+  auto* flag = NewObject<TFlagItem>(panel.get());
+  panel->Add(flag);
+  panel->Show(100, 100);
+  THtDocument* d = panel->Document();
+  ASSERT_NE(d, nullptr);
+  int elements = 0;
+  for (TElement* e = d->NextElement(); e; e = e->NextElement()) ++elements;
+  const uint32_t plain = ElementById(u"flag")->GetChild(0)->FStyle->TextColor();
+  struct TCase {
+    bool On;
+    bool Restyles;  // the flag's element changes
+  };
+  for (const TCase& c : {TCase{false, false}, TCase{true, true}, TCase{true, false}, TCase{false, true}}) {
+    SCOPED_TRACE(c.On);
+    flag->On = c.On;
+    const int64_t before = TElement::StylesComputed;
+    panel->UpdateItemsState();
+    const int64_t styled = TElement::StylesComputed - before;
+    if (c.Restyles) {
+      EXPECT_GT(styled, 0);
+      EXPECT_LT(styled, elements / 2);
+    } else {
+      EXPECT_EQ(styled, 0);
+    }
+    // The bold text inside takes the button's colour.
+    TElement* b = ElementById(u"flag")->GetChild(0);
+    EXPECT_EQ(b->FStyle->TextColor() != plain, c.On);
+    std::vector<uint32_t> shown;
+    for (TElement* e = d->NextElement(); e; e = e->NextElement())
+      shown.push_back(e->FStyle ? e->FStyle->TextColor() : 0);
+    d->RecalcStyles();
+    std::vector<uint32_t> whole;
+    for (TElement* e = d->NextElement(); e; e = e->NextElement())
+      whole.push_back(e->FStyle ? e->FStyle->TextColor() : 0);
+    EXPECT_EQ(shown, whole);
+  }
 }
 
 TEST_F(ContextPanelTest, PaletteHasItsRowsAndItsSwatchesShowTheirColours) {

@@ -182,10 +182,17 @@ void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
   p->SetAlign(Align);
   WireEvents(p);
   p->SetWidth(AParent->Width());
+  // As tall as the host while the page is first laid out: from the panel's
+  // default height, taking the toolbar's own height laid the page out twice
+  // more (one layout of the page is most of the cost of docking it).
+  p->SetHeight(std::max<double>(p->Height(), AParent->Height()));
   p->HTML()->SetText(Render(String()));
   if (THtDocument* d = p->Doc()) d->OnSizeChanged = nullptr;
   p->SetAutoHeight(true);
-  if (THtDocument* d = p->Doc()) d->CalcSize(RoundHalfEven(AParent->Width()), 1);
+  // The height was measured laying the page out in the client width; only
+  // a page beside a bar still needs the host's whole width.
+  if (THtDocument* d = p->Doc(); d && RoundHalfEven(p->ClientWidth()) != RoundHalfEven(AParent->Width()))
+    d->CalcSize(RoundHalfEven(AParent->Width()), 1);
   p->SetVisible(true);
   p->SetCanFocus(false);
 }
@@ -237,7 +244,10 @@ void THtEditContextPanel::UpdateItemsState() {
     if (!*alive) return;
   }
   if (THtDocument* d = Document()) {
-    d->RecalcStyles();
+    // Only what the items changed is styled again (a changed element marks
+    // itself and its subtree): a whole restyle of a large gallery after
+    // every click cost more than the click.
+    d->CalcStyle(d->Styles);
     d->NeedRepaint = true;
   }
 }

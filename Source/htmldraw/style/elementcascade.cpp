@@ -231,7 +231,6 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Include(efStyleCalculated);
     return CalcChildStyles(Styles);
   }
-  ++StylesComputed;
   TBaseElementStyle* s = FStyle;
   bool changed = s->PropertySet.Count() == 0;
   if (TagType == htScript || TagType == htStyle || TagType == htComment || TagType == htDirective ||
@@ -249,6 +248,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     if (TElement* p = Parent()) SetStyleCalculated(p->StyleCalculated());
     if (Flags.Contains(efStyleCalculated)) return CalcChildStyles(Styles) || changed;
   }
+  ++StylesComputed;
   if (SameText(FTag, u"a") && HasAttribute(u"href")) s->CurrentPC.Include(pcLink);
   if (Document && SameText(FTag, u"body") && Document->BodyElement != this && Parent() &&
       SameText(Parent()->FTag, u"foreignobject"))
