@@ -424,9 +424,11 @@ TEST_F(LocalRelayoutTest, APasteLaysOutTheBlocksItInsertsAndSplits) {
   // Layouts: the whole-document layouts of the paste, its Undo and its Redo,
   // at the start, middle and end of the flat document, then of the nested
   // one. Laid out whole still: a table among the blocks of the body (a run
-  // laid out in place takes plain blocks only), and an Undo or Redo before
-  // the flat document's empty clearing block, which the lines taken out no
-  // longer tell the margin its collapse met.
+  // laid out in place takes plain blocks only). Before the flat document's
+  // empty clearing block, whose margin collapses with the one before it,
+  // the Undo learns that margin from the last block it takes out, noted
+  // before that block goes, and the Redo from the split paragraph put back
+  // in place, whose line stays.
   const struct {
     const char* Name;
     const String Fragment;
@@ -436,9 +438,9 @@ TEST_F(LocalRelayoutTest, APasteLaysOutTheBlocksItInsertsAndSplits) {
     const char* UndoLayouts;
     const char* RedoLayouts;
   } pastes[] = {
-      {"paragraphs at a paragraph's end", paragraphs, -1, 0, "000000", "001000", "001000"},
-      {"paragraphs in a paragraph's middle", paragraphs, 4, 0, "000000", "001000", "001000"},
-      {"a list in a paragraph's middle", u"<ul><li>one</li><li>two</li></ul>", 4, 0, "000000", "001000", "001000"},
+      {"paragraphs at a paragraph's end", paragraphs, -1, 0, "000000", "000000", "000000"},
+      {"paragraphs in a paragraph's middle", paragraphs, 4, 0, "000000", "000000", "000000"},
+      {"a list in a paragraph's middle", u"<ul><li>one</li><li>two</li></ul>", 4, 0, "000000", "000000", "000000"},
       {"a table at a paragraph's end", u"<table><tr><td>1</td><td>2</td></tr></table>", -1, 0, "111001",
        "001001", "111001"},
       {"inline content over a selection", u"x <b>y</b> z", 7, 4, "000000", "000000", "000000"},
@@ -1038,5 +1040,121 @@ TEST_F(LocalRelayoutTest, EnterAfterTheBodysLastBlockLaysOutNoWholePage) {
       }
 }
 
+
+// The Undo and the Redo of Enter, Backspace, Delete, a typed character and
+// a paste (of paragraphs, and of text over a selection), in the middle and
+// at the end of a flat and of a nested document: the caret and the
+// selection go back where they were, found by walks from the blocks put
+// back. The caret search's steps and the elements stepped over in
+// document order are no more on 4,000 paragraphs than on 2,000 (a walk
+// from the document's start, or from the start of the body put back,
+// would double them), and no caret is placed by a search from the
+// document's start. A whole layout numbers every node: where one is left
+// (a join across sections undone, pinned above), the document-order steps
+// are not compared.
+TEST_F(LocalRelayoutTest, UndoAndRedoWalkAsMuchOnALongerDocument) {
+  const String paragraphs = u"<p>a b c</p>\n<p>d e</p>\n<p>f g h</p>\n";
+  const struct {
+    const char* Name;
+    int Offset;    // characters from the text's start; -1 its end
+    int Selected;  // characters selected before the caret
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"enter at the end", -1, 0, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"enter in the middle", 4, 0, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"backspace at the start", 0, 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"delete at the end", -1, 0, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+      {"character at the end", -1, 0, [](THtmlEditor* E) { E->AddChar(u'x'); }},
+      {"character over a selection", 7, 4, [](THtmlEditor* E) { E->AddChar(u'x'); }},
+      {"paragraphs pasted at the end", -1, 0, [&](THtmlEditor* E) { E->AddHTMLAtCursor(paragraphs); }},
+      {"paragraphs pasted in the middle", 4, 0, [&](THtmlEditor* E) { E->AddHTMLAtCursor(paragraphs); }},
+      {"text pasted over a selection", 7, 4, [](THtmlEditor* E) { E->AddHTMLAtCursor(u"x y"); }},
+  };
+  struct TWalk {
+    int64_t Document, Caret;
+    int Layouts;
+  };
+  const auto walked = [&](const std::function<void()>& Step) {
+    const TWalk before{DocumentOrderSteps, CaretPlaceSteps, Doc()->Layouts};
+    Step();
+    return TWalk{DocumentOrderSteps - before.Document, CaretPlaceSteps - before.Caret, Doc()->Layouts - before.Layouts};
+  };
+  struct TPlace {
+    int Caret, Start, End;
+    bool operator==(const TPlace& O) const { return Caret == O.Caret && Start == O.Start && End == O.End; }
+  };
+  const auto place = [&] {
+    TDocSelection* sel = editor->Selection();
+    return TPlace{editor->GetAbsoluteCaretPosition(), sel->AbsoluteStart(), sel->AbsoluteEnd()};
+  };
+  for (const bool nested : {false, true}) {
+    // Per key and place: the work of its Undo, then of its Redo.
+    std::vector<TWalk> work[2];
+    std::vector<std::string> rows;
+    for (int size = 0; size < 2; ++size) {
+      const int blocks = size == 0 ? 2000 : 4000;
+      LoadBlocks(blocks, nested);
+      const String loaded = BodyHTML();
+      for (const auto& k : keys)
+        for (int at = 1; at < 3; ++at) {
+          const std::string row = std::string(k.Name) + (nested ? " nested" : " flat") + " place " + std::to_string(at);
+          SCOPED_TRACE(row + " blocks " + std::to_string(blocks));
+          if (size == 0) rows.push_back(row);
+          // Delete at the document's end joins the last paragraph to the
+          // one before it.
+          const bool joinsNext = k.Offset < 0 && std::string(k.Name).rfind("delete", 0) == 0;
+          TTextElement* t = joinsNext && at == 2 ? ObjectAs<TTextElement>(ByTag(u"p", blocks - 2)->GetChild(0))
+                                                 : TextAt(blocks, at);
+          ASSERT_NE(t, nullptr);
+          const int caretAt = k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset;
+          editor->CarettoElement(t, caretAt, true, false);
+          if (k.Selected > 0) {
+            TDocSelection* sel = editor->Selection();
+            sel->StartPos = caretAt - k.Selected;
+            sel->SetStartElement(t);
+            sel->EndPos = caretAt;
+            sel->SetEndElement(t);
+          }
+          const TPlace before = place();
+          k.Key(editor);
+          const String keyed = BodyHTML();
+          const TPlace after = place();
+          Paint();
+          const int64_t fromStart = CaretsPlacedFromTheStart;
+          TWalk undo{0, 0, 0}, redo{0, 0, 0};
+          // A key over a selection leaves the deletion's state too.
+          while (editor->CanUndo()) {
+            const TWalk w = walked([&] { editor->Undo(); });
+            undo = {undo.Document + w.Document, undo.Caret + w.Caret, undo.Layouts + w.Layouts};
+          }
+          EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+          EXPECT_TRUE(place() == before) << "the Undo's caret or selection moved";
+          Paint();
+          while (editor->CanRedo()) {
+            const TWalk w = walked([&] { editor->Redo(); });
+            redo = {redo.Document + w.Document, redo.Caret + w.Caret, redo.Layouts + w.Layouts};
+          }
+          EXPECT_TRUE(BodyHTML() == keyed) << "the Redo differs from the key";
+          EXPECT_TRUE(place() == after) << "the Redo's caret or selection moved";
+          EXPECT_EQ(CaretsPlacedFromTheStart - fromStart, 0);
+          work[size].push_back(undo);
+          work[size].push_back(redo);
+          Paint();
+          while (editor->CanUndo()) editor->Undo();
+          Paint();
+        }
+    }
+    ASSERT_EQ(work[0].size(), work[1].size());
+    for (size_t i = 0; i < work[0].size(); ++i) {
+      SCOPED_TRACE(rows[i / 2] + (i % 2 ? " redo" : " undo"));
+      const TWalk& a = work[0][i];
+      const TWalk& b = work[1][i];
+      if (a.Layouts == 0 && b.Layouts == 0) {
+        EXPECT_LE(b.Document, a.Document) << "document-order steps " << a.Document << " then " << b.Document;
+      }
+      EXPECT_LE(b.Caret, a.Caret) << "caret steps " << a.Caret << " then " << b.Caret;
+    }
+  }
+}
 }  // namespace
 }  // namespace ht::test

@@ -120,6 +120,15 @@ bool InRun(const TElement* E, TElement* First, TElement* Last) {
   return false;
 }
 
+// The innermost element that holds both A and B (either itself); nil in
+// different trees.
+TElement* CommonHolder(TElement* A, TElement* B) {
+  if (!A || !B) return nullptr;
+  for (TElement* a = A; a; a = a->Parent())
+    if (a == B || B->HasAsParent(a)) return a;
+  return nullptr;
+}
+
 // The linear position of Pos in E (a character index in a text).
 int PlaceIn(const TDocumentPlaces& Places, TElement* E, int Pos) {
   if (auto* t = ObjectAs<TTextElement>(E)) return Places.PositionOf(E) + CharPositionInText(t, Pos);
@@ -289,11 +298,19 @@ TElement* THtEditorState::Target() const {
   return e;
 }
 
+TElement* THtEditorState::PlaceAnchor() const {
+  TElement* e = Target();
+  for (size_t i = 0; e && i < PlaceSteps.size(); ++i) e = TaggedChild(e, PlaceSteps[i]);
+  return e;
+}
+
 bool THtEditorState::AnchorPlace(int32_t& Position, int32_t& Tags) const {
   THtDocument* doc = Editor->Doc();
   TElement* e = doc ? doc->Body() : nullptr;
   if (!Anchored || !e || e == doc) return false;
-  for (int32_t i : Path) {
+  std::vector<int32_t> path = Path;
+  path.insert(path.end(), PlaceSteps.begin(), PlaceSteps.end());
+  for (int32_t i : path) {
     TElement* c = TaggedChild(e, i);
     if (!c) {
       // The element is gone (the tree changed outside the history): its
@@ -317,10 +334,10 @@ bool THtEditorState::PlaceCaretFromAnchor() const {
   const int32_t value = CaretPosition.Value;
   // At the anchor's very start a text before it may take the place.
   if (!Anchored || CaretPosition.Kind != TSnapshotPlace::spPosition || value <= 0) return false;
-  TElement* anchor = Target();
+  TElement* anchor = PlaceAnchor();
   // A run state's places lie in the anchor and the siblings put back
-  // after it.
-  TElement* last = anchor ? TaggedSiblingAfter(anchor, Following) : nullptr;
+  // after it (in the anchor alone where it lies inside the run).
+  TElement* last = !anchor ? nullptr : PlaceSteps.empty() ? TaggedSiblingAfter(anchor, Following) : anchor;
   if (!anchor || !last) return false;
   auto inRun = [&](TElement* e) { return InRun(e, anchor, last); };
   // The document's search, from the anchor on: sum counts the positions
@@ -379,7 +396,7 @@ bool THtEditorState::PlaceFromOrigin(bool Caret) const {
   if (!Anchored || !(anchored(CaretPosition) || absent(CaretPosition, -1)) ||
       !(anchored(SelectionStart) || absent(SelectionStart, 0)) || !(anchored(SelectionEnd) || absent(SelectionEnd, 0)))
     return false;
-  TElement* anchor = Target();
+  TElement* anchor = PlaceAnchor();
   TElement* from = anchor ? LinearOrigin(anchor) : nullptr;
   const int offset = from ? LinearDistance(from, anchor) : -1;
   if (offset < 0) return false;
@@ -414,7 +431,25 @@ bool THtEditorState::TakeAnchored(TElement* Element) {
     if (e->Tag().empty()) return false;
     path.push_back(TaggedChildIndex(e));
   }
-  // The places from the element's start, in one walk of its content that
+  // The places are counted from the innermost element inside Element that
+  // holds them all (the caret's block in a snapshot of the body or of a
+  // long section): taking and finding them walks that block, not all of
+  // Element before them.
+  TElement* from = Element;
+  if (current || selection) {
+    TElement* holder = current ? current->Parent() : nullptr;
+    if (selection)
+      for (TElement* end : {sel->RealStartElement(), sel->RealEndElement()})
+        holder = holder ? CommonHolder(holder, end->Parent()) : end->Parent();
+    if (holder && holder != Element && holder->HasAsParent(Element)) from = holder;
+  }
+  std::vector<int32_t> steps;
+  for (TElement* e = from; e != Element; e = e->Parent()) {
+    if (e->Tag().empty()) return false;
+    steps.push_back(TaggedChildIndex(e));
+  }
+  if (from != Element) last = from;
+  // The places from the anchor's start, in one walk of its content that
   // stops at the last of them.
   TDocumentPlaces places;
   places.Want(current);
@@ -422,9 +457,10 @@ bool THtEditorState::TakeAnchored(TElement* Element) {
     places.Want(sel->RealStartElement());
     places.Want(sel->RealEndElement());
   }
-  if (!places.WalkFrom(Element, last)) return false;
+  if (!places.WalkFrom(from, last)) return false;
   Anchored = true;
   Path.assign(path.rbegin(), path.rend());
+  PlaceSteps.assign(steps.rbegin(), steps.rend());
   TagIndex.Kind = TSnapshotPlace::spElementTags;
   if (current) {
     auto* t = ObjectAs<TTextElement>(current);

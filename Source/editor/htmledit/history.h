@@ -119,11 +119,17 @@ class THtEditorState : public TObject {
   // Where the anchor element stands: its linear position and its count of
   // tagged nodes from the root; false when the path no longer resolves.
   bool AnchorPlace(int32_t& Position, int32_t& Tags) const;
+  // The element the places are counted from: the snapshot's element, or
+  // the innermost one inside it that holds them all (PlaceSteps on from
+  // it); nil when the tree no longer reaches it.
+  TElement* PlaceAnchor() const;
   THtmlEditor* Editor;
   // The element's path from the body: the index of each element among its
   // parent's tagged children, outermost first (empty for the body itself).
   bool Anchored = false;
   std::vector<int32_t> Path;
+  // The path on from the element to the places' anchor, likewise.
+  std::vector<int32_t> PlaceSteps;
 };
 
 class THtEditorStateStack : public TObject {

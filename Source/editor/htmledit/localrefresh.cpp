@@ -14,6 +14,7 @@
 #include "htmldraw/dom/nodenumbering.h"
 #include "htutils/faststring.h"
 #include "htmldraw/layout/inline/linetypes.h"
+#include "htmldraw/layout/runend.h"
 
 #include <algorithm>
 #include <utility>
@@ -242,15 +243,29 @@ void RefreshChangedChildren(THtmlEditor& Ed, TElement* Target, const std::vector
 
 TRestoredRun::TRestoredRun(THtmlEditor& AEd, TElement* ATarget, int AFollowing, int AReplaces)
     : Ed(AEd), Target(ATarget), Following(AFollowing), OldTag(ATarget->Tag()) {
+  if (AReplaces == 0) return;
+  // The last block that goes.
+  TElement* gone = Target;
+  for (int n = AReplaces; gone && n > 0; --n) {
+    gone = gone->Next();
+    while (gone && gone->Tag().empty()) gone = gone->Next();
+  }
+  if (!gone) return;
   // A split undone: the one block it added goes, its line taken out first
   // as a join takes out the line of the block it empties.
-  if (AFollowing != 0 || AReplaces != 1) return;
-  TElement* gone = Target->Next();
-  while (gone && gone->Tag().empty()) gone = gone->Next();
-  if (gone) Join = PrepareJoin(Ed, Target, gone);
+  if (AFollowing == 0 && AReplaces == 1) {
+    Join = PrepareJoin(Ed, Target, gone);
+    return;
+  }
+  // Else the blocks put back are laid out in place of those that go: the
+  // last one's line, freed with it, told the margin the next met.
+  NoteRunEndGoing(gone);
 }
 
 void TRestoredRun::Refresh() {
+  struct TForget {
+    ~TForget() { ForgetRunEndGoing(); }
+  } forget;
   TElement* parent = Target->Parent();
   if (!parent || Target->Tag() != OldTag || RulesReadSiblings(Ed.Doc(), {StringView(OldTag)})) {
     Ed.Refresh(false);
@@ -263,7 +278,10 @@ void TRestoredRun::Refresh() {
   std::vector<TElement*> changed{Target};
   for (TElement* c = Target->Next(); c && static_cast<int>(changed.size()) <= Following; c = c->Next())
     if (!c->Tag().empty()) changed.push_back(c);
-  RefreshWithin(Ed, parent, false, changed);
+  // Target, put back in place, keeps its line and the margins that placed
+  // it: where it was the last before the next block (a paste redone at a
+  // paragraph's end) its line tells the margin the next one's collapse met.
+  RefreshWithin(Ed, parent, false, changed, false, true);
 }
 
 TElement* BlockHolding(TElement* First, TElement* Last) {

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <source_location>
+#include <utility>
 
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/refusal.h"
+#include "htmldraw/layout/runend.h"
 #include "htmldraw/style/elementstyle.h"
 
 namespace ht {
@@ -691,6 +693,24 @@ TElement* SiblingBlock(TElement* E, bool Forward) {
   return nullptr;
 }
 
+// A run's last block about to be freed, as NoteRunEndGoing saw it: the
+// flow and the line it stood on, the block with a line after it, its
+// bottom margin, the margin the next one met and its line's full height.
+struct TGoneRunEnd {
+  const TFlow* Flow = nullptr;
+  const TElement* Next = nullptr;
+  int Line = -1;
+  float MarginBottom = 0, Met = 0, FullHeight = 0;
+};
+thread_local TGoneRunEnd GoneRunEnd;
+
+// The next sibling block of E that kept a line.
+TElement* NextBlockWithLine(TElement* E) {
+  TElement* b = SiblingBlock(E, true);
+  while (b && b->LineBlocks->Count() == 0) b = SiblingBlock(b, true);
+  return b;
+}
+
 // The blank text between the run's blocks and beside them, up to the
 // neighbouring blocks, takes the margins a whole pass gives it from its
 // style: it has no line, so the blocks' layout passes it by, and where an
@@ -708,9 +728,22 @@ void PrepareBlankTextOfRun(TElement* First, TElement* Last) {
 
 }  // namespace
 
+void NoteRunEndGoing(TElement* Gone) {
+  GoneRunEnd = {};
+  TElement* p = Gone ? Gone->Parent() : nullptr;
+  TFlow* f = p ? p->SelfFlow : nullptr;
+  THtLineBlock* r = f ? KeptBlockLine(Gone, f) : nullptr;
+  if (!r || DisplayOf(Gone) != dsBlock) return;
+  GoneRunEnd = {f, NextBlockWithLine(Gone), r->Line, Gone->MarginBottom, MarginMetAfter(Gone),
+                BlockLineHeight(Gone, Gone->OuterRect.Height())};
+}
+
+void ForgetRunEndGoing() { GoneRunEnd = {}; }
+
 THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TElement* Last, bool KeptMargins,
                                                           bool* Within) {
   if (Within) *Within = false;
+  const TGoneRunEnd gone = std::exchange(GoneRunEnd, {});
   if (!First || !Last || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty())
     return Refuse(brRefused);
   TElement* p = First->Parent();
@@ -780,6 +813,13 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
       if (!after) givenBack = BlockLineHeight(r->E, r->E->OuterRect.Height()) - f->Lines[static_cast<size_t>(L1 - 1)].Height;
     }
     if (!before && runBlock(r, 0)) oldStartMargin = r->E->MarginTop;
+  }
+  // The line before the next was that of a block freed since, which the
+  // note tells of.
+  if (KeptMargins && oldEndMargin < 0 && gone.Flow == f && gone.Line == L1 - 1 && gone.Next == blockAfter) {
+    oldEndMargin = gone.MarginBottom;
+    oldMet = gone.Met;
+    if (!after) givenBack = gone.FullHeight - f->Lines[static_cast<size_t>(L1 - 1)].Height;
   }
   if (!before && oldStartMargin < 0) return Refuse(brRefused);
   // The margins of the parent and its ancestors, which the run's first
