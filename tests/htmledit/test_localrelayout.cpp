@@ -1156,5 +1156,78 @@ TEST_F(LocalRelayoutTest, UndoAndRedoWalkAsMuchOnALongerDocument) {
     }
   }
 }
+
+// Enter at a paragraph's end and in its middle, Backspace at its start and
+// Delete at its end, each undone, in the middle of a flat document of
+// 2,000 and of 4,000 paragraphs: the key and its Undo each walk the lines
+// below the change once, moving them (what the moved lines reach comes
+// from that walk, not from another), so the lines walked grow by no more
+// than the lines added below the caret. No whole layout; the boxes are a
+// whole layout's, and the window painted from the damage is a whole
+// repaint's.
+TEST_F(LocalRelayoutTest, KeysInTheMiddleMoveTheLinesBelowOnce) {
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+  };
+  const auto expectPaintAsWhole = [&] {
+    const std::vector<uint32_t> damaged = Pixels(HP().PaintFormDamage(form.get()));
+    Doc()->PictureChanged();
+    const std::vector<uint32_t> whole = Pixels(Paint());
+    ASSERT_FALSE(whole.empty());
+    EXPECT_TRUE(damaged == whole) << "the painted damage differs from a whole repaint";
+  };
+  const int sizes[2] = {2000, 4000};
+  // Per key: the lines walked by the key and by its Undo, on each size.
+  std::vector<int64_t> keySteps[2], undoSteps[2];
+  for (int size = 0; size < 2; ++size) {
+    const int blocks = sizes[size];
+    LoadBlocks(blocks, false);
+    const String loaded = BodyHTML();
+    for (const auto& k : keys) {
+      SCOPED_TRACE(std::string(k.Name) + " blocks " + std::to_string(blocks));
+      const auto place = [&] {
+        TTextElement* t = TextAt(blocks, 1);
+        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        Paint();
+      };
+      // Once unmeasured: what the lines above the caret reach is then known.
+      place();
+      k.Key(editor);
+      Paint();
+      editor->Undo();
+      Paint();
+      place();
+      int64_t steps = LineMoveSteps;
+      EXPECT_EQ(Cost([&] { k.Key(editor); }).Layouts, 0);
+      keySteps[size].push_back(LineMoveSteps - steps);
+      expectPaintAsWhole();
+      if (size == 0) ExpectAWholePassAgrees();
+      Paint();
+      steps = LineMoveSteps;
+      EXPECT_EQ(Cost([&] { editor->Undo(); }).Layouts, 0);
+      undoSteps[size].push_back(LineMoveSteps - steps);
+      EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+      expectPaintAsWhole();
+      if (size == 0) ExpectAWholePassAgrees();
+    }
+  }
+  // The longer document has blocks / 2 more lines below the middle one.
+  const int64_t added = (sizes[1] - sizes[0]) / 2;
+  for (size_t i = 0; i < keySteps[0].size(); ++i) {
+    SCOPED_TRACE(keys[i].Name);
+    EXPECT_GT(keySteps[0][i], 0);
+    EXPECT_GT(undoSteps[0][i], 0);
+    EXPECT_LE(keySteps[1][i] - keySteps[0][i], added) << keySteps[0][i] << " then " << keySteps[1][i];
+    EXPECT_LE(undoSteps[1][i] - undoSteps[0][i], added) << undoSteps[0][i] << " then " << undoSteps[1][i];
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -112,17 +112,32 @@ float ReachBottom(TElement* E) {
 // margin box of each block they hold and what its content makes overflow;
 // -1 when none holds a block. Text says whether one of them holds text,
 // whose reach is not known here.
+// The reach of one line as LinesReach takes it, into Reach; Text set for a
+// line that holds no block.
+void AddLineReach(const THtLineInfo& L, float& Reach, bool& Text) {
+  if (!L.IsBlock || !L.FirstBox || !L.FirstBox->E) {
+    Text = true;
+    return;
+  }
+  Reach = std::max({Reach, L.FirstBox->R().Bottom, ReachBottom(L.FirstBox->E)});
+}
+
 float LinesReach(TFlow* F, int From, bool& Text) {
   float reach = -1;
   Text = false;
-  for (size_t i = static_cast<size_t>(std::max(0, From)); i < F->Lines.size(); ++i) {
-    const THtLineInfo& l = F->Lines[i];
-    if (!l.IsBlock || !l.FirstBox || !l.FirstBox->E) {
-      Text = true;
-      continue;
-    }
-    reach = std::max({reach, l.FirstBox->R().Bottom, ReachBottom(l.FirstBox->E)});
+  // The lines the move before this walked are known from it.
+  const TFlow::TMovedLines moved = F->Moved;
+  F->Moved = {};
+  size_t end = F->Lines.size();
+  From = std::max(0, From);
+  if (moved.From && moved.Line >= From && moved.Line < F->LineCount() &&
+      F->Lines[static_cast<size_t>(moved.Line)].FirstBox == moved.From) {
+    end = static_cast<size_t>(moved.Line);
+    reach = moved.Reach;
+    Text = moved.Text;
   }
+  LineMoveSteps += static_cast<int64_t>(end) - From;
+  for (size_t i = static_cast<size_t>(From); i < end; ++i) AddLineReach(F->Lines[i], reach, Text);
   return reach;
 }
 
@@ -157,11 +172,17 @@ struct TRenumber {
 // boxes, by DY, numbering them as Renumber says in the same walk; False
 // when one of them is not placed by its line alone. Checked: the caller
 // found each of them moving with its line before it changed the flow.
+// The same walk works out what the moved lines reach (as LinesReach
+// would), which the resize of F's owner then takes instead of walking
+// them again.
 bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {}, bool Checked = false) {
   const int L = Run->Line;
   F->ForgetLinesFrom(L);
-  LineMoveSteps += std::max<int64_t>(0, F->LineCount() - L - 1);
+  const int lines = F->LineCount();
+  LineMoveSteps += std::max(0, lines - L - 1);
   for (size_t i = static_cast<size_t>(L) + 1; i < F->Lines.size(); ++i) F->Lines[i].Y += DY;
+  TFlow::TMovedLines moved;
+  int seen = 0;
   for (THtLineBlock* r = Run->NextBlock(); r; r = r->NextBlock()) {
     if (r->Line >= Renumber.From) r->Line += Renumber.Shift;
     if (!Checked) {
@@ -171,7 +192,20 @@ bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {
     if (r->Line > L) {
       r->Top += DY;
       if (!r->IsText() && !IsEdge(r) && r->E) r->E->OffsetRects(0, DY);
+      if (r->Line < lines) {
+        const THtLineInfo& l = F->Lines[static_cast<size_t>(r->Line)];
+        if (l.FirstBox == r) {
+          AddLineReach(l, moved.Reach, moved.Text);
+          ++seen;
+        }
+      }
     }
+  }
+  // Each moved line's first run was met in the chain: what they reach is known.
+  if (L + 1 < lines && seen == lines - L - 1) {
+    moved.From = F->Lines[static_cast<size_t>(L) + 1].FirstBox;
+    moved.Line = L + 1;
+    F->Moved = moved;
   }
   return true;
 }
@@ -502,7 +536,8 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
     shared = next.IsBlock && next.FirstBox ? SharedMargin(f, L + 1, next.FirstBox->E, newEnd) : 0;
   }
   const float dy = newEnd - shared - nextY;
-  if (!EarlierLinesEndAbove(f, nr, y + nl.Height) || !MoveLaterRuns(f, nr, dy, {L + 1, 1})) return Refuse();
+  // NewBlockFitsAfter found every run after Old's moving with its line.
+  if (!EarlierLinesEndAbove(f, nr, y + nl.Height) || !MoveLaterRuns(f, nr, dy, {L + 1, 1}, true)) return Refuse();
   if (ordered == 1 && TFlow::PaintsInsideBox(New)) f->LinesOrdered = 1;
   f->ContentHeight += dy;
   const float oldHeight = p->OuterRect.Height();
@@ -951,7 +986,8 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   }
   const float dy = sameEnd ? y - oldEnd : y - next->CollapseTopMargin(f, next->MarginTop) - oldNextY;
   restoreCursor(added);
-  if (!EarlierLinesEndAbove(f, before ? before->NextBlock() : f->FirstBlock, y) || !MoveLaterRuns(f, pos, dy))
+  if (!EarlierLinesEndAbove(f, before ? before->NextBlock() : f->FirstBlock, y) ||
+      !MoveLaterRuns(f, pos, dy, {}, true))
     return Refuse(brPartly);
   if (ordered == 1 && paintsInside) f->LinesOrdered = 1;
   f->ContentHeight += dy;

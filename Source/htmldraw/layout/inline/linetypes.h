@@ -354,11 +354,26 @@ class TFlow : public TObject {
   // first run.
   const TLinesAbove& LinesAbove(int Line);
   // Line and what follows changed: what is known above it stays.
-  void ForgetLinesFrom(int Line) { AboveKnown = std::min(AboveKnown, std::max(0, Line + 1)); }
+  void ForgetLinesFrom(int Line) {
+    AboveKnown = std::min(AboveKnown, std::max(0, Line + 1));
+    Moved = {};
+  }
   // The first AboveKnown entries of Above hold; a change of the chain or
   // of the lines as a whole sets it to 0.
   std::vector<TLinesAbove> Above;
   int32_t AboveKnown = 0;
+  // What the lines from Line on reach after the last move of the lines
+  // below a change (blockshift.cpp), worked out in the walk that moved
+  // them, for the resize of the owner that follows it: taken once, and
+  // forgotten with what is known of the lines. From, the first run of
+  // Line then, is compared, never read.
+  struct TMovedLines {
+    const THtLineBlock* From = nullptr;
+    int32_t Line = -1;
+    float Reach = -1;  // -1 when none of them holds a block
+    bool Text = false;
+  };
+  TMovedLines Moved;
 
  private:
   // The last run of the chain that is in flow and no inline edge, kept
