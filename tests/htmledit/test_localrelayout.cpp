@@ -1229,5 +1229,72 @@ TEST_F(LocalRelayoutTest, KeysInTheMiddleMoveTheLinesBelowOnce) {
   }
 }
 
+// The style pass of a key in the middle of a flat document, and of its
+// Undo, styles and looks at as many elements and children among 4,000
+// paragraphs as among 2,000, with rules on the first, last and only child
+// and on empty blocks as without: the pass looks at the blocks the key
+// changed and those next to them, not at every child of the body. The
+// boxes are a whole pass's.
+TEST_F(LocalRelayoutTest, AKeysStylePassLooksAtTheChildrenItChanged) {
+  const struct {
+    const char* Name;
+    const char16_t* Css;
+  } sheets[] = {
+      {"no structural rule", u""},
+      {"first, last and only child",
+       u"p:first-child{margin-top:2px} p:last-child{margin-bottom:3px} p:only-child{color:red} p:empty{height:4px}"},
+  };
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+  };
+  struct TWork {
+    int64_t Styles, Children;
+    int Layouts;
+    bool operator==(const TWork&) const = default;
+  };
+  const auto work = [&](const std::function<void()>& Step) {
+    const int64_t styles = TElement::StylesComputed, children = TElement::ChildrenVisited;
+    const int layouts = Doc()->Layouts;
+    Step();
+    return TWork{TElement::StylesComputed - styles, TElement::ChildrenVisited - children, Doc()->Layouts - layouts};
+  };
+  for (const auto& sheet : sheets) {
+    std::vector<TWork> done[2];
+    for (int size = 0; size < 2; ++size) {
+      const int blocks = size == 0 ? 2000 : 4000;
+      String body = String(u"<style>p{margin:6px 0} ") + sheet.Css + u"</style>";
+      for (int i = 0; i < blocks; ++i) body += u"<p>w w w w w w w w</p>\n";
+      LoadBody(body);
+      Paint();
+      for (const auto& k : keys) {
+        SCOPED_TRACE(std::string(sheet.Name) + ", " + k.Name + ", blocks " + std::to_string(blocks));
+        TTextElement* t = TextAt(blocks, 1);
+        ASSERT_NE(t, nullptr);
+        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        done[size].push_back(work([&] { k.Key(editor); }));
+        EXPECT_EQ(done[size].back().Layouts, 0);
+        if (size == 0) ExpectAWholePassAgrees();
+        Paint();
+        done[size].push_back(work([&] { editor->Undo(); }));
+        EXPECT_EQ(done[size].back().Layouts, 0);
+        if (size == 0) ExpectAWholePassAgrees();
+        Paint();
+      }
+    }
+    for (size_t i = 0; i < done[0].size(); ++i) {
+      SCOPED_TRACE(std::string(sheet.Name) + ", " + keys[i / 2].Name + (i % 2 ? ", undo" : ""));
+      EXPECT_EQ(done[1][i].Styles, done[0][i].Styles);
+      EXPECT_EQ(done[1][i].Children, done[0][i].Children);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

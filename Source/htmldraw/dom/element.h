@@ -176,6 +176,10 @@ class TElement : public TStyledHTMLNode {
   // Elements CalcStyle computed a style of their own for, on this thread;
   // tests read it to see how much of a document a change styled again.
   static inline thread_local int64_t StylesComputed = 0;
+  // Children a style pass gave their structural pseudo-classes or looked
+  // at for styling, on this thread; tests read it to see that a pass over
+  // a few children of a wide parent leaves the others alone.
+  static inline thread_local int64_t ChildrenVisited = 0;
   int EndLine() override;
 
   // --- virtual operations added, in slot order ---
@@ -523,6 +527,9 @@ class TElement : public TStyledHTMLNode {
   // A list item's number as of the last cascade: its own "value", else one
   // past the item before it, the list's "start" for the first.
   int ListNumber = 1;
+  // Whether a child held counters when the cascade last linked all the
+  // children: their links then lead to it.
+  bool ChildCounters = false;
   // On paper, the content height of a box going on over pages that earlier
   // pages took (the offsets of its positioned boxes count from its first
   // page), and the last page counted.
@@ -536,6 +543,10 @@ class TElement : public TStyledHTMLNode {
   // Steps of CalcStyle.
   // The structural pseudo-classes and sibling tag indexes of the children.
   void CalcStructuralPseudoClasses();
+  // CalcChildStylesOf's pass over the children Only names and those next
+  // to them, when no other child's place or link can change; false
+  // (nothing done) where the pass must take all the children.
+  bool CalcNamedChildStyles(TCSSStyleSheet* Styles, const std::vector<TElement*>& Only, bool& Changed);
   // The inline sheet: shared through the process-wide cache when the
   // element has only a style attribute, else its own.
   void BuildSelfStyleSheet();

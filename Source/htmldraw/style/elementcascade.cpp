@@ -91,6 +91,7 @@ void TElement::CalcStructuralPseudoClasses() {
     int64_t Number = 0;  // the last list item's number
   };
   std::unordered_map<String, TTypeCount> types;
+  ChildrenVisited += n;
   for (int i = 0; i < n; ++i) {
     THtNode* c = nodes->GetNode(i);
     if (c->FTag.empty()) continue;
@@ -162,19 +163,110 @@ bool PassedOver(TElement* C) {
 
 }  // namespace
 
+namespace {
+
+// Whether a rule of the built-in sheet or of Styles tells a child by its
+// place among the children of its tag: only a walk over all of them
+// gives those places.
+bool RulesReadTypePlaces(const TCSSStyleSheet* Styles) {
+  for (const TCSSStyleSheet* s : {static_cast<const TCSSStyleSheet*>(DefaultStyleSheet()), Styles}) {
+    if (!s) continue;
+    for (const TCSSPseudoClass pc : {pcFirstOfType, pcOnlyOfType, pcNthOfType}) {
+      bool subject = false, other = false;
+      s->ReadsPseudoClass(pc, subject, other);
+      if (subject || other) return true;
+    }
+  }
+  return false;
+}
+
+bool IsListTag(const String& Tag) { return Tag == u"ul" || Tag == u"ol" || Tag == u"menu" || Tag == u"dir"; }
+
+}  // namespace
+
+bool TElement::CalcNamedChildStyles(TCSSStyleSheet* Styles, const std::vector<TElement*>& Only, bool& Changed) {
+  // A child with counters links the children after it; a list item's
+  // number counts the items before it; a place among the children of a
+  // tag counts the siblings of that tag. Each needs the walk over all.
+  if (ChildCounters || Only.empty() || IsListTag(FTag) || RulesReadTypePlaces(Styles)) return false;
+  THtNodeList* nodes = FNodes;
+  const int n = nodes->Count();
+  THtNode* first = nullptr;
+  THtNode* last = nullptr;
+  for (int i = 0; i < n && !first; ++i, ++ChildrenVisited)
+    if (!nodes->GetNode(i)->FTag.empty()) first = nodes->GetNode(i);
+  for (int i = n - 1; i >= 0 && !last; --i, ++ChildrenVisited)
+    if (!nodes->GetNode(i)->FTag.empty()) last = nodes->GetNode(i);
+  // The children named, the next sibling of each (a change marks it for
+  // the pass), and the first and last child, the only ones whose first,
+  // last or only place a change among the others can give.
+  std::vector<TElement*> children;
+  children.reserve(Only.size() * 2 + 2);
+  const auto add = [&](THtNode* N) {
+    auto* e = ObjectAs<TElement>(N);
+    if (e && e->FParent == this && std::find(children.begin(), children.end(), e) == children.end())
+      children.push_back(e);
+  };
+  for (TElement* c : Only) {
+    if (!c || c->FParent != this) return false;
+    add(c);
+    add(c->NextSibling());
+  }
+  add(first);
+  add(last);
+  for (const TElement* c : children)
+    if (c->FTag == u"li") return false;
+  for (TElement* e : children) {
+    ++ChildrenVisited;
+    // Linked as the walk over all links them: no child before held counters.
+    e->PrevCounterSibling = nullptr;
+    e->CounterLinked = true;
+    if (!e->FStyle || !e->OwnsStyle()) continue;
+    TCSSPseudo& pc = e->FStyle->CurrentPC;
+    if (n == 1) {
+      pc.Include(pcFirstChild).Include(pcLastChild).Include(pcOnlyChild).Include(pcFirstOfType).Include(
+          pcOnlyOfType);
+      continue;
+    }
+    if (first == e) pc.Include(pcFirstChild);
+    if (last == e) pc.Include(pcLastChild);
+    if (first == e && last == e) pc.Include(pcOnlyChild);
+  }
+  bool counters = false;
+  for (TElement* e : children) {
+    const bool named = std::find(Only.begin(), Only.end(), e) != Only.end();
+    if (named || !e->StyleCalculated()) Changed = e->CalcStyle(Styles) || Changed;
+    counters = counters || !e->Counters().empty();
+  }
+  if (counters) {
+    // A child that took counters links those after it.
+    TElement* withCounters = nullptr;
+    for (int i = 0; i < n; ++i, ++ChildrenVisited)
+      if (auto* c = ObjectAs<TElement>(nodes->GetNode(i))) {
+        c->PrevCounterSibling = withCounters;
+        c->CounterLinked = true;
+        if (!c->Counters().empty()) withCounters = c;
+      }
+    ChildCounters = true;
+  }
+  return true;
+}
+
 bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   if (!FNodes) return false;
-  CalcStructuralPseudoClasses();
   const bool unstyledOnly = UnstyledChildrenOf == this;
   bool changed = false;
+  if (unstyledOnly && OnlyChildren && CalcNamedChildStyles(Styles, *OnlyChildren, changed)) return changed;
+  CalcStructuralPseudoClasses();
   TElement* withCounters = nullptr;
-  for (int i = 0; i < FNodes->Count(); ++i)
+  for (int i = 0; i < FNodes->Count(); ++i, ++ChildrenVisited)
     if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i))) {
       c->PrevCounterSibling = withCounters;
       c->CounterLinked = true;
       if (!unstyledOnly || !PassedOver(c)) changed = c->CalcStyle(Styles) || changed;
       if (!c->Counters().empty()) withCounters = c;
     }
+  ChildCounters = withCounters != nullptr;
   return changed;
 }
 

@@ -298,6 +298,78 @@ TEST_F(ElementStyle, UnstyledChildStylesPassOverStyledChildren) {
   }
 }
 
+// A pass over a new child of a wide parent (named to CalcChildStylesOf,
+// as an editor names the blocks a key added) gives it and its neighbours
+// what a whole pass gives, and looks at as many children among 400 as
+// among 200, whatever place the child takes and whichever structural
+// rules the sheet has; only where a child's place among those of its tag,
+// or the children's counters, count does it take every child.
+TEST_F(ElementStyle, APassOverANewChildLooksAtItsNeighboursAlone) {
+  const struct {
+    const char* Name;
+    const char16_t* Css;
+    bool Local;
+  } sheets[] = {
+      {"no structural rule", u"", true},
+      {"first and last child", u"p:first-child {color: blue} p:last-child {color: red} p:only-child {color: lime}",
+       true},
+      {"adjacent sibling", u"p + p {color: olive} h2 + p {color: navy}", true},
+      {"nth child of another tag", u"li:nth-child(odd) {color: red}", true},
+      {"first of its tag", u"p:first-of-type {color: red}", false},
+      {"counters", u"p.c {counter-reset: n} p {counter-increment: n}", false},
+  };
+  for (const auto& sheet : sheets)
+    for (const int place : {0, 1, 2}) {  // before the first child, after the middle one, after the last
+      int64_t visited[2] = {0, 0}, styled[2] = {0, 0};
+      for (const int size : {0, 1}) {
+        SCOPED_TRACE(std::string(sheet.Name) + " place " + std::to_string(place) + " size " + std::to_string(size));
+        const int children = size == 0 ? 200 : 400;
+        String html = u"<div id=t><h2>h</h2>";
+        for (int i = 1; i < children; ++i) html += i == 1 ? u"<p class=c>w</p>\n" : u"<p>w</p>\n";
+        Load(sheet.Css, html + u"</div>");
+        doc->CalcStyle(doc->Styles);
+        TElement* at = place == 0 ? t->GetChild(0) : place == 1 ? ObjectAs<TElement>(t->GetNode(children - 1))
+                                                                 : ObjectAs<TElement>(t->LastChild());
+        ASSERT_NE(at, nullptr);
+        TElement* p = doc->CreateElement(u"p");
+        if (place == 0)
+          t->InsertBefore(at, p);
+        else
+          t->InsertAfter(at, p);
+        p->SetInnerHTML(u"n");
+        p->SetStyleCalculated(false);
+        const std::vector<TElement*> only{p};
+        const int64_t v = TElement::ChildrenVisited, c = TElement::StylesComputed;
+        CalcChildStylesOf(t, doc->Styles, &only);
+        visited[size] = TElement::ChildrenVisited - v;
+        styled[size] = TElement::StylesComputed - c;
+        // What each child shows and is, then the same after a whole pass
+        // (the middle is a paragraph: the children alternate with texts).
+        // A place among the children of a tag that no rule reads is left
+        // to the next whole pass.
+        const auto look = [&] {
+          std::vector<std::pair<uint32_t, TCSSPseudo>> r;
+          for (TElement* e = t->GetChild(0); e; e = e->Next())
+            if (!e->IsText()) {
+              TCSSPseudo pc = e->FStyle->CurrentPC;
+              if (sheet.Local) pc.Exclude(pcFirstOfType).Exclude(pcOnlyOfType);
+              r.emplace_back(e->FStyle->TextColor(), pc);
+            }
+          return r;
+        };
+        const auto partial = look();
+        doc->RecalcStyles();
+        EXPECT_TRUE(partial == look()) << "a style differs from a whole pass's";
+      }
+      SCOPED_TRACE(std::string(sheet.Name) + " place " + std::to_string(place));
+      EXPECT_EQ(styled[1], styled[0]);
+      if (sheet.Local)
+        EXPECT_EQ(visited[1], visited[0]);
+      else
+        EXPECT_GT(visited[1], visited[0]);
+    }
+}
+
 // The kind marks answer as the class checks do, for every node of a
 // document (elements, texts, a comment, the document) and its style, and
 // for a plain node outside the styled classes.
