@@ -255,6 +255,12 @@ void TCanvas::RestoreState(const TCanvasSaveState& S) {
 
 bool TCanvas::CanDraw() const { return FMatrixUsable && cairo_status(FCr) == CAIRO_STATUS_SUCCESS; }
 
+TRectD TCanvas::ClipBounds() const {
+  double l = 0, t = 0, r = 0, b = 0;
+  cairo_clip_extents(FCr, &l, &t, &r, &b);
+  return TRectD{l, t, r, b};
+}
+
 void TCanvas::IntersectClipRect(const TRectD& R) {
   if (!CanDraw() || !Finite(R)) {
     // Nothing sensible can be inside: clip everything away.

@@ -75,6 +75,9 @@ class TCanvas : public TObject {
   // Back to the state of S, closing every state saved after it.
   void RestoreState(const TCanvasSaveState& S);
   void IntersectClipRect(const TRectD& R);
+  // The bounds of the clip in user coordinates (through the current
+  // matrix): nothing drawn falls outside them.
+  TRectD ClipBounds() const;
   // Clips to the exact shape by the path's fill rule.
   void IntersectClipPath(const TPathData& Path);
 

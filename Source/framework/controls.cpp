@@ -298,10 +298,18 @@ void TControl::PaintInternal(TCanvas& C) {
 void TControl::PaintChildren() {
   TCanvas* c = Canvas();
   if (!c) return;
+  // A child paints only inside its own bounds: one that misses the clip
+  // (the damage being repainted, or out of this control's view, as the
+  // host controls of a long document mostly are) is not painted.
+  const bool culls = c->MatrixUsable();
+  const TRectD clip = culls ? c->ClipBounds() : TRectD{};
   // Index walk: a paint step may add or remove controls.
   for (size_t i = 0; i < FChildren.size(); ++i) {
     TControl* ch = FChildren[i];
     if (!ch->FVisible || ch->FWidth <= 0 || ch->FHeight <= 0) continue;
+    if (culls && (ch->FX >= clip.Right || ch->FY >= clip.Bottom || ch->FX + ch->FWidth <= clip.Left ||
+                  ch->FY + ch->FHeight <= clip.Top))
+      continue;
     const TCanvasSaveState s = c->SaveState();
     try {
       c->MultiplyMatrix(TMatrix::Translation(ch->FX, ch->FY));

@@ -309,6 +309,68 @@ TEST_F(ControlsTest, ADamagePaintRepaintsOnlyWhatWasInvalidated) {
   EXPECT_EQ(test::Pixel(*s, 30, 10), 0xFF0000FFu);
 }
 
+// Children painted by a damage paint: those that reach the damaged
+// rectangle, not those beside it or out of their parent's view (a long
+// document's host controls stand mostly there); the pixels are a whole
+// paint's.
+TEST_F(ControlsTest, ADamagePaintPaintsTheChildrenItReaches) {
+  struct TCounted : TFill {
+    using TFill::TFill;
+    int Paints = 0;
+    void Paint() override {
+      ++Paints;
+      TFill::Paint();
+    }
+  };
+  TOwned<TCustomForm> f = MakeOwned<TCustomForm>();
+  f->SetSize(100, 40);
+  auto* view = new TFill(f.get());
+  view->Color = 0xFFFFFFFF;
+  view->SetBounds(0, 0, 100, 40);
+  view->SetParent(f.get());
+  // Ten of 10 x 10 in the view, two below it and two to its left.
+  std::vector<TCounted*> kids;
+  const struct {
+    float X, Y;
+  } places[] = {{0, 0}, {10, 0}, {20, 10}, {30, 20}, {40, 30}, {50, 0}, {60, 10}, {70, 20}, {80, 30}, {90, 0},
+                {0, 40}, {50, 1000}, {-10, 0}, {-5000, 20}};
+  for (const auto& p : places) {
+    auto* k = new TCounted(f.get());
+    k->Color = 0xFF000000 | static_cast<uint32_t>(kids.size() * 0x111111);
+    k->SetBounds(p.X, p.Y, 10, 10);
+    k->SetParent(view);
+    kids.push_back(k);
+  }
+  HP().PaintForm(f.get());
+  auto paints = [&] {
+    std::string s;
+    for (TCounted* k : kids) s += std::to_string(k->Paints);
+    return s;
+  };
+  // The whole paint paints those in the view.
+  EXPECT_EQ(paints(), "11111111110000");
+  // The damage (20..45 x 5..31) reaches the third, fourth and fifth (its
+  // top row).
+  for (TCounted* k : kids) k->Color ^= 0x00FFFFFF;
+  view->InvalidateRect(TRectD{20, 5, 45, 31});
+  TBitmap* s = HP().PaintFormDamage(f.get());
+  EXPECT_EQ(paints(), "11222111110000");
+  const std::vector<uint32_t> damaged = test::Pixels(s);
+  // The same pixels as a whole paint of the same controls, within the
+  // damage; outside it the old colours stay.
+  for (TCounted* k : kids) k->Color ^= 0x00FFFFFF;
+  const std::vector<uint32_t> old = test::Pixels(HP().PaintForm(f.get()));
+  for (TCounted* k : kids) k->Color ^= 0x00FFFFFF;
+  const std::vector<uint32_t> whole = test::Pixels(HP().PaintForm(f.get()));
+  ASSERT_EQ(damaged.size(), whole.size());
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const size_t i = static_cast<size_t>(y * 100 + x);
+      const bool in = x >= 20 && x < 45 && y >= 5 && y < 31;
+      EXPECT_EQ(damaged[i], in ? whole[i] : old[i]) << x << "," << y;
+    }
+}
+
 TEST(StdCtrlsTest, EditTakesTypedKeysAndButtonClicksOnARelease) {
   TOwned<TCustomForm> f = MakeOwned<TCustomForm>();
   f->SetSize(200, 100);
