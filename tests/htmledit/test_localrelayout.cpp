@@ -1078,5 +1078,44 @@ TEST_F(LocalRelayoutTest, BackspaceAtTheEndOfTheBodysChildrenLaysOutNoWholePage)
   }
 }
 
+// Enter at a paragraph's end and Backspace at a paragraph's start in a
+// table cell that a taller cell beside it keeps as high: the table is laid
+// out where it stands and keeps its height, so nothing outside it moves.
+// No whole layout, the boxes a whole layout's, and the Undo gives back
+// the document before the key.
+TEST_F(LocalRelayoutTest, KeysInACellHeldByATallerOneLayOutNoWholePage) {
+  const String tall = u"<td><p>b<br>c<br>d<br>e<br>f</p></td>";
+  const struct {
+    const char* Name;
+    String Fixture;
+    const char16_t* Text;
+    bool Enter;
+  } cases[] = {
+      {"Enter in the shorter cell", u"<table><tbody><tr><td><p>a1</p></td>" + tall + u"</tr></tbody></table>", u"a1",
+       true},
+      {"Enter in a later row's shorter cell",
+       u"<table><tbody><tr><td><p>r</p></td><td><p>s</p></td></tr><tr><td><p>a1</p></td>" + tall +
+           u"</tr></tbody></table>",
+       u"a1", true},
+      {"Enter before another paragraph of the cell",
+       u"<table><tbody><tr><td><p>a1</p><p>a2</p></td>" + tall + u"</tr></tbody></table>", u"a1", true},
+      {"Backspace joining the cell's second paragraph",
+       u"<table><tbody><tr><td><p>a1</p><p>a2</p></td>" + tall + u"</tr></tbody></table>", u"a2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyLaysOutNoWholePage(u"<p>a0</p>" + c.Fixture + u"<p>z</p>", c.Text, c.Enter, [&] {
+      if (!c.Enter) {
+        editor->DeletePreviousChar();
+        return;
+      }
+      uint16_t key = vkReturn;
+      char16_t ch = 0;
+      editor->KeyDown(key, ch, {});
+      editor->KeyUp(key, ch, {});
+    });
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
