@@ -107,8 +107,9 @@ TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
   // Layouts: the whole-document layouts of the key at the start, middle
   // and end of the flat document, then of the nested one (whose middle
   // paragraph is the first of its section). Refused still: Delete at the
-  // end of the last paragraph, which takes out the empty clearing block
-  // whose line held the margin passing out through the body.
+  // end of the nested document's last paragraph, which takes out the empty
+  // clearing block whose line held the margin passing out through the
+  // sections.
   const struct {
     const char* Name;
     int Offset;  // characters from the text's start; -1 its end
@@ -119,7 +120,7 @@ TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
       {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000"},
       {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000000"},
       {"character", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }, "000000"},
-      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }, "001001"},
+      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }, "000001"},
   };
   for (const bool nested : {false, true}) {
     // The runs each key laid out, on the short document then the long one.
@@ -1293,6 +1294,84 @@ TEST_F(LocalRelayoutTest, AKeysStylePassLooksAtTheChildrenItChanged) {
       EXPECT_EQ(done[1][i].Styles, done[0][i].Styles);
       EXPECT_EQ(done[1][i].Children, done[0][i].Children);
     }
+  }
+}
+
+// Backspace where its change reaches the end of the body's children: the
+// layout climbs to the body's child whose end it moves. Taking out the
+// empty block that ends a page's main column lets the last paragraph's
+// margin pass out through the column, whose next sibling, a sidebar,
+// starts with a heading whose margin passes up: the box holding both is
+// laid out anew against what the box after it met, the margin its end
+// had before the levels below tried. Joining the body's last block into
+// the list before it frees the line whose block the body held its margin
+// for. No whole layout, the boxes and the page's extent a whole layout's,
+// and the Undo gives back the document before the key.
+TEST_F(LocalRelayoutTest, BackspaceAtTheEndOfTheBodysChildrenLaysOutNoWholePage) {
+  const String nav = u"<div class=\"nav\"><h3>n</h3><ul><li>a</li></ul></div>";
+  auto page = [&](const char16_t* Side) {
+    return nav +
+           u"<div class=\"page\"><div class=\"column\"><div class=\"inner\"><div class=\"main\">"
+           u"<section><h1>t</h1><div style=\"height:1200px\"></div><div><p>a0</p><dl><dt>d</dt><dd><p>a1</p></dd></dl></div></section><div class=\"clear\"></div></div></div></div>"
+           u"<div class=\"side\"><div class=\"sidewrap\">" +
+           Side + u"</div></div><div class=\"clear\"></div></div>" + nav;
+  };
+  const struct {
+    const char* Name;
+    String Fixture;
+    const char16_t* Text;
+  } cases[] = {
+      {"the empty block ending the main column, the sidebar starting with a heading",
+       page(u"<div><h4>b1</h4><p>f</p></div>"), u"b1"},
+      {"the same with blank text between the blocks",
+       page(u"\n<div>\n<h4>b1</h4>\n<p>f</p>\n</div>\n<div>\n<h4>g</h4>\n</div>\n"), u"b1"},
+      {"the body's last block joined into the list before", page(u"<div><h4>s</h4><p>f</p></div>") + u"<div>b1<br>c</div>",
+       u"b1"},
+      {"the body's last block holding a link", page(u"<div><h4>s</h4><p>f</p></div>") + u"<div>b1 <a href=\"#\">c</a></div>",
+       u"b1 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyLaysOutNoWholePage(c.Fixture, c.Text, false, [&] { editor->DeletePreviousChar(); });
+  }
+}
+
+// Enter at a paragraph's end and Backspace at a paragraph's start in a
+// table cell that a taller cell beside it keeps as high: the table is laid
+// out where it stands and keeps its height, so nothing outside it moves.
+// No whole layout, the boxes a whole layout's, and the Undo gives back
+// the document before the key.
+TEST_F(LocalRelayoutTest, KeysInACellHeldByATallerOneLayOutNoWholePage) {
+  const String tall = u"<td><p>b<br>c<br>d<br>e<br>f</p></td>";
+  const struct {
+    const char* Name;
+    String Fixture;
+    const char16_t* Text;
+    bool Enter;
+  } cases[] = {
+      {"Enter in the shorter cell", u"<table><tbody><tr><td><p>a1</p></td>" + tall + u"</tr></tbody></table>", u"a1",
+       true},
+      {"Enter in a later row's shorter cell",
+       u"<table><tbody><tr><td><p>r</p></td><td><p>s</p></td></tr><tr><td><p>a1</p></td>" + tall +
+           u"</tr></tbody></table>",
+       u"a1", true},
+      {"Enter before another paragraph of the cell",
+       u"<table><tbody><tr><td><p>a1</p><p>a2</p></td>" + tall + u"</tr></tbody></table>", u"a1", true},
+      {"Backspace joining the cell's second paragraph",
+       u"<table><tbody><tr><td><p>a1</p><p>a2</p></td>" + tall + u"</tr></tbody></table>", u"a2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyLaysOutNoWholePage(u"<p>a0</p>" + c.Fixture + u"<p>z</p>", c.Text, c.Enter, [&] {
+      if (!c.Enter) {
+        editor->DeletePreviousChar();
+        return;
+      }
+      uint16_t key = vkReturn;
+      char16_t ch = 0;
+      editor->KeyDown(key, ch, {});
+      editor->KeyUp(key, ch, {});
+    });
   }
 }
 

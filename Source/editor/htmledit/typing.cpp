@@ -419,8 +419,14 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     const std::vector<float> edges = CollapsedEdges(root);
     bool sameEdges = edges.size() == oldEdges.size();
     for (size_t i = 0; sameEdges && i < edges.size(); ++i) sameEdges = std::fabs(edges[i] - oldEdges[i]) <= 0.01f;
+    // Content that grew or shrank within a cell of a table laid out in
+    // place as the root: the table sized its rows again, and where it kept
+    // its height (a taller cell beside sets the row's) nothing outside moves.
+    bool inTable = false;
+    if (DisplayOf(root) == dsTable)
+      for (TElement* e = container; e && e != root && !inTable; e = e->Parent()) inTable = DisplayOf(e) == dsTableCell;
     bool relayout = !sameEdges || newHeight == 0 || minWidth > container->InnerWidth + 0.5f ||
-                    (newHeight != oldHeight && !rootResized);
+                    (newHeight != oldHeight && !rootResized && !inTable);
     if (!relayout && std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f)
       relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
     // An ancestor whose two margins came out as before still has those

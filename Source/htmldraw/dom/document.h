@@ -216,7 +216,17 @@ class THtDocument : public TElement {
   // Within, when given, tells of brPartly that only the parent's flow and
   // the margins of the parent and its ancestors changed: a layout of the
   // parent redoes them.
-  TBlockRemoval RelayoutBlockRun(TElement* First, TElement* Last, bool KeptMargins = false, bool* Within = nullptr);
+  // How a block's end stood in its last layout: its bottom margin, the
+  // margin the next block's collapse met after it, and the height its
+  // line in its parent's flow had before it gave any margin back.
+  struct TKeptEnd {
+    TElement* Block = nullptr;
+    float Bottom = 0, Met = -1, LineHeight = 0;
+  };
+  // LastEnd, when it names Last, tells how Last's end stood where Last's
+  // margins may have changed since (a layout given up within it).
+  TBlockRemoval RelayoutBlockRun(TElement* First, TElement* Last, bool KeptMargins = false, bool* Within = nullptr,
+                                 const TKeptEnd* LastEnd = nullptr);
   // RelayoutBlockRun of First to Last; where that refuses (the run starts
   // or ends its parent, whose margins then meet its own), of their parent
   // on its line in its own parent's flow, and so up to the body's

@@ -776,7 +776,7 @@ void NoteRunEndGoing(TElement* Gone) {
 void ForgetRunEndGoing() { GoneRunEnd = {}; }
 
 THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TElement* Last, bool KeptMargins,
-                                                          bool* Within) {
+                                                          bool* Within, const TKeptEnd* LastEnd) {
   if (Within) *Within = false;
   const TGoneRunEnd gone = std::exchange(GoneRunEnd, {});
   if (!First || !Last || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty())
@@ -840,9 +840,16 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     return KeptMargins && R->Line == Line && f->Lines[static_cast<size_t>(Line)].FirstBox == R && R->E &&
            std::find(blocks.begin(), blocks.end(), R->E) != blocks.end();
   };
+  // Where Last's margins may have changed since (a layout given up within
+  // it), LastEnd tells how its end stood.
+  const bool endNoted = LastEnd && LastEnd->Block == Last;
   for (THtLineBlock* r = before ? before->NextBlock() : f->FirstBlock; r != after; r = r->NextBlock()) {
     if (!r || r->Line < L0 || r->Line >= L1) return Refuse(brRefused);
-    if (runBlock(r, L1 - 1)) {
+    if (endNoted && r->E == Last && r->Line == L1 - 1 && f->Lines[static_cast<size_t>(L1 - 1)].FirstBox == r) {
+      oldEndMargin = LastEnd->Bottom;
+      oldMet = LastEnd->Met;
+      if (!after) givenBack = LastEnd->LineHeight - f->Lines[static_cast<size_t>(L1 - 1)].Height;
+    } else if (runBlock(r, L1 - 1)) {
       oldEndMargin = r->E->MarginBottom;
       oldMet = MarginMetAfter(r->E);
       if (!after) givenBack = BlockLineHeight(r->E, r->E->OuterRect.Height()) - f->Lines[static_cast<size_t>(L1 - 1)].Height;
@@ -873,10 +880,15 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // where the run ends in it again.
   const bool endKnown = (oldEndMargin > kEps || (after && Near(oldEndMargin, 0) && oldMet >= 0)) &&
                         Near(f->Lines[static_cast<size_t>(L1 - 1)].BottomMargin, 0);
+  // At the flow's end of a parent that holds its last child's bottom
+  // margin in (the body), no margin met the run's end: the old last line
+  // gave nothing back, whatever block it held (one the change freed).
+  const bool endHeld = !after && !PassesLastMarginOut(p) && Near(f->Lines[static_cast<size_t>(L1 - 1)].BottomMargin, 0);
+  if (endHeld) givenBack = 0;
   const float oldEnd = L1 > L0 ? f->Lines[static_cast<size_t>(L1 - 1)].Y + f->Lines[static_cast<size_t>(L1 - 1)].Height
                                : 0.0f;
   const bool nextPlain = next && next->MarginTop >= 0 && next->InnerHeight > kEps && !StartsWithMargin(next);
-  if ((!endKnown && !nextPlain) || givenBack < -kEps || givenBack > std::max(0.0f, oldEndMargin) + kEps)
+  if ((!endKnown && !endHeld && !nextPlain) || givenBack < -kEps || givenBack > std::max(0.0f, oldEndMargin) + kEps)
     return Refuse(brRefused);
   for (THtLineBlock* r = after; r; r = r->NextBlock())
     if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return Refuse(brRefused);
@@ -968,8 +980,8 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // The next block's top margin meets the run's last bottom margin.
   f->Line = L;
   f->CurrentY = y;
-  const bool sameEnd = endKnown && Near(blocks.back()->MarginBottom, oldEndMargin) &&
-                       Near(MarginMetAfter(blocks.back()), oldMet);
+  const bool sameEnd = endHeld || (endKnown && Near(blocks.back()->MarginBottom, oldEndMargin) &&
+                                    Near(MarginMetAfter(blocks.back()), oldMet));
   bool sameStart = before || Near(blocks.front()->MarginTop, oldStartMargin);
   size_t level = 0;
   for (TElement* a = p; sameStart && a && !before; a = a->Parent(), ++level)
@@ -1001,6 +1013,39 @@ THtDocument::TBlockRemoval THtDocument::RelayoutEnclosingRun(TElement*& First, T
                                                               bool AncestorsKeptMargins,
                                                               const std::function<bool(TElement*)>& KeptAt) {
   TElement* body = Body();
+  // How the end of each parent the climb may reach stood, noted before any
+  // level changes it: a level that gives up within its parent's flow may
+  // set the parent's margins, and the level above then lays the parent out
+  // anew against what the lines after it met. The margin met after a
+  // parent is its last child's where that passes out, known only where
+  // the child kept the margins of its last layout.
+  std::vector<TKeptEnd> ends;
+  if (First && Last && First->Parent() == Last->Parent()) {
+    TElement* below = nullptr;
+    bool belowKept = KeptMargins;
+    for (TElement* a = First->Parent(); a && a != body && a != this; a = a->Parent()) {
+      const bool kept = AncestorsKeptMargins || (KeptAt && KeptAt(a));
+      TElement* last = a->Count() > 0 ? a->GetChild(a->Count() - 1) : nullptr;
+      while (last && (last->IsText() || last->TagType == htComment)) last = last->Previous();
+      bool lastKept = true;
+      if (!below) {
+        for (TElement* c = First; c && lastKept; c = c == Last ? nullptr : c->Next())
+          lastKept = c != last || KeptMargins;
+      } else if (last == below) {
+        lastKept = belowKept;
+      }
+      if (kept)
+        ends.push_back({a, a->MarginBottom, lastKept ? MarginMetAfter(a) : -1.0f,
+                        BlockLineHeight(a, a->OuterRect.Height())});
+      below = a;
+      belowKept = kept;
+    }
+  }
+  auto endOf = [&](TElement* E) -> const TKeptEnd* {
+    for (const TKeptEnd& e : ends)
+      if (e.Block == E) return &e;
+    return nullptr;
+  };
   // Set once a level gave up within its parent's flow: the layout is
   // partly changed, whatever a level above says.
   bool changed = false;
@@ -1011,7 +1056,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutEnclosingRun(TElement*& First, T
     // was laid out.
     RelayoutRefusal = {};
     bool within = false;
-    const TBlockRemoval r = RelayoutBlockRun(First, Last, KeptMargins, &within);
+    const TBlockRemoval r = RelayoutBlockRun(First, Last, KeptMargins, &within, First == Last ? endOf(Last) : nullptr);
     // A layout given up before anything outside the parent's flow moved
     // (the margins the parent and its ancestors hold aside) is redone by
     // the parent's: margins set on the way are no longer the last pass's.

@@ -78,6 +78,12 @@ inline bool AvoidsFloats(TElement* E) {
   return E->FTag == u"body";
 }
 
+// Whether the bottom margin of P's last child passes out through P's
+// bottom as the layout collapses it: P's own margins collapse with its
+// neighbours', and no height, border, padding or formatting context of
+// P's holds it in.
+bool PassesLastMarginOut(TElement* P);
+
 // The line-height E's style declares, nearest first, as a length; False
 // for normal, initial or none.
 inline bool DeclaredLineHeight(const TStyledHTMLNode* E, TMeasure& M) {

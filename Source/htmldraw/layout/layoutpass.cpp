@@ -53,6 +53,15 @@ bool TakesPartInCollapsing(TElement* E) {
   return !Floated(E) && CollapsingBlock(DisplayOf(E));
 }
 
+}  // namespace
+
+bool boxrules::PassesLastMarginOut(TElement* P) {
+  return !P->SizeFlags.Contains(sfFixedHeight) && !P->SizeFlags.Contains(sfDefiniteHeight) &&
+         TakesPartInCollapsing(P) && !AvoidsFloats(P) && P->CollapsibleMargin(2);
+}
+
+namespace {
+
 void SetMargin(TElement* E, float& Margin, float Value) {
   Margin = Value;
   if (E->FStyle) E->FStyle->GeneralProps.Include(cgMargin);
