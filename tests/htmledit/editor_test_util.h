@@ -9,6 +9,7 @@
 #include "editor/htmledit/htmledit.h"
 #include "fhtmlcomp/panel_test_util.h"
 #include "framework/framework.h"
+#include "framework/inputstate.h"
 #include "support/engine.h"
 
 namespace ht::test {
@@ -19,6 +20,9 @@ class EditorTest : public EngineTest {
     static const bool fonts = LoadFontConfiguration(HT_FONT_CONFIG);
     ASSERT_TRUE(fonts);
     EngineTest::SetUp();
+    // Keys and buttons a test before left down (a Ctrl+V chord) would turn
+    // this one's Enter into nothing.
+    InputState().Reset();
     form = MakeOwned<TCustomForm>();
     form->SetSize(500, 400);
     editor = NewObject<THtmlEditor>(form.get());
