@@ -8,9 +8,9 @@
 #include "framework/forms.h"
 #include "framework/scrollbox.h"
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/shadows.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/interaction/docselection.h"
-#include "htmlcss/shadows.h"
 #include "htutils/colors.h"
 
 namespace ht {
