@@ -155,6 +155,14 @@ TFileStream::TFileStream(const String& FileName, TFileMode Mode) : FFileName(Fil
   std::string name = StringToUTF8(FileName);
   const char* m = Mode == fmCreate ? "w+b" : Mode == fmOpenRead ? "rb" : "r+b";
   FFile = std::fopen(name.c_str(), m);
+  // A folder opens for reading, and its size reads as the largest offset:
+  // a reader would try to allocate that much.
+  struct stat st;
+  if (FFile && ::fstat(fileno(FFile), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(FFile);
+    FFile = nullptr;
+    errno = EISDIR;
+  }
   if (!FFile) {
     String err = Latin1ToString(std::strerror(errno));
     if (Mode == fmCreate) throw EFCreateError(Format(SFCreateError, {FileName, err}));

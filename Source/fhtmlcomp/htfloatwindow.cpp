@@ -9,6 +9,8 @@
 #include "framework/scrollbox.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/shadows.h"
+#include "htmlcss/stylesheet.h"
+#include "htmldraw/interaction/docselection.h"
 #include "htutils/colors.h"
 
 namespace ht {
@@ -30,6 +32,31 @@ const char16_t kPopupStyles[] =
     u"body {font-family: 'Segoe UI'; font-size: 10pt; padding: 10px 10px; }  table {border-collapse: collapse}";
 
 int RoundInt(double V) { return static_cast<int>(std::lround(std::clamp(V, -1e9, 1e9))); }
+
+// What a page shows beyond its HTML as written: the styles its elements
+// were given without an attribute, their pointer states, the document's
+// rules, the scroll position, a hovered element and a selection. Equal
+// states of one document mean it shows as it did.
+String PageState(THtPanel* P) {
+  THtDocument* d = P ? P->Doc() : nullptr;
+  if (!d) return String();
+  String s = d->InnerHTML();
+  const TPointD at = P->ViewportPosition();
+  s += u'\n' + IntToStr(d->Styles ? d->Styles->SectionCount() : -1) + u' ' + IntToStr(RoundInt(at.X * 64)) + u' ' +
+       IntToStr(RoundInt(at.Y * 64)) + u' ' + IntToStr(d->HoverElement != nullptr) + u' ' +
+       IntToStr(d->Selection && !d->Selection->Empty());
+  for (TElement* e = d; e; e = e->NextElement()) {
+    s += u'\n' + e->VirtualSelfStyle();
+    if (e->SelfStyleSheet) s += u'\1' + e->SelfStyleSheet->AsInlineString();
+    if (e->FStyle) {
+      uint32_t pc = 0;
+      for (int i = 0; i < EnumCount<TCSSPseudoClass>() && i < 32; ++i)
+        if (e->FStyle->CurrentPC.Contains(static_cast<TCSSPseudoClass>(i))) pc |= 1u << i;
+      s += u'\2' + IntToStr(static_cast<int64_t>(pc));
+    }
+  }
+  return s;
+}
 
 }  // namespace
 
@@ -67,6 +94,7 @@ void THtFloatWindow::BeforeDestruction() {
   FPending->FreeAll();
   FPending.reset();
   P = nullptr;
+  FBuilt = TBuilt{};
   FreeAndNil(F);
   TComponent::BeforeDestruction();
 }
@@ -87,6 +115,7 @@ void THtFloatWindow::RetireForm() {
   if (!F) return;
   TCustomForm* old = std::exchange(F, nullptr);
   P = nullptr;
+  FBuilt = TBuilt{};
   old->OnHide = nullptr;
   old->Hide();
   FPending->Forms.push_back(old);
@@ -101,24 +130,42 @@ void THtFloatWindow::RetireForm() {
   });
 }
 
+bool THtFloatWindow::KeptPageFits(int Width, int Height, const String& HTML, THtDocument* MainDoc) const {
+  const TBuilt& b = FBuilt;
+  // A main document lends handlers that may differ from call to call.
+  return F && b.Panel && !MainDoc && b.Width == Width && b.Height == Height && b.DPI == FDPI &&
+         b.Autosize == Autosize && b.WebLoading == WebLoading && b.BackgroundImageLoading == BackgroundImageLoading &&
+         b.HTML == HTML && b.Panel->Doc() == b.Doc && b.Panel->HTML()->Text() == b.Text &&
+         PageState(b.Panel) == b.State;
+}
+
 void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTML, THtDocument* MainDoc,
                           THtFloatWindowAnimation Animation) {
   if (fState == fwsShowing) return;
   ST->SetEnabled(false);
   if (fState != fwsHidden) Hide(true);
-  RetireForm();
-
-  F = NewObject<TCustomForm>(this);
+  // A gallery opened again: its page was built, laid out and left as it
+  // was, and building it is most of the cost of showing it.
+  const bool again = KeptPageFits(Width, Height, HTML, MainDoc);
+  if (again) {
+    P = FBuilt.Panel;
+    // As a new form and panel start.
+    F->Transparency = true;
+    P->SetOpacity(1);
+  } else {
+    RetireForm();
+    F = NewObject<TCustomForm>(this);
+    F->FormStyle = fstPopup;
+    F->SetCaption(String());
+    F->Transparency = true;
+    F->SetSize(1000, 1000);
+    F->FillKind = fkNone;
+    F->FillColor = 0;
+    F->OnHide = [this](TObject*) {
+      if (OnHide) OnHide(this);
+    };
+  }
   fState = fwsShowing;
-  F->FormStyle = fstPopup;
-  F->SetCaption(String());
-  F->Transparency = true;
-  F->SetSize(1000, 1000);
-  F->FillKind = fkNone;
-  F->FillColor = 0;
-  F->OnHide = [this](TObject*) {
-    if (OnHide) OnHide(this);
-  };
   fAlpha = 20;
   // Far beyond any display, and far enough from the int limits that the
   // placement sums cannot overflow.
@@ -128,38 +175,42 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
   UserWidth = bounded(Width);
   UserHeight = bounded(Height);
 
-  P = NewObject<THtPanel>(F);
-  // The styles go in before the panel has a parent, which builds no
-  // document yet: the HTML below then builds and lays out the one document
-  // once, instead of once for the HTML and again for the styles.
-  P->Styles()->SetText(kPopupStyles);
-  P->SetParent(F);
-  P->SetCanFocus(false);
-  P->OnMouseEnter = [this](TObject*) { PanelEnter(); };
-  P->OnMouseLeave = [this](TObject*) { PanelLeave(); };
-  P->OnUrlClick = [this](TObject* Sender) {
-    if (OnUrlClick) OnUrlClick(ObjectAs<TElement>(Sender));
-  };
   FTagObject = nullptr;
-  if (MainDoc) {
-    P->OnGetImage = MainDoc->OnGetImage;
-    P->OnGetImageObject = MainDoc->OnGetImageObject;
-    FTagObject = MainDoc->TagObject;
-  }
-  P->WebLoading = WebLoading;
-  P->BackgroundImageLoading = BackgroundImageLoading;
-  P->HTML()->SetText(HTML);
-  if (P->Doc()) P->Doc()->TagObject = FTagObject;
+  if (again) {
+    Place(false, false);
+  } else {
+    P = NewObject<THtPanel>(F);
+    // The styles go in before the panel has a parent, which builds no
+    // document yet: the HTML below then builds and lays out the one
+    // document once, instead of once for the HTML and again for the styles.
+    P->Styles()->SetText(kPopupStyles);
+    P->SetParent(F);
+    P->SetCanFocus(false);
+    P->OnMouseEnter = [this](TObject*) { PanelEnter(); };
+    P->OnMouseLeave = [this](TObject*) { PanelLeave(); };
+    P->OnUrlClick = [this](TObject* Sender) {
+      if (OnUrlClick) OnUrlClick(ObjectAs<TElement>(Sender));
+    };
+    if (MainDoc) {
+      P->OnGetImage = MainDoc->OnGetImage;
+      P->OnGetImageObject = MainDoc->OnGetImageObject;
+      FTagObject = MainDoc->TagObject;
+    }
+    P->WebLoading = WebLoading;
+    P->BackgroundImageLoading = BackgroundImageLoading;
+    P->HTML()->SetText(HTML);
+    if (P->Doc()) P->Doc()->TagObject = FTagObject;
 
-  Place(false);
-  // Aligned once placed: the panel, still without a size, laid nothing out
-  // when the HTML was set (rather than in the form's provisional 1000
-  // pixels), and now lays the page out in the window's width. The bars its
-  // empty size showed go first, or it would lay out beside a bar the page
-  // does not need and then again without it.
-  for (TScrollBar* bar : {P->VScrollBar(), P->HScrollBar()})
-    if (bar) bar->SetVisible(false);
-  P->SetAlign(alClient);
+    Place(false);
+    // Aligned once placed: the panel, still without a size, laid nothing
+    // out when the HTML was set (rather than in the form's provisional 1000
+    // pixels), and now lays the page out in the window's width. The bars
+    // its empty size showed go first, or it would lay out beside a bar the
+    // page does not need and then again without it.
+    for (TScrollBar* bar : {P->VScrollBar(), P->HScrollBar()})
+      if (bar) bar->SetVisible(false);
+    P->SetAlign(alClient);
+  }
 
   Acrylic = Platform().SetBlurBehind(F, kBlurTint);
   if (THtDocument* d = P->Doc()) {
@@ -173,6 +224,9 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
     P->AniCalculations()->TouchTracking = TTouchTracking{};
     P->AniCalculations()->Animation = false;
   }
+  if (!again && !MainDoc)
+    FBuilt = TBuilt{P,     P->Doc(), HTML,     P->HTML()->Text(),  PageState(P), Width, Height, FDPI, Autosize,
+                    WebLoading, BackgroundImageLoading};
   if (Animation == fwaBlend) {
     ST->SetEnabled(true);
     return;
@@ -184,26 +238,31 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
   Acrylic = Platform().SetBlurBehind(F, kBlurTint);
 }
 
-void THtFloatWindow::Place(bool FollowPointer) {
+void THtFloatWindow::Place(bool FollowPointer, bool Measure) {
   THtDocument* d = P ? P->Doc() : nullptr;
   if (!F || !d) return;
-  d->CalcSize(UserWidth, 1);
-  // Room for the shadow of the content's body, painted beyond its box.
-  double ink = 0;
-  if (TElement* b = d->Body(); b && b->FStyle && b->FStyle->PropertySet.Contains(cspBoxShadow))
-    ink = std::ceil(std::clamp(static_cast<double>(b->FStyle->BoxShadow().Reach()), 0.0, 100.0));
-  const int w = RoundInt(d->ContentWidth + d->OuterDeltaX() + d->InnerDeltaX() + ink);
-  const int h = static_cast<int>(std::ceil(d->DocumentHeight + ink));
-  int W = Autosize ? Scale(std::min(w, d->DocumentWidth) + 2) : Scale(std::min(w, UserWidth) + 2);
+  if (Measure) {
+    d->CalcSize(UserWidth, 1);
+    // Room for the shadow of the content's body, painted beyond its box.
+    double ink = 0;
+    if (TElement* b = d->Body(); b && b->FStyle && b->FStyle->PropertySet.Contains(cspBoxShadow))
+      ink = std::ceil(std::clamp(static_cast<double>(b->FStyle->BoxShadow().Reach()), 0.0, 100.0));
+    FMeasure.Width = RoundInt(d->ContentWidth + d->OuterDeltaX() + d->InnerDeltaX() + ink);
+    FMeasure.Height = static_cast<int>(std::ceil(d->DocumentHeight + ink));
+    FMeasure.DocumentWidth = d->DocumentWidth;
+    FMeasure.DocumentHeight = d->DocumentHeight;
+  }
+  const int w = FMeasure.Width, h = FMeasure.Height, docHeight = FMeasure.DocumentHeight;
+  int W = Autosize ? Scale(std::min(w, FMeasure.DocumentWidth) + 2) : Scale(std::min(w, UserWidth) + 2);
   const int R = Autosize ? Scale(h + 4) : UserHeight >= 1 ? UserHeight + 2 : Scale(h + 2);
   const TRectD D = Platform().DisplayFromPoint(TPointD{static_cast<double>(UserX), static_cast<double>(UserY)});
   const double S = D.Height();
   const int r = RoundInt(std::min<double>(R, S * 0.5));
   // Near the display's bottom the window goes above the point.
   if (UserY > S * 0.5 && UserY + r >= S) UserY = std::max(0, UserY - (Scale(24) + r));
-  const int H = RoundInt(std::min<double>(S * 0.5, Scale(static_cast<double>(d->DocumentHeight) + 2)));
+  const int H = RoundInt(std::min<double>(S * 0.5, Scale(static_cast<double>(docHeight) + 2)));
   // The content will scroll: room for the bar.
-  if (H < Scale(d->DocumentHeight)) W += 20;
+  if (H < Scale(docHeight)) W += 20;
   if (FollowPointer) {
     const TPointD m = TScreen::MousePos();
     if (m.X < UserX + 10) UserX = RoundInt(m.X - 10);

@@ -1,5 +1,6 @@
 // THtFloatWindow: a piece of HTML in a borderless popup window near a
-// screen point. Each Show makes a popup form holding a host panel, sizes it
+// screen point. Each Show makes a popup form holding a host panel (or shows
+// the last one again, when it holds the same page unchanged), sizes it
 // to the content, keeps it on the display (above the point when it would
 // leave the display's bottom), optionally fades it in, asks for a blurred
 // translucent background where the window system has one, and hides it
@@ -79,9 +80,27 @@ class THtFloatWindow : public TComponent {
  private:
   struct TPending;
 
+  // The page last built and its measure, kept with its form when a forced
+  // Hide hides it: a Show of the same page for the same size shows it again
+  // without building it, unless the page changed since it was built.
+  struct TBuilt {
+    THtPanel* Panel = nullptr;  // owned by F
+    THtDocument* Doc = nullptr;
+    String HTML, Text, State;
+    int Width = 0, Height = 0, DPI = 0;
+    bool Autosize = false, WebLoading = false, BackgroundImageLoading = false;
+  };
+  // Place's measure of the content, laid out in UserWidth.
+  struct TMeasure {
+    int Width = 0, Height = 0, DocumentWidth = 0, DocumentHeight = 0;
+  };
+
   int Scale(double V) const;
-  // Sizes and places the form for the content (Placement).
-  void Place(bool FollowPointer);
+  // Sizes and places the form for the content (Placement); Measure lays
+  // the content out in UserWidth first, else the last measure serves.
+  void Place(bool FollowPointer, bool Measure = true);
+  // True when the kept page is the one Show is asked for, unchanged.
+  bool KeptPageFits(int Width, int Height, const String& HTML, THtDocument* MainDoc) const;
   // The pointer within the form's client area enlarged by 30 pixels on
   // every side (Strict: the client area itself).
   bool PointerInside(bool Strict) const;
@@ -108,6 +127,8 @@ class THtFloatWindow : public TComponent {
   // Forms hidden and waiting for the queue to free them; shared with the
   // queued procedure, which does nothing once the window is gone.
   std::shared_ptr<TPending> FPending;
+  TBuilt FBuilt;
+  TMeasure FMeasure;
 };
 
 }  // namespace ht

@@ -120,12 +120,18 @@ TEST(Runtime, StreamsReadAndWriteLittleEndian) {
   back.LoadFromFile(name);
   EXPECT_EQ(back.Bytes(), m.Bytes());
   std::remove(StringToUTF8(name).c_str());
-  try {
-    TFileStream f(u"/nonexistent/x", fmOpenRead);
-    FAIL();
-  } catch (const EFOpenError& e) {
-    EXPECT_EQ(Pos(u"Cannot open file \"/nonexistent/x\". ", e.Message()), 1);
+  // A missing file and a folder (whose size read as the largest offset,
+  // which a reader then tried to allocate) cannot be opened.
+  const String folder = UTF8ToString(::testing::TempDir());
+  for (const String& path : {String(u"/nonexistent/x"), folder}) {
+    try {
+      TFileStream f(path, fmOpenRead);
+      FAIL() << StringToUTF8(path);
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(Pos(u"Cannot open file \"" + path + u"\". ", e.Message()), 1);
+    }
   }
+  EXPECT_THROW(ReadFileBytes(folder), EFOpenError);
 }
 
 class TCountingList : public TList {

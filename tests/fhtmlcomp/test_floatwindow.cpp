@@ -3,6 +3,7 @@
 // fade-in, hiding when the pointer leaves, the blur-behind answer, and a
 // Show from a link click inside the popup itself.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -289,12 +290,73 @@ TEST_F(FloatWindowTest, AShowBuildsTheDocumentOnceWithItsStyles) {
   for (int show = 0; show < 2; ++show) {
     clock->CalcSize(100, 100);
     const uint64_t before = clock->LayoutPass;
-    ShowAt(100, 100, Block(50));
+    ShowAt(100, 100, Block(50 + show));
     THtDocument* d = fw->Panel()->Doc();
     EXPECT_EQ(fw->Panel()->DocumentsMade(), 1);
     EXPECT_EQ(d->LayoutPass - before, 2u);
     ASSERT_TRUE(d->Body() && d->Body()->FStyle);
     EXPECT_EQ(d->Body()->FStyle->PaddingLeftPx(), 10);
+  }
+}
+
+// A page shown again unchanged, for the same size, is the page built
+// before: the same form and document, not laid out again, placed as a
+// fresh window places it. A page changed since it was built (a class, a
+// style set without an attribute, its content) or asked for otherwise
+// (other HTML, another width) is built anew.
+TEST_F(FloatWindowTest, TheSamePageUnchangedShowsAgainWithoutBuilding) {
+  const String page = u"<div class=\"a\" style=\"width:150px\">x <b>y</b></div><p>z</p>";
+  auto element = [](THtDocument* D, const char16_t* Tag) {
+    for (TElement* e = D->NextElement(); e; e = e->NextElement())
+      if (e->Tag() == Tag) return e;
+    return static_cast<TElement*>(nullptr);
+  };
+  struct TCase {
+    const char* What;
+    std::function<void(THtDocument*)> Change;
+    String Html;
+    int Width;
+    bool Kept;
+  };
+  const TCase cases[] = {
+      {"unchanged", nullptr, page, 300, true},
+      {"class", [&](THtDocument* D) { element(D, u"div")->AddClass(u"b"); }, page, 300, false},
+      {"style", [&](THtDocument* D) { element(D, u"b")->AddCSS(u"color: red", false); }, page, 300, false},
+      {"content", [&](THtDocument* D) { element(D, u"p")->SetInnerHTML(u"w"); }, page, 300, false},
+      {"html", nullptr, page + u" ", 300, false},
+      {"width", nullptr, page, 250, false},
+  };
+  TOwned<THtDocument> clock(NewObject<THtDocument>(TProbeCanvas::StaticClass(), false));
+  clock->Parse(u"x", heUTF16, 0);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    fw.reset(NewObject<THtFloatWindow>(nullptr));
+    ShowAt(100, 900, page);
+    TCustomForm* form = fw->Form();
+    THtPanel* panel = fw->Panel();
+    THtDocument* doc = panel->Doc();
+    fw->Hide(true);
+    if (c.Change) c.Change(doc);
+    clock->CalcSize(100, 100);
+    const uint64_t before = clock->LayoutPass;
+    ShowAt(100, 900, c.Html, fwaNone, c.Width);
+    EXPECT_TRUE(fw->Showing());
+    EXPECT_TRUE(fw->Form()->Shown());
+    EXPECT_EQ(fw->Panel() == panel, c.Kept);
+    if (!c.Kept) continue;
+    EXPECT_EQ(fw->Form(), form);
+    EXPECT_EQ(panel->Doc(), doc);
+    EXPECT_EQ(panel->DocumentsMade(), 1);
+    EXPECT_LT(doc->LayoutPass, before);
+    // Where and how large a new window shows the same page.
+    TOwned<THtFloatWindow> fresh(NewObject<THtFloatWindow>(nullptr));
+    fresh->Show(100, 900, c.Width, 0, c.Html, nullptr, fwaNone);
+    EXPECT_EQ(fw->Form()->Left, fresh->Form()->Left);
+    EXPECT_EQ(fw->Form()->Top, fresh->Form()->Top);
+    EXPECT_EQ(fw->Form()->Width(), fresh->Form()->Width());
+    EXPECT_EQ(fw->Form()->Height(), fresh->Form()->Height());
+    EXPECT_EQ(doc->DocumentHeight, fresh->Panel()->Doc()->DocumentHeight);
+    EXPECT_EQ(fw->AlphaBlend(), 255);
   }
 }
 
