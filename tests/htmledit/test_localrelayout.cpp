@@ -1140,7 +1140,9 @@ TEST_F(LocalRelayoutTest, KeysAboveABlockReachingPastItsBoxKeepThePagesExtent) {
       ASSERT_NE(t, nullptr);
       editor->CarettoElement(t, t->LastChar() + 1, true, false);
       const int layouts = Cost([&] { editor->SplitBlockAtCursor(true); }).Layouts;
-      if (Local) EXPECT_EQ(layouts, 0);
+      if (Local) {
+        EXPECT_EQ(layouts, 0);
+      }
     };
     for (int i = 0; i < 2; ++i) {
       enterAt(u"a2");

@@ -182,6 +182,9 @@ struct TRenumber {
 // boxes, by DY, numbering them as Renumber says in the same walk; False
 // when one of them is not placed by its line alone. Checked: the caller
 // found each of them moving with its line before it changed the flow.
+// How many lines ahead of a walk over the chain their runs are fetched.
+constexpr int kFetchAhead = 16;
+
 // Where F knows nothing yet of what the moved lines reach, the same walk
 // works it out (as LinesReach would), for the resize of F's owner that
 // follows and for the next change above them.
@@ -202,6 +205,16 @@ bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {
   int seen = 0;
   for (THtLineBlock* r = Run->NextBlock(); r; r = r->NextBlock()) {
     if (r->Line >= Renumber.From) r->Line += Renumber.Shift;
+    // The chain follows the lines, whose records name the runs ahead: a
+    // run and then its box are fetched some lines before the walk reaches
+    // them, not each when it does.
+    if (r->Line >= L) {
+      const int run = r->Line + kFetchAhead, box = r->Line + kFetchAhead / 2;
+      if (run < lines) __builtin_prefetch(F->Lines[static_cast<size_t>(run)].FirstBox);
+      if (box < lines)
+        if (const THtLineBlock* b = F->Lines[static_cast<size_t>(box)].FirstBox; b && b->E)
+          __builtin_prefetch(&b->E->OuterRect);
+    }
     if (!Checked && (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E)))) {
       below = {};
       return Refuse();
