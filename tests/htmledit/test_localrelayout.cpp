@@ -1079,18 +1079,28 @@ TEST_F(LocalRelayoutTest, KeysInTheMiddleMoveTheLinesBelowOnce) {
         editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
         Paint();
       };
-      // Once unmeasured: what the lines above the caret reach is then known.
-      place();
-      k.Key(editor);
-      Paint();
-      editor->Undo();
-      Paint();
+      // Once unmeasured before each measured key or Undo: what the lines
+      // around the caret reach is then known, as when keys follow each
+      // other (a whole layout, as the check of the boxes makes, forgets it).
+      const auto keyAndUndo = [&] {
+        place();
+        k.Key(editor);
+        Paint();
+        editor->Undo();
+        Paint();
+      };
+      keyAndUndo();
       place();
       int64_t steps = LineMoveSteps;
       EXPECT_EQ(Cost([&] { k.Key(editor); }).Layouts, 0);
       keySteps[size].push_back(LineMoveSteps - steps);
       expectPaintAsWhole();
       if (size == 0) ExpectAWholePassAgrees();
+      editor->Undo();
+      Paint();
+      keyAndUndo();
+      place();
+      k.Key(editor);
       Paint();
       steps = LineMoveSteps;
       EXPECT_EQ(Cost([&] { editor->Undo(); }).Layouts, 0);
