@@ -106,10 +106,6 @@ float ReachBottom(TElement* E) {
   return b;
 }
 
-// How far down the lines of F from line From on reach in F's frame: the
-// margin box of each block they hold and what its content makes overflow;
-// -1 when none holds a block. Text says whether one of them holds text,
-// whose reach is not known here.
 // The reach of one line as LinesReach takes it, into Reach; True where the
 // line raised it. Text set for a line that holds no block.
 bool AddLineReach(const THtLineInfo& L, float& Reach, bool& Text) {
@@ -132,6 +128,10 @@ bool BelowKnown(const TFlow* F) {
                          F->Lines[static_cast<size_t>(b.FurthestLine)].FirstBox == b.Furthest);
 }
 
+// How far down the lines of F from line From on reach in F's frame: the
+// margin box of each block they hold and what its content makes overflow;
+// -1 when none holds a block. Text says whether one of them holds text,
+// whose reach is not known here.
 float LinesReach(TFlow* F, int From, bool& Text) {
   float reach = -1;
   Text = false;
@@ -178,13 +178,13 @@ struct TRenumber {
   int From = 0, Shift = 0;
 };
 
+// How many lines ahead of a walk over the chain their runs are fetched.
+constexpr int kFetchAhead = 16;
+
 // Moves the runs of F after Run that stand on a later line, and their
 // boxes, by DY, numbering them as Renumber says in the same walk; False
 // when one of them is not placed by its line alone. Checked: the caller
 // found each of them moving with its line before it changed the flow.
-// How many lines ahead of a walk over the chain their runs are fetched.
-constexpr int kFetchAhead = 16;
-
 // Where F knows nothing yet of what the moved lines reach, the same walk
 // works it out (as LinesReach would), for the resize of F's owner that
 // follows and for the next change above them.
