@@ -1198,18 +1198,28 @@ TEST_F(LocalRelayoutTest, KeysInTheMiddleMoveTheLinesBelowOnce) {
         editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
         Paint();
       };
-      // Once unmeasured: what the lines above the caret reach is then known.
-      place();
-      k.Key(editor);
-      Paint();
-      editor->Undo();
-      Paint();
+      // Once unmeasured before each measured key or Undo: what the lines
+      // around the caret reach is then known, as when keys follow each
+      // other (a whole layout, as the check of the boxes makes, forgets it).
+      const auto keyAndUndo = [&] {
+        place();
+        k.Key(editor);
+        Paint();
+        editor->Undo();
+        Paint();
+      };
+      keyAndUndo();
       place();
       int64_t steps = LineMoveSteps;
       EXPECT_EQ(Cost([&] { k.Key(editor); }).Layouts, 0);
       keySteps[size].push_back(LineMoveSteps - steps);
       expectPaintAsWhole();
       if (size == 0) ExpectAWholePassAgrees();
+      editor->Undo();
+      Paint();
+      keyAndUndo();
+      place();
+      k.Key(editor);
       Paint();
       steps = LineMoveSteps;
       EXPECT_EQ(Cost([&] { editor->Undo(); }).Layouts, 0);
@@ -1372,6 +1382,59 @@ TEST_F(LocalRelayoutTest, KeysInACellHeldByATallerOneLayOutNoWholePage) {
       editor->KeyDown(key, ch, {});
       editor->KeyUp(key, ch, {});
     });
+  }
+}
+
+// Enter and its Undo twice above a block whose content reaches past its
+// box (a last paragraph's bottom margin passing out through its division,
+// paragraphs overflowing a division of fixed height), then once more after
+// a key in that block changed how far it reaches: the page's extent is a
+// whole layout's each time, though the second key and the last take what
+// the lines below reach from the moves before them. No key above lays out
+// the whole page.
+TEST_F(LocalRelayoutTest, KeysAboveABlockReachingPastItsBoxKeepThePagesExtent) {
+  const struct {
+    const char* Name;
+    const char16_t* Below;
+  } cases[] = {
+      {"a margin passing out", u"<div><p>b1</p><p style=\"margin-bottom:300px\">b2</p></div>"},
+      {"an overflow", u"<div style=\"height:10px\"><p>b1</p><p>b2</p></div>"},
+      {"an overflow, then a paragraph", u"<div style=\"height:10px\"><p>b1</p><p>b2</p></div><p>z</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    String page = u"<style>p{margin:6px 0}</style>";
+    for (int i = 0; i < 6; ++i) page += u"<p>a" + IntToStr(i) + u"</p>";
+    LoadBody(page + c.Below);
+    Paint();
+    // Local: the key lays out no whole page (one in the block below may).
+    const auto enterAt = [&](const char16_t* Text, bool Local = true) {
+      TTextElement* t = TextOf(Text);
+      ASSERT_NE(t, nullptr);
+      editor->CarettoElement(t, t->LastChar() + 1, true, false);
+      const int layouts = Cost([&] { editor->SplitBlockAtCursor(true); }).Layouts;
+      if (Local) {
+        EXPECT_EQ(layouts, 0);
+      }
+    };
+    for (int i = 0; i < 2; ++i) {
+      enterAt(u"a2");
+      Paint();
+      editor->Undo();
+      Paint();
+    }
+    enterAt(u"a2");
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    Paint();
+    enterAt(u"a2");
+    editor->Undo();
+    Paint();
+    // The block below reaches further; the next key above must see it.
+    enterAt(u"b1", false);
+    Paint();
+    enterAt(u"a2");
+    ExpectAWholePassAgrees();
   }
 }
 

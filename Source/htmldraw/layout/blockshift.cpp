@@ -108,33 +108,45 @@ float ReachBottom(TElement* E) {
   return b;
 }
 
+// The reach of one line as LinesReach takes it, into Reach; True where the
+// line raised it. Text set for a line that holds no block.
+bool AddLineReach(const THtLineInfo& L, float& Reach, bool& Text) {
+  if (!L.IsBlock || !L.FirstBox || !L.FirstBox->E) {
+    Text = true;
+    return false;
+  }
+  const float r = std::max(L.FirstBox->R().Bottom, ReachBottom(L.FirstBox->E));
+  if (r <= Reach) return false;
+  Reach = r;
+  return true;
+}
+
+// Whether what F keeps known of its lines below a change still names them.
+bool BelowKnown(const TFlow* F) {
+  const TFlow::TLinesBelow& b = F->Below;
+  const int n = F->LineCount();
+  if (!b.From || b.Line < 0 || b.Line >= n || F->Lines[static_cast<size_t>(b.Line)].FirstBox != b.From) return false;
+  return !b.Furthest || (b.FurthestLine >= b.Line && b.FurthestLine < n &&
+                         F->Lines[static_cast<size_t>(b.FurthestLine)].FirstBox == b.Furthest);
+}
+
 // How far down the lines of F from line From on reach in F's frame: the
 // margin box of each block they hold and what its content makes overflow;
 // -1 when none holds a block. Text says whether one of them holds text,
 // whose reach is not known here.
-// The reach of one line as LinesReach takes it, into Reach; Text set for a
-// line that holds no block.
-void AddLineReach(const THtLineInfo& L, float& Reach, bool& Text) {
-  if (!L.IsBlock || !L.FirstBox || !L.FirstBox->E) {
-    Text = true;
-    return;
-  }
-  Reach = std::max({Reach, L.FirstBox->R().Bottom, ReachBottom(L.FirstBox->E)});
-}
-
 float LinesReach(TFlow* F, int From, bool& Text) {
   float reach = -1;
   Text = false;
-  // The lines the move before this walked are known from it.
-  const TFlow::TMovedLines moved = F->Moved;
-  F->Moved = {};
-  size_t end = F->Lines.size();
   From = std::max(0, From);
-  if (moved.From && moved.Line >= From && moved.Line < F->LineCount() &&
-      F->Lines[static_cast<size_t>(moved.Line)].FirstBox == moved.From) {
-    end = static_cast<size_t>(moved.Line);
-    reach = moved.Reach;
-    Text = moved.Text;
+  size_t end = F->Lines.size();
+  // The lines below the last move reach as far as the one of them that
+  // reached furthest, which moved with them.
+  if (BelowKnown(F) && F->Below.Line >= From) {
+    const TFlow::TLinesBelow& b = F->Below;
+    end = static_cast<size_t>(b.Line);
+    Text = b.Text;
+    if (b.Furthest) AddLineReach(F->Lines[static_cast<size_t>(b.FurthestLine)], reach, Text);
+    ++LineMoveSteps;
   }
   LineMoveSteps += static_cast<int64_t>(end) - From;
   for (size_t i = static_cast<size_t>(From); i < end; ++i) AddLineReach(F->Lines[i], reach, Text);
@@ -168,44 +180,66 @@ struct TRenumber {
   int From = 0, Shift = 0;
 };
 
+// How many lines ahead of a walk over the chain their runs are fetched.
+constexpr int kFetchAhead = 16;
+
 // Moves the runs of F after Run that stand on a later line, and their
 // boxes, by DY, numbering them as Renumber says in the same walk; False
 // when one of them is not placed by its line alone. Checked: the caller
 // found each of them moving with its line before it changed the flow.
-// The same walk works out what the moved lines reach (as LinesReach
-// would), which the resize of F's owner then takes instead of walking
-// them again.
+// Where F knows nothing yet of what the moved lines reach, the same walk
+// works it out (as LinesReach would), for the resize of F's owner that
+// follows and for the next change above them.
 bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {}, bool Checked = false) {
   const int L = Run->Line;
+  TFlow::TLinesBelow& below = F->Below;
+  if (below.From) {
+    if (below.Line >= Renumber.From) below.Line += Renumber.Shift;
+    if (below.Furthest && below.FurthestLine >= Renumber.From) below.FurthestLine += Renumber.Shift;
+  }
   F->ForgetLinesFrom(L);
   const int lines = F->LineCount();
+  const bool known = BelowKnown(F) && below.Line == L + 1;
   LineMoveSteps += std::max(0, lines - L - 1);
   for (size_t i = static_cast<size_t>(L) + 1; i < F->Lines.size(); ++i) F->Lines[i].Y += DY;
-  TFlow::TMovedLines moved;
+  TFlow::TLinesBelow moved;
+  float reach = -1;
   int seen = 0;
   for (THtLineBlock* r = Run->NextBlock(); r; r = r->NextBlock()) {
     if (r->Line >= Renumber.From) r->Line += Renumber.Shift;
-    if (!Checked) {
-      if (!r->InFlow()) return Refuse();
-      if (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E)) return Refuse();
+    // The chain follows the lines, whose records name the runs ahead: a
+    // run and then its box are fetched some lines before the walk reaches
+    // them, not each when it does.
+    if (r->Line >= L) {
+      const int run = r->Line + kFetchAhead, box = r->Line + kFetchAhead / 2;
+      if (run < lines) __builtin_prefetch(F->Lines[static_cast<size_t>(run)].FirstBox);
+      if (box < lines)
+        if (const THtLineBlock* b = F->Lines[static_cast<size_t>(box)].FirstBox; b && b->E)
+          __builtin_prefetch(&b->E->OuterRect);
+    }
+    if (!Checked && (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E)))) {
+      below = {};
+      return Refuse();
     }
     if (r->Line > L) {
       r->Top += DY;
       if (!r->IsText() && !IsEdge(r) && r->E) r->E->OffsetRects(0, DY);
-      if (r->Line < lines) {
-        const THtLineInfo& l = F->Lines[static_cast<size_t>(r->Line)];
-        if (l.FirstBox == r) {
-          AddLineReach(l, moved.Reach, moved.Text);
-          ++seen;
+      if (r->Line < lines && F->Lines[static_cast<size_t>(r->Line)].FirstBox == r) {
+        ++seen;
+        if (!known && AddLineReach(F->Lines[static_cast<size_t>(r->Line)], reach, moved.Text)) {
+          moved.Furthest = r;
+          moved.FurthestLine = r->Line;
         }
       }
     }
   }
   // Each moved line's first run was met in the chain: what they reach is known.
-  if (L + 1 < lines && seen == lines - L - 1) {
+  if (L + 1 >= lines || seen != lines - L - 1) {
+    below = {};
+  } else if (!known) {
     moved.From = F->Lines[static_cast<size_t>(L) + 1].FirstBox;
     moved.Line = L + 1;
-    F->Moved = moved;
+    below = moved;
   }
   return true;
 }
@@ -495,6 +529,7 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   // The new line, as the parent's layout would place it after Old's;
   // what is known of the lines down to Old's stays.
   const int known = f->AboveKnown;
+  const TFlow::TLinesBelow below = f->Below;
   f->InsertAfter(run, nr);
   f->AboveKnown = std::min(known, L + 1);
   // The runs after it take their new line numbers as they move.
@@ -536,6 +571,8 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
     shared = next.IsBlock && next.FirstBox ? SharedMargin(f, L + 1, next.FirstBox->E, newEnd) : 0;
   }
   const float dy = newEnd - shared - nextY;
+  // What is known of the lines after Old's holds for them after New's.
+  if (below.Line > L) f->Below = below;
   // NewBlockFitsAfter found every run after Old's moving with its line.
   if (!EarlierLinesEndAbove(f, nr, y + nl.Height) || !MoveLaterRuns(f, nr, dy, {L + 1, 1}, true)) return Refuse();
   if (ordered == 1 && TFlow::PaintsInsideBox(New)) f->LinesOrdered = 1;
@@ -664,11 +701,13 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
   // The lines left keep their order.
   const int8_t ordered = f->LinesOrdered;
   const int known = f->AboveKnown;
+  const TFlow::TLinesBelow below = f->Below;
   gone->RemoveFromFlow();
   f->LinesOrdered = ordered;
   f->AboveKnown = std::min(known, L + 1);
   f->Lines.erase(f->Lines.begin() + L + 1);
   if (f->Line > L + 1) --f->Line;
+  if (below.Line > L + 1) f->Below = below;
   // Every run after Gone's was found moving with its line above.
   if (!MoveLaterRuns(f, run, dy, {L + 2, -1}, true)) return Refuse(brPartly);
   f->ContentHeight += dy;
@@ -900,6 +939,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   const THtLineInfo nextLine = after ? f->Lines[static_cast<size_t>(L1)] : model;
   const int8_t ordered = f->LinesOrdered;
   const int known = f->AboveKnown;
+  TFlow::TLinesBelow below = f->Below;
   for (THtLineBlock* r = after ? after->PreviousBlock() : f->LastBlock; r && r != before;
        r = after ? after->PreviousBlock() : f->LastBlock)
     f->Unlink(r);
@@ -998,6 +1038,12 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   }
   const float dy = sameEnd ? y - oldEnd : y - next->CollapseTopMargin(f, next->MarginTop) - oldNextY;
   restoreCursor(added);
+  // What is known of the lines from the next one on holds for them.
+  if (after && below.Line >= L1) {
+    below.Line += added - (L1 - L0);
+    if (below.Furthest) below.FurthestLine += added - (L1 - L0);
+    f->Below = below;
+  }
   if (!EarlierLinesEndAbove(f, before ? before->NextBlock() : f->FirstBlock, y) ||
       !MoveLaterRuns(f, pos, dy, {}, true))
     return Refuse(brPartly);

@@ -95,7 +95,7 @@ void TFlow::BoxChanged(TElement* E) {
 void TFlow::Clear() {
   LinesOrdered = -1;
   AboveKnown = 0;
-  Moved = {};
+  Below = {};
   for (THtLineBlock *r = FirstBlock, *n; r; r = n) {
     n = r->FNextBlock;
     r->FNextBlock = r->FPreviousBlock = nullptr;
@@ -109,7 +109,7 @@ void TFlow::Clear() {
 void TFlow::Unlink(THtLineBlock* ABlock) {
   LinesOrdered = -1;
   AboveKnown = 0;
-  Moved = {};
+  Below = {};
   THtLineBlock* p = ABlock->FPreviousBlock;
   THtLineBlock* n = ABlock->FNextBlock;
   if (p) p->FNextBlock = n;
@@ -128,7 +128,7 @@ void TFlow::Unlink(THtLineBlock* ABlock) {
 void TFlow::InsertAfter(THtLineBlock* Pos, THtLineBlock* ABlock) {
   LinesOrdered = -1;
   AboveKnown = 0;
-  Moved = {};
+  Below = {};
   HT_ASSERT(Pos != ABlock, "htmldraw");
   ABlock->RemoveFromFlow();
   THtLineBlock* n = Pos->FNextBlock;
@@ -148,7 +148,7 @@ void TFlow::InsertBefore(THtLineBlock* Pos, THtLineBlock* ABlock) {
   }
   LinesOrdered = -1;
   AboveKnown = 0;
-  Moved = {};
+  Below = {};
   HT_ASSERT(Pos != ABlock, "htmldraw");
   ABlock->RemoveFromFlow();
   ABlock->FPreviousBlock = nullptr;
@@ -198,7 +198,7 @@ bool TFlow::AddBlock(THtLineBlock* ABlock, std::optional<TCSSWordBreak>* AWordBr
   ++LineRunSteps;
   LinesOrdered = -1;
   AboveKnown = 0;
-  Moved = {};
+  Below = {};
   ABlock->RemoveFromFlow();
   // Out-of-flow boxes and inline edges take no part in collapsing.
   THtLineBlock* last = LastSignificant();

@@ -567,7 +567,7 @@ struct TFlow::TLineBreak : TLineFill {
 bool TFlow::CalcLines(TLineBoxLayout& Boxes) {
   LinesOrdered = -1;
   AboveKnown = 0;
-  Moved = {};
+  Below = {};
   TLineHeightPass lineHeights(Owner->Document);
   TLineBreak C(Boxes);
   C.Doc = Owner->Document;

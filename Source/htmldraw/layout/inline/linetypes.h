@@ -353,27 +353,34 @@ class TFlow : public TObject {
   // What lines 0 .. Line-1 reach, and the runs of the chain before Line's
   // first run.
   const TLinesAbove& LinesAbove(int Line);
-  // Line and what follows changed: what is known above it stays.
+  // Line and what follows changed: what is known above it stays, and what
+  // is known below it where that starts further down.
   void ForgetLinesFrom(int Line) {
     AboveKnown = std::min(AboveKnown, std::max(0, Line + 1));
-    Moved = {};
+    if (Below.Line <= Line) Below = {};
   }
   // The first AboveKnown entries of Above hold; a change of the chain or
   // of the lines as a whole sets it to 0.
   std::vector<TLinesAbove> Above;
   int32_t AboveKnown = 0;
-  // What the lines from Line on reach after the last move of the lines
-  // below a change (blockshift.cpp), worked out in the walk that moved
-  // them, for the resize of the owner that follows it: taken once, and
-  // forgotten with what is known of the lines. From, the first run of
-  // Line then, is compared, never read.
-  struct TMovedLines {
+  // What the lines from Line to the last reach in the flow's frame (their
+  // blocks' margin boxes and content reach), for the resize of the owner
+  // after a change above them (blockshift.cpp): worked out by the walk
+  // that moved them, and kept while they only move, so the next change
+  // above them need not read all their boxes for it. Forgotten where one
+  // of them changes and with what is known of the lines. The runs are
+  // compared with the line records before one is read.
+  struct TLinesBelow {
     const THtLineBlock* From = nullptr;
     int32_t Line = -1;
-    float Reach = -1;  // -1 when none of them holds a block
-    bool Text = false;
+    // The line whose block reaches furthest, and its first run: a move
+    // takes all of them alike, so it stays the one. Nil where none reaches
+    // past -1 (no block).
+    const THtLineBlock* Furthest = nullptr;
+    int32_t FurthestLine = -1;
+    bool Text = false;  // one of them holds text, whose reach is not known
   };
-  TMovedLines Moved;
+  TLinesBelow Below;
 
  private:
   // The last run of the chain that is in flow and no inline edge, kept
