@@ -177,6 +177,12 @@ void NoteStates(TSiblingReads& R, const TCSSSelector* S, bool Subject) {
 
 void TSiblingReads::Note(const TCSSSelector* S) {
   NoteStates(*this, S, true);
+  int adjacent = 0;
+  for (const TCSSSelector* c = S; c; c = c->Left) {
+    adjacent += c->Combinator == 2 ? 1 : 0;
+    General = General || c->Combinator == 3;
+  }
+  Adjacent = std::max(Adjacent, adjacent);
   for (const TCSSSelector* c = S; c && !AnySibling; c = c->Left) {
     const TCSSPseudo& pc = c->PseudoClasses;
     if (pc.Contains(pcNthChild) || pc.Contains(pcNthOfType) || pc.Contains(pcFirstOfType) ||
@@ -468,6 +474,23 @@ bool TCSSStyleSheet::ReadsSiblings(const std::vector<StringView>& Tags) const {
     }
   }
   return false;
+}
+
+int TCSSStyleSheet::SiblingReach(const std::vector<StringView>& Tags) const {
+  int reach = 0;
+  for (const TCSSStyleMaps* maps : {Main, Before, After, Marker}) {
+    if (!maps) continue;
+    for (const TCSSStyleMap* m : {maps->IdMap, maps->TagMap, maps->ClassMap, maps->AttrMap, maps->PseudoMap}) {
+      if (!m) continue;
+      if (m->SiblingReads.AnySibling) return -1;
+      for (StringView t : Tags)
+        if (m->SiblingReads.Reads(t)) {
+          if (m->SiblingReads.General) return -1;
+          reach = std::max(reach, m->SiblingReads.Adjacent);
+        }
+    }
+  }
+  return reach;
 }
 
 void TCSSStyleSheet::ReadsPseudoClass(TCSSPseudoClass PC, bool& OfSubject, bool& OfOther) const {

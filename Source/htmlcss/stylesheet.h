@@ -110,6 +110,10 @@ struct TSiblingReads {
   // restyles at most the element whose state changed.
   TCSSPseudo SubjectStates;
   TCSSPseudo OuterStates;
+  // The most "+" a selector chains, and whether one names a sibling
+  // through "~": how far after a changed child a rule may read it.
+  int Adjacent = 0;
+  bool General = false;
 
   void Note(const TCSSSelector* S);
   void Clear() {
@@ -117,6 +121,8 @@ struct TSiblingReads {
     Tags.clear();
     SubjectStates = {};
     OuterStates = {};
+    Adjacent = 0;
+    General = false;
   }
   // Whether a selector noted tells a child apart by its place or by a
   // sibling before it whose tag is Tag.
@@ -249,6 +255,10 @@ class TCSSStyleSheet : public TObject {
   // a block split in two or added after another leaves the styles of the
   // parent's other children as they were.
   bool ReadsSiblings(const std::vector<StringView>& Tags) const;
+  // How many siblings after a change among a parent's children the rules
+  // that ReadsSiblings finds may restyle: 0 where none reads a sibling of
+  // Tags, -1 where one reads places or goes further than a chain of "+".
+  int SiblingReach(const std::vector<StringView>& Tags) const;
   // Adds whether a rule reads the pseudo-class PC of the element it styles
   // (OfSubject) or of another element (OfOther).
   void ReadsPseudoClass(TCSSPseudoClass PC, bool& OfSubject, bool& OfOther) const;

@@ -697,6 +697,33 @@ TEST_F(StyleSheetTest, ReadsSiblingsOfTheAskedTags) {
   }
 }
 
+// How far after a change among the children of a parent the rules that
+// read siblings of the asked tags reach: one sibling for each "+" a rule
+// chains, every later one for "~" or a counted place.
+TEST_F(StyleSheetTest, SiblingReachCountsTheAdjacentSteps) {
+  const struct {
+    const char16_t* Sheet;
+    std::vector<StringView> Tags;
+    int Reach;
+  } cases[] = {
+      {u"p:first-child{color:red} p:last-child{color:red} div p{color:red}", {u"p"}, 0},
+      {u"h2 + p{color:red}", {u"p"}, 0},
+      {u"h2 + p{color:red}", {u"h2"}, 1},
+      {u"h2 + p span{color:red}", {u"h2"}, 1},
+      {u"h2 + p + p{color:red}", {u"p"}, 2},
+      {u"h2 + p{color:red} h3 + p + p + p{color:red}", {u"h2"}, 3},
+      {u"h2 ~ p{color:red}", {u"h2"}, -1},
+      {u"li:nth-child(2){color:red}", {u"p"}, -1},
+      {u"p:first-of-type{color:red}", {}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Sheet));
+    TCSSStyleSheet s;
+    s.Parse(c.Sheet);
+    EXPECT_EQ(s.SiblingReach(c.Tags), c.Reach);
+  }
+}
+
 // A sheet changed after it was asked answers for the rules it holds now:
 // rules added, a rule cleared (the others of its bucket stay), the whole
 // sheet cleared, another sheet's rules assigned.

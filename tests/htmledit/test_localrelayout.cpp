@@ -1243,17 +1243,25 @@ TEST_F(LocalRelayoutTest, KeysInTheMiddleMoveTheLinesBelowOnce) {
 // The style pass of a key in the middle of a flat document, and of its
 // Undo, styles and looks at as many elements and children among 4,000
 // paragraphs as among 2,000, with rules on the first, last and only child
-// and on empty blocks as without: the pass looks at the blocks the key
-// changed and those next to them, not at every child of the body. The
-// boxes are a whole pass's.
+// and on empty blocks as without, and so does Enter under rules on
+// adjacent siblings: the pass looks at the blocks the key changed and
+// those next to them, not at every child of the body. The boxes are a
+// whole pass's.
 TEST_F(LocalRelayoutTest, AKeysStylePassLooksAtTheChildrenItChanged) {
+  // Layouts: the whole layouts of each key and of its Undo in turn. Laid
+  // out whole still under rules on adjacent siblings: the joins and the
+  // Undos, which refresh the page where a rule reads a sibling of the
+  // blocks they put back or take away.
   const struct {
     const char* Name;
     const char16_t* Css;
+    const char* Layouts;
   } sheets[] = {
-      {"no structural rule", u""},
+      {"no structural rule", u"", "00000000"},
       {"first, last and only child",
-       u"p:first-child{margin-top:2px} p:last-child{margin-bottom:3px} p:only-child{color:red} p:empty{height:4px}"},
+       u"p:first-child{margin-top:2px} p:last-child{margin-bottom:3px} p:only-child{color:red} p:empty{height:4px}",
+       "00000000"},
+      {"adjacent siblings", u"p + p{margin-top:7px} h2 + p + p{color:red}", "01011111"},
   };
   const struct {
     const char* Name;
@@ -1284,22 +1292,24 @@ TEST_F(LocalRelayoutTest, AKeysStylePassLooksAtTheChildrenItChanged) {
       for (int i = 0; i < blocks; ++i) body += u"<p>w w w w w w w w</p>\n";
       LoadBody(body);
       Paint();
-      for (const auto& k : keys) {
+      for (size_t ki = 0; ki < std::size(keys); ++ki) {
+        const auto& k = keys[ki];
         SCOPED_TRACE(std::string(sheet.Name) + ", " + k.Name + ", blocks " + std::to_string(blocks));
         TTextElement* t = TextAt(blocks, 1);
         ASSERT_NE(t, nullptr);
         editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
         done[size].push_back(work([&] { k.Key(editor); }));
-        EXPECT_EQ(done[size].back().Layouts, 0);
+        EXPECT_EQ(done[size].back().Layouts, sheet.Layouts[ki * 2] - '0');
         if (size == 0) ExpectAWholePassAgrees();
         Paint();
         done[size].push_back(work([&] { editor->Undo(); }));
-        EXPECT_EQ(done[size].back().Layouts, 0);
+        EXPECT_EQ(done[size].back().Layouts, sheet.Layouts[ki * 2 + 1] - '0');
         if (size == 0) ExpectAWholePassAgrees();
         Paint();
       }
     }
     for (size_t i = 0; i < done[0].size(); ++i) {
+      if (sheet.Layouts[i] != '0') continue;  // a whole refresh styles the whole page
       SCOPED_TRACE(std::string(sheet.Name) + ", " + keys[i / 2].Name + (i % 2 ? ", undo" : ""));
       EXPECT_EQ(done[1][i].Styles, done[0][i].Styles);
       EXPECT_EQ(done[1][i].Children, done[0][i].Children);
@@ -1435,6 +1445,41 @@ TEST_F(LocalRelayoutTest, KeysAboveABlockReachingPastItsBoxKeepThePagesExtent) {
     Paint();
     enterAt(u"a2");
     ExpectAWholePassAgrees();
+  }
+}
+
+// Enter under rules that read the sibling before through "+": the
+// siblings after the new block that such a rule reaches are styled again,
+// and where one of them changes (it no longer follows a heading) the page
+// is laid out whole. Under rules reading places or later siblings, Enter
+// and a join (Backspace at a paragraph's start) style the parent's
+// children whole: the boxes are a whole pass's either way, and so are
+// those of the Undo.
+TEST_F(LocalRelayoutTest, KeysRestyleTheSiblingsThatRulesOnSiblingsReach) {
+  const struct {
+    const char* Name;
+    const char16_t* Css;
+    const char16_t* Text;  // Enter at its end
+    bool Local;
+  } cases[] = {
+      {"a paragraph after paragraphs", u"p + p{margin-top:9px}", u"b", true},
+      {"a heading's next paragraph", u"h2 + p{margin-top:20px}", u"h", false},
+      {"two after a heading", u"h2 + p + p{margin-top:20px}", u"h", false},
+      {"a later sibling", u"h2 ~ p{margin-top:20px} p ~ p{margin-top:9px}", u"b", false},
+      {"places among the children", u"p:nth-child(odd){margin-top:9px}", u"b", false},
+  };
+  const auto press = [&](uint16_t Key) {
+    char16_t ch = 0;
+    editor->KeyDown(Key, ch, {});
+    editor->KeyUp(Key, ch, {});
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const String page = String(u"<style>p{margin:6px 0} ") + c.Css +
+                        u"</style><p>a</p><h2>h</h2><p>b</p><p>c</p><p>d</p><p>e</p>";
+    ExpectAKeyLaysOutNoWholePage(page, c.Text, true, [&] { press(vkReturn); }, c.Local);
+    // Backspace joins "d" to "c": the paragraphs after "c" move up a place.
+    ExpectAKeyLaysOutNoWholePage(page, u"d", false, [&] { press(vkBack); }, false);
   }
 }
 

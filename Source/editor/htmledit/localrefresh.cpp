@@ -61,6 +61,9 @@ void RefreshChangedBlock(THtmlEditor& Ed, TElement* Block, bool ARepaint, String
   bool local = Block && body && Block != doc && Block != body && InDocument(Block, body) && !Block->Tag().empty();
   for (StringView t : tags) local = local && t != u"li";
   if (!local || RulesReadSiblings(doc, tags)) {
+    // The refresh styles only what is marked: a rule reading siblings
+    // reaches the block's, all of them.
+    if (local) Block->Parent()->SetStyleCalculated(false);
     Ed.Refresh(ARepaint);
     return;
   }
@@ -268,6 +271,9 @@ void TRestoredRun::Refresh() {
   } forget;
   TElement* parent = Target->Parent();
   if (!parent || Target->Tag() != OldTag || RulesReadSiblings(Ed.Doc(), {StringView(OldTag)})) {
+    // The refresh styles only what is marked: a rule reading siblings
+    // reaches the run's, all of them.
+    if (parent) parent->SetStyleCalculated(false);
     Ed.Refresh(false);
     return;
   }

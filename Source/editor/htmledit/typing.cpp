@@ -136,6 +136,41 @@ bool OtherChildrenKeepStyles(const THtDocument* Doc, const std::vector<TElement*
   return SheetKeepsOtherChildren(DefaultStyleSheet(), Blocks) && SheetKeepsOtherChildren(Doc->Styles, Blocks);
 }
 
+// The declarations applied to E, to what it holds and to their generated
+// boxes, in document order: the same after a pass as before, the pass
+// changed none of their styles.
+std::vector<PCSSValue> AppliedDeclarations(TElement* E) {
+  std::vector<PCSSValue> r;
+  const auto note = [&](TStyledHTMLNode* N) {
+    if (N && N->FStyle && N->OwnsStyle()) r.insert(r.end(), N->FStyle->FProps.begin(), N->FStyle->FProps.end());
+    r.push_back(nullptr);
+  };
+  for (THtNode *n = E, *end = E->Last()->NextNode(); n && n != end; n = n->NextNode())
+    if (auto* e = ObjectAs<TElement>(n)) {
+      note(e);
+      note(e->Before);
+      note(e->After);
+    }
+  return r;
+}
+
+// Where the rules that read siblings of Blocks read them through "+"
+// alone: how many siblings after a change they reach; -1 where they read
+// places or farther siblings.
+int SiblingsReached(const THtDocument* Doc, const std::vector<TElement*>& Blocks) {
+  std::vector<StringView> tags;
+  tags.reserve(Blocks.size());
+  for (const TElement* b : Blocks) tags.push_back(b->Tag());
+  int reach = 0;
+  for (const TCSSStyleSheet* s : {static_cast<const TCSSStyleSheet*>(DefaultStyleSheet()),
+                                  static_cast<const TCSSStyleSheet*>(Doc->Styles)}) {
+    const int r = s ? s->SiblingReach(tags) : 0;
+    if (r < 0) return -1;
+    reach = std::max(reach, r);
+  }
+  return reach;
+}
+
 // Where Changed, children of Scope, follow one another (others may stand
 // between, a few at most): the first of them; else null.
 TElement* ChangedRun(TElement* Scope, const std::vector<TElement*>& Changed) {
@@ -172,7 +207,9 @@ bool CountersReach(TElement* Scope, const std::vector<TElement*>& Changed) {
 // waits for a pass (none waited before the command: !Whole). False
 // (nothing done) where the pass must take Scope whole, as RestyleBlock's
 // conditions say, or a list item is among them (its siblings' numbers
-// move).
+// move); false too, after the pass, where a sibling after them that a
+// rule reads through "+" changed its style (laid out, it is no longer
+// the run's change alone).
 // FirstKept leaves the first of Changed, which the command did not touch,
 // as it is: the rules read no siblings, so its style stays.
 bool RestyleChildren(THtDocument* Doc, TElement* Scope, const std::vector<TElement*>& Changed, bool Whole,
@@ -182,13 +219,45 @@ bool RestyleChildren(THtDocument* Doc, TElement* Scope, const std::vector<TEleme
     return false;
   for (TElement* c : Changed)
     if (!c || c->Parent() != Scope || c->Tag().empty() || c->Tag() == u"li") return false;
-  if (CountersReach(Scope, Changed) || !OtherChildrenKeepStyles(Doc, Changed)) return false;
+  if (CountersReach(Scope, Changed)) return false;
+  // Rules reading a sibling before through "+" reach only the few children
+  // after the run: they are styled again, and the change stays within
+  // the run where none of them changes.
+  std::vector<TElement*> after;
+  if (!OtherChildrenKeepStyles(Doc, Changed)) {
+    const int reach = ChangedRun(Scope, Changed) ? SiblingsReached(Doc, Changed) : -1;
+    if (reach <= 0) {
+      // The refresh that follows styles only what is marked: Scope's
+      // children are, all of them.
+      Scope->SetStyleCalculated(false);
+      return false;
+    }
+    const auto in = [](const std::vector<TElement*>& V, TElement* E) {
+      return std::find(V.begin(), V.end(), E) != V.end();
+    };
+    for (TElement* c : Changed) {
+      int steps = 0;
+      for (TElement* e = c->Next(); e && steps < reach; e = e->Next())
+        if (!e->Tag().empty() && ++steps && !in(Changed, e) && !in(after, e)) after.push_back(e);
+    }
+  }
   const std::vector<TElement*> restyled(Changed.begin() + (FirstKept ? 1 : 0), Changed.end());
+  // Their declarations before the pass, which may style them as the
+  // siblings after a named child.
+  std::vector<std::vector<PCSSValue>> before;
+  for (TElement* e : after) before.push_back(AppliedDeclarations(e));
+  bool reached = false;
   PartialStylePass(Doc, [&] {
     for (TElement* c : restyled) c->SetStyleCalculated(false);
+    for (TElement* e : after) e->SetStyleCalculated(false);
     CalcChildStylesOf(Scope, Doc->Styles, &restyled);
+    for (size_t i = 0; i < after.size(); ++i) {
+      if (!after[i]->StyleCalculated()) after[i]->CalcStyle(Doc->Styles);
+      reached = reached || AppliedDeclarations(after[i]) != before[i];
+    }
   });
-  return true;
+  if (reached) Scope->SetStyleCalculated(false);
+  return !reached;
 }
 
 // Numbers the nodes from First up to Stop (not included) in document order,
@@ -620,7 +689,12 @@ void NoteJoinRun(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement* Hold
   if (Holder) goes.push_back(Holder);
   for (TElement* e : goes)
     if (e->Tag() == u"li" || HoldsCounters(e)) return;
-  if (!block->Parent() || CountersReach(block->Parent(), {block}) || !OtherChildrenKeepStyles(FDoc, goes)) return;
+  if (!OtherChildrenKeepStyles(FDoc, goes)) {
+    // The refresh styles only what is marked: Scope's children are.
+    scope->SetStyleCalculated(false);
+    return;
+  }
+  if (!block->Parent() || CountersReach(block->Parent(), {block})) return;
   R.Block = block;
   R.RunFirst = first;
   R.RunEnd = SiblingElement(last, true);
@@ -686,9 +760,13 @@ TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone, bool Ad
   }
   // A counter Gone holds or Into's count reaches, a list item's number or a
   // rule that reads siblings reaches past Into: Scope is styled whole.
-  if (Into->Tag() == u"li" || Gone->Tag() == u"li" || HoldsCounters(Gone) || CountersReach(scope, {Into}) ||
-      !OtherChildrenKeepStyles(FDoc, {Into, Gone}))
+  if (Into->Tag() == u"li" || Gone->Tag() == u"li" || HoldsCounters(Gone) || CountersReach(scope, {Into}))
     return r;
+  if (!OtherChildrenKeepStyles(FDoc, {Into, Gone})) {
+    // The refresh styles only what is marked.
+    scope->SetStyleCalculated(false);
+    return r;
+  }
   if (!Into->Container || Ed.BlockLayoutRoot(Into) != Into || Ed.BlockLayoutRoot(Gone) != Gone) {
     NoteJoinRun(Ed, Into, Gone, Holder, r);
     return r;

@@ -16,10 +16,11 @@ bool CalcUnstyledChildStyles(TElement* Parent, TCSSStyleSheet* Styles);
 // The same where the caller knows that only the children Only names may
 // hold something not styled: the others are styled again only where they
 // themselves are not, and nothing below them is looked at. Of those
-// others, only the next sibling of each named child (a change marks it)
-// and the first and last child are looked at, unless a child's place
-// among those of its tag, a list item's number or a child's counters
-// need the walk over all of them. Null Only: as CalcUnstyledChildStyles.
+// others, only the siblings after each named child up to the next tagged
+// one (a change marks the next sibling) and the first and last child are
+// looked at, unless a child's place among those of its tag, a list item's
+// number or a child's counters need the walk over all of them. Null Only:
+// as CalcUnstyledChildStyles.
 bool CalcChildStylesOf(TElement* Parent, TCSSStyleSheet* Styles, const std::vector<TElement*>* Only);
 
 }  // namespace ht

@@ -197,9 +197,10 @@ bool TElement::CalcNamedChildStyles(TCSSStyleSheet* Styles, const std::vector<TE
     if (!nodes->GetNode(i)->FTag.empty()) first = nodes->GetNode(i);
   for (int i = n - 1; i >= 0 && !last; --i, ++ChildrenVisited)
     if (!nodes->GetNode(i)->FTag.empty()) last = nodes->GetNode(i);
-  // The children named, the next sibling of each (a change marks it for
-  // the pass), and the first and last child, the only ones whose first,
-  // last or only place a change among the others can give.
+  // The children named, the siblings after each up to the next tagged one
+  // (a change marks the next sibling for the pass), and the first and last
+  // child, the only ones whose first, last or only place a change among
+  // the others can give.
   std::vector<TElement*> children;
   children.reserve(Only.size() * 2 + 2);
   const auto add = [&](THtNode* N) {
@@ -210,7 +211,10 @@ bool TElement::CalcNamedChildStyles(TCSSStyleSheet* Styles, const std::vector<TE
   for (TElement* c : Only) {
     if (!c || c->FParent != this) return false;
     add(c);
-    add(c->NextSibling());
+    for (THtNode* s = c->NextSibling(); s; s = s->NextSibling()) {
+      add(s);
+      if (!s->FTag.empty()) break;
+    }
   }
   add(first);
   add(last);
