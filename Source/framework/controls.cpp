@@ -257,8 +257,17 @@ void TControl::InvalidateRect(const TRectD& R) {
   if (!ParentedVisible()) return;
   TCustomForm* f = Root();
   if (!f) return;
-  const TPointD o = LocalToAbsolute(TPointD{R.Left, R.Top});
-  f->Invalidate(TRectD{o.X, o.Y, o.X + R.Width(), o.Y + R.Height()});
+  // A control paints inside its own bounds and its parents' alone: what
+  // lies outside them needs no paint (a host control moved out of its
+  // view would stretch the form's damage over the whole view).
+  TRectD r = R;
+  for (const TControl* c = this; c && c->FParent; c = c->FParent) {
+    r = TRectD{std::max(r.Left, 0.0), std::max(r.Top, 0.0), std::min(r.Right, double(c->FWidth)),
+               std::min(r.Bottom, double(c->FHeight))};
+    if (!(r.Left < r.Right && r.Top < r.Bottom)) return;
+    r = TRectD{r.Left + c->FX, r.Top + c->FY, r.Right + c->FX, r.Bottom + c->FY};
+  }
+  f->Invalidate(r);
 }
 
 void TControl::EndUpdate() {

@@ -245,6 +245,7 @@ void TCustomForm::PaintOn(_cairo* Cr) {
   else FCanvas->SetContext(Cr);
   FInPaint = true;
   FInvalid = false;
+  FInvalidRects.clear();
   try {
     FCanvas->BeginScene();
     PaintTo(*FCanvas);
@@ -260,6 +261,27 @@ void TCustomForm::PaintOn(_cairo* Cr) {
 
 void TCustomForm::Invalidate(const TRectD& R) {
   if (!(R.Width() > 0 && R.Height() > 0)) return;
+  // Beyond this many rectangles the damage is their union.
+  constexpr size_t kMaxRects = 8;
+  TRectD add = R;
+  for (size_t i = 0; i < FInvalidRects.size();) {
+    const TRectD& o = FInvalidRects[i];
+    if (o.Left <= add.Right && add.Left <= o.Right && o.Top <= add.Bottom && add.Top <= o.Bottom) {
+      add = TRectD{std::min(add.Left, o.Left), std::min(add.Top, o.Top), std::max(add.Right, o.Right),
+                   std::max(add.Bottom, o.Bottom)};
+      FInvalidRects.erase(FInvalidRects.begin() + static_cast<std::ptrdiff_t>(i));
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  FInvalidRects.push_back(add);
+  if (FInvalidRects.size() > kMaxRects) {
+    for (const TRectD& o : FInvalidRects)
+      add = TRectD{std::min(add.Left, o.Left), std::min(add.Top, o.Top), std::max(add.Right, o.Right),
+                   std::max(add.Bottom, o.Bottom)};
+    FInvalidRects.assign(1, add);
+  }
   if (FInvalid) {
     FInvalidRect.Left = std::min(FInvalidRect.Left, R.Left);
     FInvalidRect.Top = std::min(FInvalidRect.Top, R.Top);

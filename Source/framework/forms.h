@@ -307,6 +307,9 @@ class TCustomForm : public TControl {
   // Union of the areas invalidated since the last paint.
   bool HasInvalidRect() const { return FInvalid; }
   TRectD InvalidRect() const { return FInvalidRect; }
+  // The same areas as a few disjoint rectangles (overlapping ones merged),
+  // so that a band and a scroll bar apart do not damage all between them.
+  const std::vector<TRectD>& InvalidRects() const { return FInvalidRects; }
   void Invalidate(const TRectD& R);
 
   TControl* Focused() const { return FFocused; }
@@ -369,6 +372,7 @@ class TCustomForm : public TControl {
   bool FInPaint = false;
   bool FInvalid = false;
   TRectD FInvalidRect;
+  std::vector<TRectD> FInvalidRects;
   TControl* FFocused = nullptr;
   TControl* FLoadingActive = nullptr;
   TControl* FCaptured = nullptr;

@@ -153,9 +153,10 @@ TBitmap* THeadlessPlatform::PaintFormClipped(TCustomForm* Form, bool Damage) {
   cairo_surface_set_device_scale(surface, s, s);
   cairo_t* cr = cairo_create(surface);
   if (Damage) {
-    const TRectD r = Form->InvalidRect();
-    const double l = std::floor(r.Left), t = std::floor(r.Top);
-    cairo_rectangle(cr, l, t, std::ceil(r.Right) - l, std::ceil(r.Bottom) - t);
+    for (const TRectD& r : Form->InvalidRects()) {
+      const double l = std::floor(r.Left), t = std::floor(r.Top);
+      cairo_rectangle(cr, l, t, std::ceil(r.Right) - l, std::ceil(r.Bottom) - t);
+    }
     cairo_clip(cr);
   }
   try {

@@ -371,6 +371,71 @@ TEST_F(ControlsTest, ADamagePaintPaintsTheChildrenItReaches) {
     }
 }
 
+// Damage apart (an edited band and a scroll bar) repaints each piece and
+// nothing between them; damage that overlaps is one rectangle, their
+// bounds.
+TEST_F(ControlsTest, DamageApartRepaintsNothingBetween) {
+  TOwned<TCustomForm> f = MakeOwned<TCustomForm>();
+  f->SetSize(40, 20);
+  auto* a = new TFill(f.get());
+  a->Color = 0xFFFF0000;
+  a->SetBounds(0, 0, 40, 20);
+  a->SetParent(f.get());
+  HP().PaintFormDamage(f.get());
+  a->Color = 0xFF0000FF;
+  a->InvalidateRect(TRectD{0, 0, 5, 20});
+  a->InvalidateRect(TRectD{30, 0, 34, 8});
+  a->InvalidateRect(TRectD{32, 6, 40, 20});
+  EXPECT_EQ(f->InvalidRects().size(), 2u);
+  const TRectD u = f->InvalidRect();
+  EXPECT_EQ(u.Left, 0);
+  EXPECT_EQ(u.Right, 40);
+  TBitmap* s = HP().PaintFormDamage(f.get());
+  const struct {
+    int X, Y;
+    uint32_t Color;
+  } pixels[] = {{2, 10, 0xFF0000FFu}, {20, 10, 0xFFFF0000u}, {31, 2, 0xFF0000FFu},
+                {31, 15, 0xFF0000FFu}, {38, 15, 0xFF0000FFu}, {10, 2, 0xFFFF0000u}, {28, 10, 0xFFFF0000u}};
+  for (const auto& p : pixels) EXPECT_EQ(test::Pixel(*s, p.X, p.Y), p.Color) << p.X << "," << p.Y;
+  EXPECT_TRUE(f->InvalidRects().empty());
+}
+
+// What a control invalidates is clipped to its parents' bounds: a child
+// out of its parent's view asks for no paint, one half out for its part
+// in view (the form's damage is the union of all it was asked).
+TEST_F(ControlsTest, AnInvalidationReachesTheFormClippedToTheParents) {
+  const struct {
+    TRectD Child;       // in the view's coordinates
+    const char* Damage;  // on the form; "" none
+  } cases[] = {
+      {{0, 0, 10, 10}, "10,5-20,15"},
+      {{45, 15, 55, 25}, "55,20-60,25"},
+      {{-5000, 0, -4990, 10}, ""},
+      {{0, 1000, 10, 1010}, ""},
+      {{-5, -5, 100, 100}, "10,5-60,25"},
+  };
+  for (const auto& c : cases) {
+    TOwned<TCustomForm> f = MakeOwned<TCustomForm>();
+    f->SetSize(100, 40);
+    auto* view = new TFill(f.get());
+    view->SetBounds(10, 5, 50, 20);
+    view->SetParent(f.get());
+    auto* child = new TFill(f.get());
+    child->SetBounds(c.Child.Left, c.Child.Top, c.Child.Width(), c.Child.Height());
+    child->SetParent(view);
+    HP().PaintForm(f.get());
+    ASSERT_FALSE(f->HasInvalidRect());
+    child->InvalidateRect(child->LocalRect());
+    std::string damage;
+    if (f->HasInvalidRect()) {
+      const TRectD r = f->InvalidRect();
+      damage = std::to_string(int(r.Left)) + "," + std::to_string(int(r.Top)) + "-" + std::to_string(int(r.Right)) +
+               "," + std::to_string(int(r.Bottom));
+    }
+    EXPECT_EQ(damage, c.Damage) << c.Child.Left << "," << c.Child.Top;
+  }
+}
+
 TEST(StdCtrlsTest, EditTakesTypedKeysAndButtonClicksOnARelease) {
   TOwned<TCustomForm> f = MakeOwned<TCustomForm>();
   f->SetSize(200, 100);

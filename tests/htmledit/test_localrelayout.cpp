@@ -6,12 +6,14 @@
 // 16 runs) and in whole-document layouts; the boxes after each key are
 // those of a whole pass.
 #include "edit_test_util.h"
+#include "fhtclasses/formelements.h"
 #include "editor/htmledit/snapshotplaces.h"
 #include "framework/textinput.h"
 #include "htmldraw/dom/nodenumbering.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/linetypes.h"
 #include "htmldraw/layout/refusal.h"
+#include "htmldraw/paint/positionupdates.h"
 #include "support/bitmap_pixels.h"
 #include "support/box_dump.h"
 
@@ -1481,6 +1483,99 @@ TEST_F(LocalRelayoutTest, KeysRestyleTheSiblingsThatRulesOnSiblingsReach) {
     // Backspace joins "d" to "c": the paragraphs after "c" move up a place.
     ExpectAKeyLaysOutNoWholePage(page, u"d", false, [&] { press(vkBack); }, false);
   }
+  }
+}
+
+// A key at the end of a page whose blocks before the caret's hold host
+// controls (inputs), nested in sections as a long reference's are: the
+// paint after Enter places again the control below the key alone, as few
+// on a page of 40 controls above as on one of 4, and after a character
+// none; each control stands where a whole update puts it.
+TEST_F(LocalRelayoutTest, APaintAfterAKeyPlacesTheControlsBelowIt) {
+  auto controls = [&] {
+    std::string s;
+    for (TElement* e = Doc(); e; e = e->NextElement())
+      if (auto* i = ObjectAs<TInputElement>(e); i && i->Control)
+        s += std::to_string(i->Control->X()) + "," + std::to_string(i->Control->Y()) +
+             (i->Control->Visible() ? ";" : " hidden;");
+    return s;
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Key;
+    int64_t Placed;
+  } keys[] = {
+      {"enter", [&] { editor->SplitBlockAtCursor(true); }, 1},
+      {"character", [&] { editor->AddChar(u'x'); }, 0},
+  };
+  for (const int above : {4, 40})
+    for (const auto& k : keys) {
+      SCOPED_TRACE(std::string(k.Name) + " below " + std::to_string(above));
+      String body = u"<style>p{margin:6px 0} section{margin:4px 0}</style>";
+      for (int i = 0; i < above; ++i) body += u"<section><section><p>w w</p><p><input value=\"a\"></p></section></section>";
+      LoadBody(body + u"<section><section><p>key</p></section></section><p><input value=\"b\"></p>");
+      Paint();
+      TTextElement* t = TextOf(u"key");
+      ASSERT_NE(t, nullptr);
+      editor->CarettoElement(t, t->LastChar() + 1, true, false);
+      Paint();
+      Paint();
+      const int64_t placed = PlacedPositionUpdates;
+      const TCost cost = Cost(k.Key);
+      EXPECT_EQ(cost.Layouts, 0);
+      Paint();
+      EXPECT_EQ(PlacedPositionUpdates - placed, k.Placed);
+      const std::string after = controls();
+      Doc()->UpdatePositions();
+      EXPECT_EQ(after, controls());
+    }
+}
+
+// Caret moves on a page of nested sections, the view following the caret:
+// a click on a paragraph in the middle of the page, then Down through 30
+// lines and Up back, each painted. The hit search, the walks in document
+// order, the position updates and the area painted do not grow with the
+// page (2,000 blocks, then 4,000: the hit search by its log alone), and
+// the caret comes back where the click put it.
+TEST_F(LocalRelayoutTest, CaretMovesCostTheSameOnALongNestedPage) {
+  struct TWork {
+    int64_t Hits = 0, Order = 0, Positions = 0, Area = 0;
+  };
+  std::vector<TWork> work;
+  for (const int blocks : {2000, 4000}) {
+    SCOPED_TRACE(blocks);
+    LoadBlocks(blocks, true);
+    form->SetFocused(editor);
+    TTextElement* t = TextAt(blocks, 1);
+    ASSERT_TRUE(t && t->FirstRun());
+    const TRectF r = t->FirstRun()->RealRect();
+    editor->Scroll(0, r.Top - 100 - editor->OffsetY);
+    Paint();
+    TWork w;
+    auto count = [&](const std::function<void()>& Move) {
+      const int64_t hits = HitSearchSteps, order = DocumentOrderSteps, positions = ElementPositionUpdates;
+      Move();
+      Paint();
+      w.Hits += HitSearchSteps - hits;
+      w.Order += DocumentOrderSteps - order;
+      w.Positions += ElementPositionUpdates - positions;
+      w.Area += Doc()->LastPaintArea;
+    };
+    count([&] { editor->SetCarettoPoint(r.Left + 17, r.Top - static_cast<float>(editor->OffsetY) + 3); });
+    EXPECT_EQ(editor->Current(), t);
+    const int at = editor->Caret.CurrentChar;
+    for (int i = 0; i < 30; ++i) count([&] { editor->CaretDown(); });
+    EXPECT_NE(editor->Current(), t);
+    for (int i = 0; i < 30; ++i) count([&] { editor->CaretUp(); });
+    EXPECT_EQ(editor->Current(), t);
+    EXPECT_EQ(editor->Caret.CurrentChar, at);
+    work.push_back(w);
+    form->SetFocused(nullptr);
+  }
+  EXPECT_LE(work[1].Hits, work[0].Hits + 20) << work[0].Hits << " then " << work[1].Hits;
+  EXPECT_LE(work[1].Order, work[0].Order) << work[0].Order << " then " << work[1].Order;
+  EXPECT_LE(work[1].Positions, work[0].Positions) << work[0].Positions << " then " << work[1].Positions;
+  EXPECT_LE(work[1].Area, work[0].Area) << work[0].Area << " then " << work[1].Area;
 }
 
 }  // namespace

@@ -1077,9 +1077,10 @@ TEST_F(TypingTest, PaintAfterEnterPlacesWhatMoved) {
     bool Scrolls;  // focused, the caret's new line scrolls the page
     int Visits;   // elements whose positions the paint updated
   } cases[] = {
-      // The new paragraph and the two scrollers alone (of 45 elements):
-      // the paragraph split at its end keeps its lines.
-      {u"in view", 5, false, 3},
+      // The new paragraph and the scroller below it alone (of 45
+      // elements): the paragraph split at its end keeps its lines, and
+      // the scroller above stayed; scrolled, both scrollers moved.
+      {u"in view", 5, false, 2},
       {u"at the view's bottom", 24, true, 3},
   };
   String body = u"<div>";

@@ -53,8 +53,11 @@ struct TPending {
   // The one element the seen selection lay in has been freed, its marks
   // with it.
   bool SelectionFreed = false;
-  // The elements noted placed by the last whole walk and the updates since.
+  // The elements noted placed by the last whole walk and the updates since;
+  // the same in the order first noted, to walk without visiting the set's
+  // scattered nodes.
   std::unordered_set<TElement*> Placed;
+  std::vector<TElement*> PlacedOrder;
 };
 
 // The update running on this thread collects what it notes placed here.
@@ -107,6 +110,7 @@ bool SelectionMovedIntoRoots(const TPending& P, const TSeen& Now) {
 
 int64_t LimitedPositionUpdates = 0;
 int64_t ElementPositionUpdates = 0;
+int64_t PlacedPositionUpdates = 0;
 
 bool PlacingOwnBoxOnly() { return tOwnOnly; }
 
@@ -161,14 +165,17 @@ void ForgetPositions(TElement* E) {
       p.Limited = false;
       p.Roots.clear();
     }
-    if (p.Placed.erase(E) > 0) p.Limited = false;
+    if (p.Placed.erase(E) > 0) {
+      p.Limited = false;
+      std::erase(p.PlacedOrder, E);
+    }
     if (p.Seen.SelStart == E) p.SelectionFreed = true;
   }
 }
 
 void UpdateDocumentPositions(THtDocument* Doc) {
   const TSeen seen = SeenIn(Doc);
-  bool limited, moved;
+  bool limited, moved, scrolled;
   std::vector<TElement*> roots, placed;
   {
     TLockGuard lock(PendingLock());
@@ -184,9 +191,10 @@ void UpdateDocumentPositions(THtDocument* Doc) {
     unscrolled.OffsetY = p->Seen.OffsetY;
     limited = p->Limited && (p->Seen == unscrolled || SelectionMovedIntoRoots(*p, unscrolled));
     moved = std::exchange(p->Moved, false) || !(p->Seen == seen);
+    scrolled = p->Seen.OffsetX != seen.OffsetX || p->Seen.OffsetY != seen.OffsetY;
     // Taken before the update runs: a change it reports counts for the next.
     roots = std::exchange(p->Roots, {});
-    if (limited && moved) placed.assign(p->Placed.begin(), p->Placed.end());
+    if (limited && moved) placed = p->PlacedOrder;
     p->Seen = seen;
     p->SelectionFreed = false;
     p->Limited = true;
@@ -205,21 +213,43 @@ void UpdateDocumentPositions(THtDocument* Doc) {
         if (std::find(roots.begin(), roots.end(), a) != roots.end()) return true;
       return false;
     };
+    // Unscrolled, what lies before every root in document order stayed
+    // where it was (a long page's controls are mostly there); the roots'
+    // ancestors were resized and place their bars again. The numbering
+    // tells the order while it is current.
+    const bool ordered = !scrolled && !roots.empty() && !Doc->NeedReindex;
+    int64_t first = 0;
+    std::vector<TElement*> around;
+    if (ordered) {
+      first = roots.front()->Index;
+      for (TElement* r : roots) {
+        first = std::min(first, r->Index);
+        for (TElement* a = r->Parent(); a; a = a->Parent()) around.push_back(a);
+      }
+    }
     // What a placed element holds is placed by its own entry, and its
     // texts' marks are as they were.
     tOwnOnly = true;
     struct TEndOwnOnly {
       ~TEndOwnOnly() { tOwnOnly = false; }
     } endOwnOnly;
-    for (TElement* e : placed)
-      if (!inRoot(e)) e->UpdatePositions();
+    for (TElement* e : placed) {
+      if (ordered && e->Index < first && std::find(around.begin(), around.end(), e) == around.end()) continue;
+      if (!roots.empty() && inRoot(e)) continue;
+      ++PlacedPositionUpdates;
+      e->UpdatePositions();
+    }
   } else {
     Doc->UpdatePositions();
   }
   TLockGuard lock(PendingLock());
   if (TPending* p = Find(Doc)) {
-    if (!limited) p->Placed.clear();
-    p->Placed.insert(noted.begin(), noted.end());
+    if (!limited) {
+      p->Placed.clear();
+      p->PlacedOrder.clear();
+    }
+    for (TElement* e : noted)
+      if (p->Placed.insert(e).second) p->PlacedOrder.push_back(e);
   }
 }
 

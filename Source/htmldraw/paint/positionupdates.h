@@ -36,6 +36,9 @@ void UpdateDocumentPositions(THtDocument* Doc);
 extern int64_t LimitedPositionUpdates;
 // Elements whose positions an update walked (counted work for tests).
 extern int64_t ElementPositionUpdates;
+// Bars and controls a limited update placed again outside the subtrees
+// laid out (counted work for tests).
+extern int64_t PlacedPositionUpdates;
 // Whether the running update places an element's own bars or control and
 // not what it holds.
 bool PlacingOwnBoxOnly();
