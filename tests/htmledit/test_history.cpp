@@ -648,4 +648,24 @@ TEST_F(HistoryTest, UndoOfAPageThatIsItsOwnBodyKeepsItsTags) {
   }
 }
 
+// A page whose body lies in an html element inside the page (text and a
+// head beside that element): Undo of the whole page finds that body again,
+// as the reader found it.
+TEST_F(HistoryTest, UndoOfAPageKeepsABodyNestedInItsHtmlElement) {
+  const char16_t* pages[] = {u"<html<body</body</html>><head>", u"<html><html><body></body></html>x<head></head>"};
+  for (const char16_t* page : pages) {
+    SCOPED_TRACE(StringToUTF8(page));
+    editor->HTML()->SetText(page);
+    ASSERT_NE(Body(), Doc());
+    const String html = BodyHTML(), doc = Doc()->InnerHTML();
+    editor->CarettoElement(Text(0), 1, true, false);
+    editor->AddString(u"word ");
+    ASSERT_EQ(editor->History->Count(), 1);
+    editor->Undo();
+    EXPECT_NE(Body(), Doc());
+    EXPECT_EQ(BodyHTML(), html);
+    EXPECT_EQ(Doc()->InnerHTML(), doc);
+  }
+}
+
 }  // namespace ht::test

@@ -97,6 +97,25 @@ TEST_F(InlineTagsTest, TagSelection) {
   for (const FormatCase& c : cases) Run(c);
 }
 
+// Text a style sheet generates (::after) is no content: a selection that
+// ends in it wraps the content's text only, and the generated text, made
+// anew with the block's layout, is never touched.
+TEST_F(InlineTagsTest, GeneratedTextIsNeverWrapped) {
+  LoadBody(u"<style>.l::after{content:\":~\"}</style><p><s class=\"l\">N</s> x</p>");
+  auto* gen = ObjectAs<TElement>(ByTag(u"s")->After);
+  ASSERT_NE(gen, nullptr);
+  TElement* t = gen;
+  while (t && !t->IsText()) t = t->NextElement();
+  ASSERT_NE(t, nullptr);
+  TDocSelection* sel = editor->Selection();
+  sel->StartPos = 1;
+  sel->SetStartElement(Text(0));
+  sel->EndPos = 3;
+  sel->SetEndElement(t);
+  editor->TagSelection(u"a", u"href=\"h\"");
+  EXPECT_EQ(BodyHTML(), u"<style>.l::after{content:\":~\"}</style><p><s class=\"l\"><a href=\"h\">N</a></s> x</p>");
+}
+
 // Cells and list items in a selection are never wrapped themselves: a row
 // or a list holding an inline element does not read back.
 TEST_F(InlineTagsTest, CellsAndItemsStayInTheirTableOrList) {

@@ -132,6 +132,9 @@ TEST_F(PasteInsertTest, TablePartsAndListContentLandWhereHTMLHoldsThem) {
        u"<a href=\"https://a.example/a\"><p>cd</p></a>", -1, nullptr, 1},
       {u"blocks at a text standing in the list", u"<ul>ab<li>c</li></ul>", 0, 2, Paste(u"<p>x</p><p>y</p>"),
        u"<ul>a<li>x</li><li>y</li>b<li>c</li></ul>", -1, nullptr, 1},
+      // An item inside the inline element would close it when read again.
+      {u"a link at text of an inline element standing in the list", u"<ol><i>abc</i></ol>", 0, 2,
+       Paste(u"<a href=\"h\">x</a>"), u"<ol><i>a<a href=\"h\">x</a>bc</i></ol>", -1, nullptr, 1},
   };
   for (const EditCase& c : cases) {
     Run(c);

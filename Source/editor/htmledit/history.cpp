@@ -670,7 +670,13 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
       doc->SetTag(u"");
       doc->SetInnerHTML(State->ElementCode);
       doc->SetTag(State->DocTag);
-      auto* b = State->DocTag == u"body" ? nullptr : ObjectAs<TElement>(doc->NodebyName(u"body"));
+      // The body where the reader looks for it: a child, or the child of
+      // an html element inside the page.
+      TElement* b = nullptr;
+      if (State->DocTag != u"body") {
+        b = ObjectAs<TElement>(doc->NodebyName(u"body"));
+        if (!b) b = ObjectAs<TElement>(doc->NodebyName(u"html/body"));
+      }
       doc->BodyElement = b ? b : doc;
     } else {
       const bool body = target == doc->Body();

@@ -172,7 +172,8 @@ void DropLinksInside(TElement* E) {
 TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const String& Attributes,
                                      const String& PropName, const String& PropValue, int FromChar, int ToChar) {
   try {
-    if (!T || !T->Parent() || !FDoc || InHeadContent(T)) return T;
+    // Text a style sheet generates is made anew with its block's layout.
+    if (!T || !T->Parent() || !FDoc || InHeadContent(T) || InGeneratedContent(T)) return T;
     const String full = T->Text();
     const int len = static_cast<int>(full.size());
     int first = T->FirstChar();
@@ -280,7 +281,28 @@ void THtmlEditor::TagSelection(const String& Tag, const String& Attributes) {
     sel->SaveSelection(from);
     TElement* rs = sel->RealStartElement();
     TElement* re = sel->RealEndElement();
-    const int sp = sel->RealStartPos(), ep = sel->RealEndPos();
+    const int sp = sel->RealStartPos();
+    int ep = sel->RealEndPos();
+    // An end in generated text stands at the content beside it: after its
+    // host's own content (::after), before it (::before).
+    while (re && InGeneratedContent(re)) {
+      TElement* host = re;
+      while (TElement* p = host->Parent()) {
+        const bool after = p->After == host;
+        if (after || p->Before == host) {
+          // The host's deepest last child, or the host itself for ::before.
+          auto* deep = after ? static_cast<TElement*>(p->Last()) : nullptr;
+          if (!deep) deep = p;
+          re = deep != p && deep->IsLineElement() ? deep : deep->PreviousLineElement();
+          break;
+        }
+        host = p;
+      }
+      if (!host->Parent()) re = nullptr;
+      auto* t = ObjectAs<TTextElement>(re);
+      ep = t ? t->LastChar() + 1 : 2;
+    }
+    if (!re || re->Index < rs->Index) return;
     TElement* block = BlockHolding(rs, re);
     const TOneBlockChange scope(block);
     for (TElement* e = rs; e && e->Index <= re->Index;) {

@@ -173,10 +173,12 @@ bool BecomesItem(const String& T) {
 
 // W, a wrapper of pasted content, stands in a list: its content becomes
 // the list's items, so no block or text stands in the list itself. The
-// first item, or nil when W is not in a list.
+// first item, or nil when W is not in a list. Inside an inline element
+// that stands in the list (a broken page) W makes no items: one there
+// would close that element when read again.
 TElement* MakeItemsInList(THtDocument* Doc, TElement* W) {
   TElement* block = NearestBlock(W->Parent());
-  if (!block || (block->Tag() != u"ul" && block->Tag() != u"ol")) return nullptr;
+  if (!block || block != W->Parent() || (block->Tag() != u"ul" && block->Tag() != u"ol")) return nullptr;
   TElement* first = nullptr;
   TElement* open = nullptr;  // the item that gathers a run of inline content
   for (int i = 0; i < W->Count(); ++i) {
