@@ -1483,7 +1483,6 @@ TEST_F(LocalRelayoutTest, KeysRestyleTheSiblingsThatRulesOnSiblingsReach) {
     // Backspace joins "d" to "c": the paragraphs after "c" move up a place.
     ExpectAKeyLaysOutNoWholePage(page, u"d", false, [&] { press(vkBack); }, false);
   }
-  }
 }
 
 // A key at the end of a page whose blocks before the caret's hold host
