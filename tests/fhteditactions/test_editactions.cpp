@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "actions_test_util.h"
+#include "support/box_dump.h"
 #include "base/threads.h"
 #include "base/filereads.h"
 #include "editor/hteditcontext/contextpanel.h"
@@ -712,6 +713,52 @@ TEST_F(TableActionsTest, ACellSelectionOverThreeRowsDeletesThoseRows) {
   ASSERT_TRUE(delRow->Execute());
   EXPECT_EQ(Table()->RowCount, 1);
   EXPECT_EQ(Cell(0)->TextContent(), u"1");
+}
+
+// A row or a column added, a column deleted, a cell widened or narrowed by
+// an action: the table's own edit lays the page out, and the action no
+// second time, in a short document and in one of 2,000 paragraphs. The
+// boxes are a whole layout's, and Undo gives back the table.
+TEST_F(TableActionsTest, RowAndColumnActionsLayThePageOutOnce) {
+  const struct {
+    const char* Name;
+    TAction* Action;
+  } actions[] = {
+      {"add row", Add<THtTableAddRow>(false)},       {"insert column", Add<THtTableInsertCol>(false)},
+      {"delete column", Add<THtTableDeleteCol>(false)}, {"widen", Add<THtTableIncColspan>(false)},
+      {"narrow", Add<THtTableDecColspan>(false)},
+  };
+  auto boxes = [this] { return BoxDump(Doc(), true); };
+  for (const int paragraphs : {2, 2000}) {
+    String body;
+    for (int i = 0; i < paragraphs; ++i) {
+      body += u"<p>w w w w</p>";
+      if (i == paragraphs / 2)
+        body += u"<table border=\"1\"><tr><td colspan=\"2\">a</td><td>b</td></tr><tr><td>c</td><td>d</td>"
+                u"<td>e</td></tr></table>";
+    }
+    for (const auto& a : actions) {
+      SCOPED_TRACE(std::string(a.Name) + " in " + std::to_string(paragraphs) + " paragraphs");
+      LoadBody(body);
+      Paint();
+      editor->SetFocus();
+      TElement* cell = ByTag(u"td", 0);
+      ASSERT_NE(cell, nullptr);
+      editor->CarettoElement(cell->GetChild(0), 1, true, false);
+      const String before = BodyHTML();
+      const int layouts = Doc()->Layouts;
+      ASSERT_TRUE(a.Action->Execute());
+      EXPECT_NE(BodyHTML(), before);
+      EXPECT_EQ(Doc()->Layouts - layouts, 1);
+      const std::string after = boxes();
+      Doc()->RecalcIndexes();
+      Doc()->RecalcStyles();
+      Doc()->Recalc();
+      EXPECT_EQ(after, boxes());
+      editor->Undo();
+      EXPECT_EQ(BodyHTML(), before);
+    }
+  }
 }
 
 }  // namespace

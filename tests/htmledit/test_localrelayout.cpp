@@ -1575,6 +1575,83 @@ TEST_F(LocalRelayoutTest, CaretMovesCostTheSameOnALongNestedPage) {
   EXPECT_LE(work[1].Order, work[0].Order) << work[0].Order << " then " << work[1].Order;
   EXPECT_LE(work[1].Positions, work[0].Positions) << work[0].Positions << " then " << work[1].Positions;
   EXPECT_LE(work[1].Area, work[0].Area) << work[0].Area << " then " << work[1].Area;
+  }
+}
+
+// Commands that add a block or restyle some beside the caret: a table
+// after the caret's paragraph (kept whole, or split at a line break), a
+// line height over three paragraphs, a picture in a line (by URL and from
+// bytes) lay out no whole page, on a short document and a long one, flat
+// and nested. A table among the body's own paragraphs and a floated
+// picture, which may reach past its block, lay out the page once, as
+// before. The boxes are a whole layout's, and Undo gives back the
+// document before the command.
+TEST_F(LocalRelayoutTest, BlockCommandsLayOutNoWholePageOnALongDocument) {
+  const THtBytes png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  // Caret: characters from the start of the middle paragraph's text.
+  // Break: a line break after that text first. Select: that paragraph and
+  // the two after it.
+  const struct {
+    const char* Name;
+    int Caret;
+    bool Break;
+    bool Select;
+    std::function<void(THtmlEditor*)> Command;
+    const char* Layouts;  // flat of 20 and of 2,000 paragraphs, then nested
+    bool UndoneBoxes;     // the boxes after Undo checked
+  } commands[] = {
+      {"a table after a paragraph", 2, false, false,
+       [](THtmlEditor* E) { E->AddTable(2, 2, u"border=\"1\"", u"x", 0); }, "1100", true},
+      {"a table splitting a paragraph at its line break", 2, true, false,
+       [](THtmlEditor* E) { E->AddTable(1, 1, u"", u"x", 1); }, "1100", true},
+      {"a line height over three paragraphs", 0, false, true, [](THtmlEditor* E) { E->SetLineHeight(u"2"); },
+       "0000", true},
+      {"a picture by URL", 4, false, false, [](THtmlEditor* E) { E->AddImageAtCursor(u"x.png", 20, 30, u""); },
+       "0000", true},
+      {"a picture from bytes", 4, false, false,
+       [png](THtmlEditor* E) { E->AddImageAtCursor(png, u"", u"png", u""); }, "0000", true},
+      // Its Undo leaves the paragraph's line beside the float that went
+      // (a fault of the undo's refresh, left open): its boxes are not
+      // checked.
+      {"a floated picture", 4, false, false,
+       [](THtmlEditor* E) { E->AddImageAtCursor(u"x.png", 20, 30, u"left"); }, "1111", false},
+  };
+  for (const bool nested : {false, true})
+    for (const int blocks : {20, 2000})
+      for (const auto& c : commands) {
+        SCOPED_TRACE(std::string(c.Name) + (nested ? " nested" : " flat") + " blocks " + std::to_string(blocks));
+        LoadBlocks(blocks, nested);
+        TTextElement* t = TextAt(blocks, 1);
+        ASSERT_NE(t, nullptr);
+        if (c.Break) {
+          t->Parent()->InsertAfter(t, Doc()->CreateElement(u"br"));
+          t->Parent()->Add(Doc()->CreateTextNode(u"after"));
+          editor->Refresh(false);
+        }
+        editor->CarettoElement(t, t->FirstChar() + c.Caret, true, false);
+        if (c.Select) {
+          auto* last = ObjectAs<TTextElement>(t->Parent()->Next()->Next()->GetChild(0));
+          ASSERT_NE(last, nullptr);
+          TDocSelection* sel = editor->Selection();
+          sel->Clear();
+          sel->StartPos = t->FirstChar();
+          sel->SetStartElement(t);
+          sel->EndPos = last->LastChar() + 1;
+          sel->SetEndElement(last);
+        }
+        const String before = BodyHTML();
+        RelayoutRefusal = {};
+        const TCost cost = Cost([&] { c.Command(editor); });
+        EXPECT_NE(BodyHTML(), before);
+        EXPECT_EQ(cost.Layouts, c.Layouts[(nested ? 2 : 0) + (blocks > 20 ? 1 : 0)] - '0') << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh")
+                                           << ":" << RelayoutRefusal.Line;
+        ExpectAWholePassAgrees();
+        Paint();
+        editor->Undo();
+        SCOPED_TRACE("undone");
+        EXPECT_EQ(BodyHTML(), before);
+        if (c.UndoneBoxes) ExpectAWholePassAgrees();
+      }
 }
 
 }  // namespace

@@ -347,7 +347,7 @@ void THtTableAddRow::ExecuteTarget(TObject* Target) {
   if (!table || !cell) return;
   e->DocChanged(table, eopOther, true);
   table->InsertRow(cell->Row + 1, u"\u00A0");
-  e->Refresh(true);
+  e->RefreshLaidOut(true);
   AfterAction(e);
 }
 
@@ -358,7 +358,7 @@ void THtTableInsertCol::ExecuteTarget(TObject* Target) {
   if (!table || !cell) return;
   e->DocChanged(table, eopOther, true);
   table->InsertCol(cell->Col + 1, u"\u00A0", u"100");
-  e->Refresh(true);
+  e->RefreshLaidOut(true);
   AfterAction(e);
 }
 
@@ -371,7 +371,7 @@ void THtTableDeleteCol::ExecuteTarget(TObject* Target) {
   e->DocChanged(table, eopOther, true);
   e->SetCurrent(cell->PreviousLineElement());
   table->DeleteCol(cell->Col);
-  e->Refresh(true);
+  e->RefreshLaidOut(true);
   AfterAction(e);
 }
 
@@ -381,7 +381,7 @@ void THtTableColspanAction::ExecuteTarget(TObject* Target) {
   if (!cell) return;
   if (TTableElement* table = cell->Table()) e->DocChanged(table, eopOther, true);
   cell->SetColSpan(cell->ColSpan + Delta());
-  e->Refresh(true);
+  e->RefreshLaidOut(true);
   AfterAction(e);
 }
 

@@ -450,7 +450,7 @@ void THtEditContextAddTable::OnSubmenuElementEnter(TElement* Sender) {
   if (!ed || !ed->Doc() || !PreviewAllowed()) return;
   if (auto* t = ObjectAs<TTableElement>(Table()); t && t == FAddedTable && t->ColCount == col + 1) {
     t->SetRowCount(row + 1);
-    ed->Refresh(true);
+    ed->RefreshLaidOut(true);
     return;
   }
   // Another number of columns: the preview is made again rather than

@@ -335,8 +335,17 @@ void THtmlEditor::SetLineHeight(const String& LineHeight) {
     History->DeleteLastState();
     return;
   }
-  top->StyleChanged(true);
-  Refresh(true);
+  // Blocks of one parent are styled and laid out again alone, between the
+  // lines of their siblings.
+  TElement* parent = blocks.front()->Parent();
+  for (TElement* b : blocks) parent = b->Parent() == parent ? parent : nullptr;
+  if (!parent) {
+    top->StyleChanged(true);
+    Refresh(true);
+    return;
+  }
+  for (TElement* b : blocks) b->StyleChanged(true);
+  RefreshWithin(*this, parent, true, blocks);
 }
 
 void THtmlEditor::SetHeaderLevel(int Level) {

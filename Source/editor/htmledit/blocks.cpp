@@ -269,6 +269,21 @@ TElement* THtmlEditor::AddHR() {
   return hr;
 }
 
+namespace {
+
+// A picture in a line changes the lines of its block alone: that block is
+// laid out again in place. One aligned or styled (a float, a size from
+// the font) may reach past its block: the page is laid out.
+void RefreshImageBlock(THtmlEditor& Ed, TElement* Img, bool Placed) {
+  TElement* block = blocktree::BlockOf(Img);
+  if (Placed || !block || block->Tag().empty())
+    Ed.Refresh(true);
+  else
+    RefreshChangedBlock(Ed, block, true);
+}
+
+}  // namespace
+
 TElement* THtmlEditor::AddImageAtCursor(const THtBytes& ImageData, const String& Url, const String& AFormat,
                                         const String& AStyle) {
   if (!FDoc || !CanEdit()) return nullptr;
@@ -287,11 +302,12 @@ TElement* THtmlEditor::AddImageAtCursor(const THtBytes& ImageData, const String&
   img->SetAttribute(u"src", url);
   if (!AStyle.empty()) img->SetAttribute(u"style", AStyle);
   bool move = false;
+  NoteStylesPendingAtCommand(*this);
   if (!InsertElementTo(img, fCurrent, Caret.CurrentChar, move)) return nullptr;
   guard.release();
   img->SetUrl(url);
   SetModified(true);
-  Refresh(true);
+  RefreshImageBlock(*this, img, !AStyle.empty());
   if (fAfterChange) fAfterChange(this);
   if (move) CaretNext();
   return img;
@@ -308,6 +324,7 @@ TElement* THtmlEditor::AddImageAtCursor(const String& Url, int AWidth, int AHeig
   if (!Align.empty()) img->SetAttribute(u"align", Align);
   if (AWidth > 0) img->SetAttribute(u"width", IntToStr(AWidth));
   if (AHeight > 0) img->SetAttribute(u"height", IntToStr(AHeight));
+  NoteStylesPendingAtCommand(*this);
   DocChanged(fCurrent->Parent(), eopOther, true);
   auto* t = ObjectAs<TTextElement>(fCurrent);
   bool before = false;
@@ -330,7 +347,7 @@ TElement* THtmlEditor::AddImageAtCursor(const String& Url, int AWidth, int AHeig
   }
   img->SetUrl(Url);
   SetModified(true);
-  Refresh(true);
+  RefreshImageBlock(*this, img, !Align.empty());
   // The caret after the image: on the image itself at its far side.
   if (before)
     UpdateCaret();

@@ -293,6 +293,10 @@ class THtmlEditor : public THtPanel,
 
   // --- view and toolbars ---
   void Refresh(bool ARepaint);
+  // After an edit that restyled and laid out the page itself (a table's
+  // row or column added): the paint and the caret, Refresh only where a
+  // pass is still pending.
+  void RefreshLaidOut(bool ARepaint);
   void ShowContextToolbar();
   void RenderContextToolbar();
   void HideAllToolbars();

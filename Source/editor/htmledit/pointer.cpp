@@ -292,7 +292,7 @@ void THtmlEditor::ApplyTableMarks() {
   else
     table->InsertCol(table->AddColMark, u"\u00A0", u"100");
   SetModified(true);
-  Refresh(true);
+  RefreshLaidOut(true);
 }
 
 void THtmlEditor::AfterPointerSelection(float X, float Y) {

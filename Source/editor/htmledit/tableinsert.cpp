@@ -2,6 +2,7 @@
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/blocktree.h"
+#include "editor/htmledit/localrefresh.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
@@ -93,6 +94,7 @@ TElement* THtmlEditor::AddTable(int Cols, int Rows, const String& Attributes, co
   TElement* at = fCurrent;
   TElement* holder = TableHolder(at);
   if (!holder || !SchemaAllows(holder, u"table")) return nullptr;
+  NoteStylesPendingAtCommand(*this);
   DocChanged(holder, eopOther, true);
   if (auto* t = ObjectAs<TTextElement>(at); t && !t->IsLineBreak() && Caret.CurrentChar <= t->LastChar()) {
     TTextElement *before = nullptr, *after = nullptr;
@@ -101,13 +103,16 @@ TElement* THtmlEditor::AddTable(int Cols, int Rows, const String& Attributes, co
   }
   // What follows the caret's line inside the paragraphs and inline
   // elements around it goes into copies of them after the table.
+  TElement* restCopy = nullptr;  // the one of them in the holder
   while (at->Parent() != holder) {
     TElement* parent = at->Parent();
+    restCopy = nullptr;
     if (TElement* rest = at->Next(); rest && !OnlyBlankAfter(at)) {
       TElement* copy = FDoc->CreateElement(parent->Tag());
       copy->CopyAttributesFrom(parent);
       parent->Parent()->InsertAfter(parent, copy);
       while ((rest = at->Next())) copy->Add(rest);
+      restCopy = copy;
     }
     at = parent;
   }
@@ -121,7 +126,17 @@ TElement* THtmlEditor::AddTable(int Cols, int Rows, const String& Attributes, co
   holder->DeleteChild(wrapper);
   if (table && fTrackChanges) SetAddedMark(table);
   SetModified(true);
-  Refresh(true);
+  // The holder's children from the caret's block to the rest copied off it
+  // are laid out between the lines of the others; the caret's block kept
+  // its content where nothing was copied off it.
+  if (table && at != table && !at->Tag().empty() && at->Next() == table &&
+      boxrules::DisplayOf(at) == dsBlock) {
+    std::vector<TElement*> changed{at, table};
+    if (restCopy) changed.push_back(restCopy);
+    RefreshWithin(*this, holder, true, changed, !restCopy);
+  } else {
+    Refresh(true);
+  }
   if (TElement* cell = table ? FirstCell(table) : nullptr) CarettoStartof(cell);
   return table;
 }

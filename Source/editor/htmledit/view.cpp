@@ -56,6 +56,17 @@ void THtmlEditor::Refresh(bool ARepaint) {
   UpdateCaret();
 }
 
+void THtmlEditor::RefreshLaidOut(bool ARepaint) {
+  if (!FDoc) return;
+  if (FDoc->Changed || FDoc->NeedRecalc || FDoc->NeedReindex) {
+    Refresh(ARepaint);
+    return;
+  }
+  FDoc->ResetCache();
+  if (ARepaint) Repaint();
+  UpdateCaret();
+}
+
 TPoint THtmlEditor::DoctoScreen(float x, float y) {
   const float s = FDoc && FDoc->Surface ? FDoc->Surface->ScaleFactor() : 1.0f;
   return TPoint{RoundEven(x * s), RoundEven(y * s)};

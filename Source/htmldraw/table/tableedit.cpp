@@ -352,7 +352,7 @@ TElement* TTableElement::InsertCol(int NewColIndex, const String& CellContent, c
   InsertColCells(this, NewColIndex, CellContent);
   InsertColDesc(this, NewColIndex, AWidth);
   Recalculate(this);
-  if (Document) Document->Changed = true;
+  if (Document) Document->Repaint();
   NotifyParent(this, 3, NewColIndex);
   return NewColIndex < ColDescCount ? ColDesc[static_cast<size_t>(NewColIndex)] : nullptr;
 }
@@ -422,7 +422,7 @@ void TTableElement::SetColCount(int Value) {
       if (ColCount <= at) break;
     }
     Recalculate(this);
-    if (Document) Document->Changed = true;
+    if (Document) Document->Repaint();
     for (int k = from; k < Value; ++k) NotifyParent(this, 3, k);
     return;
   }
