@@ -1575,7 +1575,6 @@ TEST_F(LocalRelayoutTest, CaretMovesCostTheSameOnALongNestedPage) {
   EXPECT_LE(work[1].Order, work[0].Order) << work[0].Order << " then " << work[1].Order;
   EXPECT_LE(work[1].Positions, work[0].Positions) << work[0].Positions << " then " << work[1].Positions;
   EXPECT_LE(work[1].Area, work[0].Area) << work[0].Area << " then " << work[1].Area;
-  }
 }
 
 // Commands that add a block or restyle some beside the caret: a table
