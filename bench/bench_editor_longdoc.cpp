@@ -382,11 +382,12 @@ std::string ShapeAround(TElement* B, TElement* Before) {
   return depth == 0 ? "in the body" : "nested " + std::to_string(depth);
 }
 
-// Whether the page's theme applied: it hides the navigation made for
-// narrow screens, which no built-in sheet does.
+// Whether the page's theme applied: in a window narrower than 1024 pixels
+// (the editor's 800) it hides the bar of links to the next and previous
+// pages, which no built-in sheet does.
 bool ThemeApplied(THtmlEditor* Ed) {
   for (TElement* e = Ed->Doc()->Body(); e; e = e->NextElement())
-    if (e->Tag() == u"div" && e->GetAttribute(u"class") == u"mobile-nav") return e->FStyle->fDisplay == dsNone;
+    if (e->Tag() == u"div" && e->GetAttribute(u"class") == u"related") return e->FStyle->fDisplay == dsNone;
   return false;
 }
 
