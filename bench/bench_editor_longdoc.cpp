@@ -138,6 +138,16 @@ class TLongDocument {
     FForm->SetFocused(FEd);
     HeadlessPlatform().PaintForm(FForm.get());
   }
+  // The page as a user opens it: from its file, which is the base of the
+  // style sheets and pictures it links.
+  explicit TLongDocument(const std::filesystem::path& File) {
+    FForm = MakeOwned<TCustomForm>();
+    FEd = bench::NewScreenEditor(FForm.get());
+    FEd->DocumentClass = DocumentClassOf<TLayoutCounter>();
+    FEd->LoadFromFile(UTF8ToString(File.string()));
+    FForm->SetFocused(FEd);
+    HeadlessPlatform().PaintForm(FForm.get());
+  }
   THtmlEditor* Ed() const { return FEd; }
   int Layouts() const { return static_cast<TLayoutCounter*>(FEd->Doc())->Layouts; }
 
@@ -372,11 +382,21 @@ std::string ShapeAround(TElement* B, TElement* Before) {
   return depth == 0 ? "in the body" : "nested " + std::to_string(depth);
 }
 
-// Every block that holds text on a page of the library reference as the
-// caret's block: Enter at its end and Backspace at its start, each undone.
-// Counters: the keys, and those that laid out the whole page (the local
-// relayout refused the shape around the block), of the first Arg pages in
-// file name order (0: every page).
+// Whether the page's theme applied: in a window narrower than 1024 pixels
+// (the editor's 800) it hides the bar of links to the next and previous
+// pages, which no built-in sheet does.
+bool ThemeApplied(THtmlEditor* Ed) {
+  for (TElement* e = Ed->Doc()->Body(); e; e = e->NextElement())
+    if (e->Tag() == u"div" && e->GetAttribute(u"class") == u"related") return e->FStyle->fDisplay == dsNone;
+  return false;
+}
+
+// Every block that holds text on a page of the library reference, opened
+// from its file with its style sheets, as the caret's block: Enter at its
+// end and Backspace at its start, each undone. Counters: the keys, and
+// those that laid out the whole page (the local relayout refused the shape
+// around the block), of the first Arg pages in file name order (0: every
+// page); "unstyled" counts the pages whose theme did not apply.
 void BM_LocalRelayoutRefusals(benchmark::State& State) {
   std::vector<std::filesystem::path> files;
   std::error_code ec;
@@ -390,11 +410,12 @@ void BM_LocalRelayoutRefusals(benchmark::State& State) {
   if (State.range(0) > 0 && files.size() > static_cast<size_t>(State.range(0)))
     files.resize(static_cast<size_t>(State.range(0)));
   for (auto _ : State) {
-    int keys = 0, enterWhole = 0, backWhole = 0, pages = 0;
+    int keys = 0, enterWhole = 0, backWhole = 0, pages = 0, unstyled = 0;
     std::map<std::string, int> reasons;
     for (const auto& f : files) {
-      TLongDocument doc(bench::ReadFileBytes(f));
+      TLongDocument doc(f);
       ++pages;
+      if (!ThemeApplied(doc.Ed())) ++unstyled;
       // The blocks that hold text, in document order; found again after
       // each Undo, which puts copies back.
       auto blocks = [&] {
@@ -429,6 +450,7 @@ void BM_LocalRelayoutRefusals(benchmark::State& State) {
         }
     }
     State.counters["pages"] = pages;
+    State.counters["unstyled"] = unstyled;
     State.counters["keys"] = keys;
     State.counters["enter_whole"] = enterWhole;
     State.counters["backspace_whole"] = backWhole;
