@@ -1583,9 +1583,14 @@ TEST_F(LocalRelayoutTest, CaretMovesCostTheSameOnALongNestedPage) {
 // bytes) lay out no whole page, on a short document and a long one, flat
 // and nested. A table among the body's own paragraphs and a floated
 // picture, which may reach past its block, lay out the page once, as
-// before. The boxes are a whole layout's, and Undo gives back the
-// document before the command.
+// before (a floated picture pasted into the body's own paragraph does
+// not). The boxes are a whole layout's, and Undo gives back the document
+// before the command, its boxes a whole layout's too: also where it takes
+// away a float whose band reached the next paragraph (the picture added
+// or pasted, or a join by Backspace of the paragraph after one that holds
+// such a float undone).
 TEST_F(LocalRelayoutTest, BlockCommandsLayOutNoWholePageOnALongDocument) {
+  static constexpr char16_t FloatedPicture[] = u"<img src=\"x.png\" width=\"20\" height=\"30\" align=\"left\">";
   const THtBytes png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
   // Caret: characters from the start of the middle paragraph's text.
   // Break: a line break after that text first. Select: that paragraph and
@@ -1597,23 +1602,26 @@ TEST_F(LocalRelayoutTest, BlockCommandsLayOutNoWholePageOnALongDocument) {
     bool Select;
     std::function<void(THtmlEditor*)> Command;
     const char* Layouts;  // flat of 20 and of 2,000 paragraphs, then nested
-    bool UndoneBoxes;     // the boxes after Undo checked
+    bool FloatBefore = false;  // the paragraph before the caret's starts with a floated picture
   } commands[] = {
       {"a table after a paragraph", 2, false, false,
-       [](THtmlEditor* E) { E->AddTable(2, 2, u"border=\"1\"", u"x", 0); }, "1100", true},
+       [](THtmlEditor* E) { E->AddTable(2, 2, u"border=\"1\"", u"x", 0); }, "1100"},
       {"a table splitting a paragraph at its line break", 2, true, false,
-       [](THtmlEditor* E) { E->AddTable(1, 1, u"", u"x", 1); }, "1100", true},
+       [](THtmlEditor* E) { E->AddTable(1, 1, u"", u"x", 1); }, "1100"},
       {"a line height over three paragraphs", 0, false, true, [](THtmlEditor* E) { E->SetLineHeight(u"2"); },
-       "0000", true},
+       "0000"},
       {"a picture by URL", 4, false, false, [](THtmlEditor* E) { E->AddImageAtCursor(u"x.png", 20, 30, u""); },
-       "0000", true},
+       "0000"},
       {"a picture from bytes", 4, false, false,
-       [png](THtmlEditor* E) { E->AddImageAtCursor(png, u"", u"png", u""); }, "0000", true},
-      // Its Undo leaves the paragraph's line beside the float that went
-      // (a fault of the undo's refresh, left open): its boxes are not
-      // checked.
+       [png](THtmlEditor* E) { E->AddImageAtCursor(png, u"", u"png", u""); }, "0000"},
+      // A float reaches the paragraph after its own: the Undo that takes
+      // it away lays out both again.
       {"a floated picture", 4, false, false,
-       [](THtmlEditor* E) { E->AddImageAtCursor(u"x.png", 20, 30, u"left"); }, "1111", false},
+       [](THtmlEditor* E) { E->AddImageAtCursor(u"x.png", 20, 30, u"left"); }, "1111"},
+      {"a floated picture pasted", 4, false, false,
+       [](THtmlEditor* E) { E->AddHTMLAtCursor(FloatedPicture); }, "0011"},
+      {"Backspace joining a paragraph to one that starts with a floated picture", 0, false, false,
+       [](THtmlEditor* E) { E->DeletePreviousChar(); }, "1111", true},
   };
   for (const bool nested : {false, true})
     for (const int blocks : {20, 2000})
@@ -1622,6 +1630,12 @@ TEST_F(LocalRelayoutTest, BlockCommandsLayOutNoWholePageOnALongDocument) {
         LoadBlocks(blocks, nested);
         TTextElement* t = TextAt(blocks, 1);
         ASSERT_NE(t, nullptr);
+        if (c.FloatBefore) {
+          TElement* p = ByTag(u"p", blocks / 2 - 1);
+          ASSERT_NE(p, nullptr);
+          p->SetInnerHTML(String(FloatedPicture) + u"w w w w w w w w");
+          editor->Refresh(false);
+        }
         if (c.Break) {
           t->Parent()->InsertAfter(t, Doc()->CreateElement(u"br"));
           t->Parent()->Add(Doc()->CreateTextNode(u"after"));
@@ -1649,7 +1663,7 @@ TEST_F(LocalRelayoutTest, BlockCommandsLayOutNoWholePageOnALongDocument) {
         editor->Undo();
         SCOPED_TRACE("undone");
         EXPECT_EQ(BodyHTML(), before);
-        if (c.UndoneBoxes) ExpectAWholePassAgrees();
+        ExpectAWholePassAgrees();
       }
 }
 

@@ -3,6 +3,7 @@
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/localrefresh.h"
 #include "editor/hteditcore/hteditcore.h"
+#include "htmlcss/floatmap.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
 #include "editor/htmledit/snapshotplaces.h"
@@ -102,6 +103,44 @@ TElement* TaggedSiblingAfter(TElement* E, int32_t Count) {
     E = ObjectAs<TElement>(n);
   }
   return E;
+}
+
+// A float of the run from First to Last (First and the siblings after it;
+// Last nil: up to the parent's end) that a float map keeps. Holder: the
+// child of First that holds it (else First, or the sibling after it that
+// holds it). Own: First's own map alone keeps it (First keeps its floats);
+// else lines outside the run were laid out beside it, which a layout of
+// the run alone does not redo once it goes.
+struct TBandedFloat {
+  TElement* Holder;
+  bool Own;
+};
+
+std::vector<TBandedFloat> BandedFloats(TElement* First, TElement* Last) {
+  std::vector<TBandedFloat> found;
+  // The maps keep the floats' addresses only: a band may outlive its
+  // float, so the run is searched for them rather than they read.
+  std::vector<const TStyledHTMLNode*> outside, own;
+  for (TElement* e = First; e; e = e->Parent()) {
+    const TBlockFloats* m = e->FFloatMap;
+    if (!m || (e == First && !m->OwnerKeepsFloats())) continue;
+    for (const TBlockSide* side : {m->Left, m->Right})
+      for (const TBlockSideRec& b : side->Items) (e == First ? own : outside).push_back(b.Element);
+  }
+  if (outside.empty() && own.empty()) return found;
+  auto has = [](const std::vector<const TStyledHTMLNode*>& V, const THtNode* N) {
+    return std::find(V.begin(), V.end(), static_cast<const TStyledHTMLNode*>(N)) != V.end();
+  };
+  const THtNode* end = Last ? AfterSubtree(Last) : AfterSubtree(First->Parent());
+  for (THtNode* n = First; n && n != end; n = n->NextNode()) {
+    const bool out = has(outside, n);
+    if (!out && !has(own, n)) continue;
+    TElement* holder = static_cast<TElement*>(n);
+    while (holder != First && holder->Parent() && holder->Parent() != First && holder->Parent() != First->Parent())
+      holder = holder->Parent();
+    found.push_back({holder, !out});
+  }
+  return found;
 }
 
 // Whether E lies in First or in one of the siblings after it up to Last
@@ -655,6 +694,10 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   std::vector<TElement*> changedChildren;
   TJoinLayout join;
   std::optional<TRestoredRun> run;
+  // A float put away with what the restore replaces leaves its band in the
+  // maps of the blocks around: lines beside it, in the run and after it,
+  // are laid out again with the page.
+  bool floatGone = false;
   if (target) {
     if (SaveCurrent) {
       THtEditorStateStack* other = this == ed->History ? ed->RedoHistory : ed->History;
@@ -685,6 +728,8 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
       // run gives), unless the document waits for a renumbering anyway.
       TElement* replaced = doc->NeedReindex ? nullptr : TaggedSiblingAfter(target, State->ReplacesFollowing);
       THtNode* stop = replaced ? AfterSubtree(replaced) : nullptr;
+      const std::vector<TBandedFloat> floats =
+          BandedFloats(target, TaggedSiblingAfter(target, State->ReplacesFollowing));
       if (State->Following + State->ReplacesFollowing > 0) {
         if (!body) run.emplace(*ed, target, State->Following, State->ReplacesFollowing);
         ReplaceFollowing(doc, target, State->ReplacesFollowing, State->FollowingCode);
@@ -700,6 +745,18 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
       else if (!body || !RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join))
         target->SetOuterHTML(State->ElementCode);
       if (run && replaced && NumberRun(target, stop)) doc->NeedReindex = false;
+      if (!changedChildren.empty()) {
+        // Only the children the restore put back lose their floats.
+        std::vector<TElement*> staying;
+        if (!floats.empty())
+          for (TElement* c = target->GetChild(0); c; c = c->Next())
+            if (std::find(changedChildren.begin(), changedChildren.end(), c) == changedChildren.end())
+              staying.push_back(c);
+        for (const TBandedFloat& f : floats)
+          floatGone = floatGone || std::find(staying.begin(), staying.end(), f.Holder) == staying.end();
+      } else {
+        for (const TBandedFloat& f : floats) floatGone = floatGone || !f.Own;
+      }
       // The document falls back to itself when its body is freed.
       if (body)
         if (auto* b = ObjectAs<TElement>(doc->NodebyName(u"body"))) doc->BodyElement = b;
@@ -709,7 +766,9 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   // may hold new elements at the addresses the states remember.
   for (THtEditorStateStack* s : {ed->History, ed->RedoHistory})
     for (int i = 0; i < s->Count(); ++i) s->State(i)->TextElement = nullptr;
-  if (restored) {
+  if (floatGone) {
+    ed->Refresh(false);
+  } else if (restored) {
     RefreshChangedBlock(*ed, restored, false, oldTag);
   } else if (!changedChildren.empty()) {
     RefreshChangedChildren(*ed, target, changedChildren, join);
