@@ -616,6 +616,19 @@ TEST_F(LocalRelayoutTest, AJoinInTheBodyRecordsAndPutsBackTheTwoParagraphsAlone)
   }
 }
 
+// Keys that split or join a paragraph, as the walks below press them.
+struct TMiddleKey {
+  const char* Name;
+  int Offset;  // characters from the text's start; -1 its end
+  std::function<void(THtmlEditor*)> Key;
+};
+const TMiddleKey kMiddleKeys[] = {
+    {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+    {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+    {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+    {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+};
+
 // The Redo of Enter and of a join, after their Undo, puts the caret back
 // where the key left it, the place found by a walk over the blocks put
 // back: the state the Undo took for it holds the block and the one after
@@ -623,16 +636,7 @@ TEST_F(LocalRelayoutTest, AJoinInTheBodyRecordsAndPutsBackTheTwoParagraphsAlone)
 // in the body the walk takes the same steps, and no caret is placed by a
 // search from the document's start.
 TEST_F(LocalRelayoutTest, ARedoPlacesTheCaretFromTheBlocksItPutsBack) {
-  const struct {
-    const char* Name;
-    int Offset;  // characters from the text's start; -1 its end
-    std::function<void(THtmlEditor*)> Key;
-  } keys[] = {
-      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
-      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
-      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
-      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
-  };
+  const auto& keys = kMiddleKeys;
   std::vector<int64_t> steps[2];
   for (int size = 0; size < 2; ++size) {
     const int blocks = size == 0 ? 20 : 2000;
@@ -1169,16 +1173,7 @@ TEST_F(LocalRelayoutTest, UndoAndRedoWalkAsMuchOnALongerDocument) {
 // whole layout's, and the window painted from the damage is a whole
 // repaint's.
 TEST_F(LocalRelayoutTest, KeysInTheMiddleMoveTheLinesBelowOnce) {
-  const struct {
-    const char* Name;
-    int Offset;  // characters from the text's start; -1 its end
-    std::function<void(THtmlEditor*)> Key;
-  } keys[] = {
-      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
-      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
-      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
-      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
-  };
+  const auto& keys = kMiddleKeys;
   const auto expectPaintAsWhole = [&] {
     const std::vector<uint32_t> damaged = Pixels(HP().PaintFormDamage(form.get()));
     Doc()->PictureChanged();
@@ -1265,16 +1260,7 @@ TEST_F(LocalRelayoutTest, AKeysStylePassLooksAtTheChildrenItChanged) {
        "00000000"},
       {"adjacent siblings", u"p + p{margin-top:7px} h2 + p + p{color:red}", "01011111"},
   };
-  const struct {
-    const char* Name;
-    int Offset;  // characters from the text's start; -1 its end
-    std::function<void(THtmlEditor*)> Key;
-  } keys[] = {
-      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
-      {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
-      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
-      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
-  };
+  const auto& keys = kMiddleKeys;
   struct TWork {
     int64_t Styles, Children;
     int Layouts;

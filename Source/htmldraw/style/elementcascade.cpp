@@ -73,6 +73,21 @@ void NumberListItem(TElement* E, int64_t& Last, bool First) {
   E->ListNumber = static_cast<int>(Last);
 }
 
+// Adds the first, last and only-child bits a child takes from its place
+// among its parent's N child nodes; true for a lone child, which also
+// takes the of-type ones.
+bool IncludePlaceBits(TCSSPseudo& PC, int N, bool First, bool Last) {
+  if (N == 1) {
+    PC.Include(pcFirstChild).Include(pcLastChild).Include(pcOnlyChild).Include(pcFirstOfType).Include(
+        pcOnlyOfType);
+    return true;
+  }
+  if (First) PC.Include(pcFirstChild);
+  if (Last) PC.Include(pcLastChild);
+  if (First && Last) PC.Include(pcOnlyChild);
+  return false;
+}
+
 }  // namespace
 
 // Structural pseudo-classes of every child, in one walk over the children
@@ -107,14 +122,7 @@ void TElement::CalcStructuralPseudoClasses() {
     if (tc && e->FTag == u"li") NumberListItem(e, tc->Number, e->SiblingTagIndex == 0);
     if (!e->FStyle || !e->OwnsStyle()) continue;
     TCSSPseudo& pc = e->FStyle->CurrentPC;
-    if (n == 1) {
-      pc.Include(pcFirstChild).Include(pcLastChild).Include(pcOnlyChild).Include(pcFirstOfType).Include(
-          pcOnlyOfType);
-      continue;
-    }
-    if (first == e) pc.Include(pcFirstChild);
-    if (last == e) pc.Include(pcLastChild);
-    if (first == e && last == e) pc.Include(pcOnlyChild);
+    if (IncludePlaceBits(pc, n, first == e, last == e)) continue;
     if (tc && tc->Total == 1) pc.Include(pcOnlyOfType).Include(pcFirstOfType);
     else if (tc && e->SiblingTagIndex == 0) pc.Include(pcFirstOfType);
   }
@@ -226,15 +234,7 @@ bool TElement::CalcNamedChildStyles(TCSSStyleSheet* Styles, const std::vector<TE
     e->PrevCounterSibling = nullptr;
     e->CounterLinked = true;
     if (!e->FStyle || !e->OwnsStyle()) continue;
-    TCSSPseudo& pc = e->FStyle->CurrentPC;
-    if (n == 1) {
-      pc.Include(pcFirstChild).Include(pcLastChild).Include(pcOnlyChild).Include(pcFirstOfType).Include(
-          pcOnlyOfType);
-      continue;
-    }
-    if (first == e) pc.Include(pcFirstChild);
-    if (last == e) pc.Include(pcLastChild);
-    if (first == e && last == e) pc.Include(pcOnlyChild);
+    IncludePlaceBits(e->FStyle->CurrentPC, n, first == e, last == e);
   }
   bool counters = false;
   for (TElement* e : children) {
