@@ -1653,5 +1653,40 @@ TEST_F(LocalRelayoutTest, BlockCommandsLayOutNoWholePageOnALongDocument) {
       }
 }
 
+// A fixed bar placed against the viewport (top or bottom set) does not move
+// when the flow changes: Enter and Backspace in the paragraphs after it lay
+// out no whole page. A fixed box at its static place follows the flow, and
+// a filter's area is in the document: each still lays out the page, and in
+// every row the boxes after the key and after its Undo are a whole layout's.
+TEST_F(LocalRelayoutTest, AFixedBarPlacedOnTheViewportLetsKeysLayOutLocally) {
+  const String child = u"<div style=\"position:absolute;top:2px\">n</div></div>";
+  const String paragraphs = u"<p>p1</p><p>p2</p><p>p3</p>";
+  const struct {
+    const char* Name;
+    String Bar;
+    bool Local;
+  } bars[] = {
+      {"top set", u"<div style=\"position:fixed;top:0;left:0;width:100px;height:20px\">" + child, true},
+      {"bottom set", u"<div style=\"position:fixed;bottom:0;left:0;width:100px;height:20px\">" + child, true},
+      {"at its static place", u"<div style=\"position:fixed;width:100px;height:20px\">" + child, false},
+      {"top set, a filtered block too",
+       u"<div style=\"position:fixed;top:0;left:0;width:100px;height:20px\">" + child +
+           u"<div style=\"filter:blur(1px)\">f</div>",
+       false},
+  };
+  for (const auto& b : bars) {
+    SCOPED_TRACE(b.Name);
+    {
+      SCOPED_TRACE("enter at a paragraph's end");
+      ExpectAKeyLaysOutNoWholePage(b.Bar + paragraphs, u"p2", true, [&] { editor->SplitBlockAtCursor(true); },
+                                   b.Local);
+    }
+    {
+      SCOPED_TRACE("backspace at a paragraph's start");
+      ExpectAKeyLaysOutNoWholePage(b.Bar + paragraphs, u"p2", false, [&] { editor->DeletePreviousChar(); }, b.Local);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

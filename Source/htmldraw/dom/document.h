@@ -64,6 +64,9 @@ using THtScrollingDirections = TSet<THtScrollingDirection>;
 struct THtRepaintArea {
   bool InViewport = false;
   TRectF Rect{};
+  // A fixed box whose top or bottom places it against the viewport: a
+  // change in the flow does not move it.
+  bool Anchored = false;
 };
 
 struct THtElementEvent {

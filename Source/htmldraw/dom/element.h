@@ -303,7 +303,7 @@ class TElement : public TStyledHTMLNode {
   // and to its container's content rectangle (overflow.cpp).
   void UpdateContentArea();
   // Lists R once among the document's repaint areas.
-  void AddRepaintArea(bool InViewport, const TRectF& R);
+  void AddRepaintArea(bool InViewport, const TRectF& R, bool Anchored = false);
   void CalcFloatPosition(TFlow* Flow);
   // The rectangle an absolute, fixed or running box is placed against.
   TRectF AbsoluteContainingRect();

@@ -82,6 +82,14 @@ bool MovesRigidly(TElement* E) {
   return !(E->FStyle && E->OwnsStyle() && E->FStyle->Clear);
 }
 
+// Whether no repaint area stands where a change in the flow could move
+// it: each is a fixed box placed against the viewport. A fixed box at its
+// static place follows the flow, and a filter's area is in the document.
+bool AreasStayPut(const std::vector<THtRepaintArea>& Areas) {
+  return std::all_of(Areas.begin(), Areas.end(),
+                     [](const THtRepaintArea& A) { return A.InViewport && A.Anchored; });
+}
+
 // A box after the one that changed keeps its place relative to its line
 // as MovesRigidly says, except that it may clear floats: every caller has
 // made sure that the flow's floats end above the changed box, so nothing
@@ -153,8 +161,16 @@ float LinesReach(TFlow* F, int From, bool& Text) {
   return reach;
 }
 
+// A fixed box whose top or bottom places it against the viewport: nothing
+// in the flow moves it.
+bool PlacedOnViewport(TElement* E) {
+  if (PositionOf(E) != epFixed || !E->FStyle) return false;
+  return !E->FStyle->Top().Auto() || !E->FStyle->Bottom().Auto();
+}
+
 // A run that does not stop the lines after it moving with their line.
 bool RunMovesRigidly(THtLineBlock* R) {
+  if (!R->IsText() && !IsEdge(R) && R->E && PlacedOnViewport(R->E)) return true;
   return R->InFlow() && (R->IsText() || IsEdge(R) || !R->E || MovesRigidly(R->E));
 }
 
@@ -424,7 +440,7 @@ const TFlow::TLinesAbove& TFlow::LinesAbove(int Line) {
 }
 
 bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
-  if (!Block || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty()) return Refuse();
+  if (!Block || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas)) return Refuse();
   const float newHeight = Block->OuterRect.Height();
   // Margins collapse through an empty block: its neighbours' gap changes.
   if (OldHeight <= kEps || newHeight <= kEps) return Refuse();
@@ -441,7 +457,7 @@ bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
 }
 
 bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
-  if (!Old || !New || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty()) return Refuse();
+  if (!Old || !New || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas)) return Refuse();
   TElement* p = Old->Parent();
   if (!p || p == this || New->Parent() != p || Old->LineBlocks->Count() != 1 ||
       (New->LineBlocks->Count() != 0 && New->LineBlocks->GetBlock(0)->Flow()))
@@ -652,7 +668,7 @@ bool THtDocument::PlaceResizedTable(TElement* Table, float OldContentWidth) {
 }
 
 THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElement* Gone) {
-  if (!Old || !Gone || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty())
+  if (!Old || !Gone || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas))
     return Refuse(brRefused);
   TElement* p = Old->Parent();
   if (!p || p == this || Gone->Parent() != p || Old->LineBlocks->Count() != 1 || Gone->LineBlocks->Count() != 1)
@@ -818,7 +834,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
                                                           bool* Within, const TKeptEnd* LastEnd) {
   if (Within) *Within = false;
   const TGoneRunEnd gone = std::exchange(GoneRunEnd, {});
-  if (!First || !Last || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty())
+  if (!First || !Last || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas))
     return Refuse(brRefused);
   TElement* p = First->Parent();
   if (!p || p == this || Last->Parent() != p || !GrowsWithContent(p)) return Refuse(brRefused);

@@ -133,7 +133,8 @@ void TElement::CalcPosition(TFlow* Flow) {
     // A positioned box placed by the flow is placed again, where it stays,
     // once its containing box is in place: only that place is reported.
     if (!(Flow && PositionedOut(pos))) UpdateContentArea();
-    if (pos == epFixed) AddRepaintArea(true, OuterRect);
+    if (pos == epFixed)
+      AddRepaintArea(true, OuterRect, FStyle && (!FStyle->Top().Auto() || !FStyle->Bottom().Auto()));
     if (FStyle && FStyle->PropertySet.Contains(cspBoxShadow)) Document->NoteInkReach(FStyle->BoxShadow().Reach());
     if (Declares(this, cspFilter)) {
       TRectF a = OuterRect;
@@ -149,13 +150,13 @@ void TElement::CalcPosition(TFlow* Flow) {
   r->Top = OuterRect.Top - oy;
 }
 
-void TElement::AddRepaintArea(bool InViewport, const TRectF& R) {
+void TElement::AddRepaintArea(bool InViewport, const TRectF& R, bool Anchored) {
   // Positioning runs again between two layouts (page layout, editing):
   // an area already listed is not listed twice.
   std::vector<THtRepaintArea>& areas = Document->RepaintAreas;
   for (const THtRepaintArea& a : areas)
-    if (a.InViewport == InViewport && a.Rect == R) return;
-  areas.push_back(THtRepaintArea{InViewport, R});
+    if (a.InViewport == InViewport && a.Rect == R && a.Anchored == Anchored) return;
+  areas.push_back(THtRepaintArea{InViewport, R, Anchored});
 }
 
 TRectF TElement::AbsoluteContainingRect() {
