@@ -44,6 +44,17 @@ class LocalRelayoutTest : public EditTest {
     return ObjectAs<TTextElement>(ByTag(u"p", n)->GetChild(0));
   }
 
+  // The caret at At in T, the Selected characters before it selected.
+  void PlaceCaret(TTextElement* T, int At, int Selected) {
+    editor->CarettoElement(T, At, true, false);
+    if (Selected <= 0) return;
+    TDocSelection* sel = editor->Selection();
+    sel->StartPos = At - Selected;
+    sel->SetStartElement(T);
+    sel->EndPos = At;
+    sel->SetEndElement(T);
+  }
+
   struct TCost {
     int64_t Runs;
     int Layouts;
@@ -464,14 +475,7 @@ TEST_F(LocalRelayoutTest, APasteLaysOutTheBlocksItInsertsAndSplits) {
           TTextElement* t = TextAt(blocks, place);
           ASSERT_NE(t, nullptr);
           const int at = c.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + c.Offset;
-          editor->CarettoElement(t, at, true, false);
-          if (c.Selected > 0) {
-            TDocSelection* sel = editor->Selection();
-            sel->StartPos = at - c.Selected;
-            sel->SetStartElement(t);
-            sel->EndPos = at;
-            sel->SetEndElement(t);
-          }
+          PlaceCaret(t, at, c.Selected);
           const TCost cost = Cost([&] { editor->AddHTMLAtCursor(c.Fragment); });
           const String pasted = BodyHTML();
           EXPECT_NE(pasted, loaded);
@@ -1114,14 +1118,7 @@ TEST_F(LocalRelayoutTest, UndoAndRedoWalkAsMuchOnALongerDocument) {
                                                  : TextAt(blocks, at);
           ASSERT_NE(t, nullptr);
           const int caretAt = k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset;
-          editor->CarettoElement(t, caretAt, true, false);
-          if (k.Selected > 0) {
-            TDocSelection* sel = editor->Selection();
-            sel->StartPos = caretAt - k.Selected;
-            sel->SetStartElement(t);
-            sel->EndPos = caretAt;
-            sel->SetEndElement(t);
-          }
+          PlaceCaret(t, caretAt, k.Selected);
           const TPlace before = place();
           k.Key(editor);
           const String keyed = BodyHTML();
