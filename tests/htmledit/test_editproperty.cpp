@@ -6,6 +6,7 @@
 // HT_EDIT_PROPERTY_BLOCK (1 finds the single command that is not exact)
 // set a longer run; HT_EDIT_PROPERTY_FROM changes the block size later.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,29 @@ std::vector<std::string> Lines(const std::string& S) {
   return r;
 }
 
+// Whether two lines of a box dump say the same, their numbers within a
+// hundredth of a pixel: sums of fractional line heights taken in another
+// order differ in their last bits, which the dump's rounding may show.
+bool SameBoxes(const std::string& A, const std::string& B) {
+  size_t i = 0, j = 0;
+  const auto number = [](const std::string& S, size_t At) {
+    const auto digit = [&](size_t I) { return I < S.size() && std::isdigit(static_cast<unsigned char>(S[I])); };
+    return digit(At) || (At < S.size() && S[At] == '-' && digit(At + 1));
+  };
+  while (i < A.size() && j < B.size()) {
+    if (number(A, i) && number(B, j)) {
+      char *endA = nullptr, *endB = nullptr;
+      const double a = std::strtod(A.c_str() + i, &endA), b = std::strtod(B.c_str() + j, &endB);
+      if (std::fabs(a - b) > 0.01) return false;
+      i = static_cast<size_t>(endA - A.c_str());
+      j = static_cast<size_t>(endB - B.c_str());
+      continue;
+    }
+    if (A[i++] != B[j++]) return false;
+  }
+  return i == A.size() && j == B.size();
+}
+
 // How the boxes of Doc as they stand differ from those a whole layout
 // gives (which Doc keeps after): the first lines that differ, or the
 // page's extent; empty where they agree. A layout left for the next paint
@@ -62,16 +86,14 @@ String LayoutDiffers(THtDocument* Doc, const std::function<void()>& Paint) {
   Doc->RecalcStyles();
   Doc->Recalc();
   const std::string whole = test::BoxDump(Doc, true);
-  if (kept == whole) {
-    // Sums of fractional line heights taken in another order differ in
-    // their last bits.
+  const std::vector<std::string> a = Lines(kept), b = Lines(whole);
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && SameBoxes(a[i], b[i])) ++i;
+  if (i == a.size() && i == b.size()) {
     if (std::fabs(height - Doc->ContentHeight) < 0.01f && documentHeight == Doc->DocumentHeight) return String();
     return u"the page's height " + FloatToStr(height) + u" (" + IntToStr(documentHeight) + u") instead of " +
            FloatToStr(Doc->ContentHeight) + u" (" + IntToStr(Doc->DocumentHeight) + u")";
   }
-  const std::vector<std::string> a = Lines(kept), b = Lines(whole);
-  size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
   std::string r;
   for (size_t j = i > 3 ? i - 3 : 0; j < i; ++j) r += "  " + a[j] + "\n";
   for (size_t j = i; j < a.size() && j < i + 4; ++j) r += "- " + a[j] + "\n";
