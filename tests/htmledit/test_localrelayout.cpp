@@ -1712,9 +1712,13 @@ TEST_F(LocalRelayoutTest, CommandsThatTakeOrMoveAFloatLayOutWhatItsBandReached) 
     sel->EndPos = ToChar;
     sel->SetEndElement(TextOf(To));
   };
+  // The picture in the second paragraph (after the first one's where
+  // that has one).
+  int pictureIndex = 0;
+  const auto picture = [&] { return ByTag(u"img", pictureIndex); };
   // The picture alone selected, as a click on it leaves it.
   const auto selectPicture = [&] {
-    TElement* img = ByTag(u"img");
+    TElement* img = picture();
     TDocSelection* sel = editor->Selection();
     sel->Clear();
     editor->CarettoElement(img, 1, true, false);
@@ -1758,17 +1762,22 @@ TEST_F(LocalRelayoutTest, CommandsThatTakeOrMoveAFloatLayOutWhatItsBandReached) 
        [&] { at(u"a1 a2 a3 a4", 12); press(vkDelete, {}, String()); }},
       {"a selection from the paragraph before into its deleted",
        [&] { select(u"a1 a2 a3 a4", 6, u"b1 ", 2); press(vkBack, {}, u"\b"); }},
-      {"a drag into a later paragraph", [&] { editor->DoElementDragEnd(ByTag(u"img"), inD(60)); }},
-      {"a drag to the left edge beside a later paragraph", [&] { editor->DoElementDragEnd(ByTag(u"img"), inD(3)); }},
+      {"a drag into a later paragraph", [&] { editor->DoElementDragEnd(picture(), inD(60)); }},
+      {"a drag to the left edge beside a later paragraph", [&] { editor->DoElementDragEnd(picture(), inD(3)); }},
       {"a drag to the right edge beside a later paragraph",
-       [&] { editor->DoElementDragEnd(ByTag(u"img"), inD(Doc()->DocumentWidth - 5)); }},
+       [&] { editor->DoElementDragEnd(picture(), inD(Doc()->DocumentWidth - 5)); }},
   };
+  // Earlier: the first paragraph starts with a floated picture too, whose
+  // band the second one's meets (the maps then name the first for both).
   const struct {
     const char* Name;
     const char16_t* Picture;
+    bool Earlier = false;
   } pictures[] = {
       {"float:left", u"<img src=\"x.png\" style=\"float:left\" width=\"20\" height=\"60\">"},
       {"align=right", u"<img src=\"x.png\" align=\"right\" width=\"20\" height=\"60\">"},
+      {"float:left beside an earlier float", u"<img src=\"x.png\" style=\"float:left\" width=\"20\" height=\"60\">",
+       true},
   };
   for (const bool nested : {false, true})
     for (const auto& p : pictures)
@@ -1776,7 +1785,10 @@ TEST_F(LocalRelayoutTest, CommandsThatTakeOrMoveAFloatLayOutWhatItsBandReached) 
         SCOPED_TRACE(std::string(c.Name) + ", " + p.Name + (nested ? ", nested" : ", flat"));
         const String open = nested ? u"<section><section>" : u"";
         const String close = nested ? u"</section></section>" : u"";
-        LoadBody(u"<style>p{margin:6px 0} section{margin:4px 0}</style>" + open + u"<p>a1 a2 a3 a4</p><p>b1 " +
+        const String earlier = p.Earlier ? u"<img src=\"y.png\" style=\"float:left\" width=\"20\" height=\"40\">" : u"";
+        pictureIndex = p.Earlier ? 1 : 0;
+        LoadBody(u"<style>p{margin:6px 0} section{margin:4px 0}</style>" + open + u"<p>" + earlier +
+                 u"a1 a2 a3 a4</p><p>b1 " +
                  p.Picture + tail + u"</p>" + close + open + u"<p>c1 c2 c3 c4</p><p>d1 d2 d3 d4</p>" + close +
                  u"<p>e1 e2</p>");
         Paint();
@@ -1786,7 +1798,7 @@ TEST_F(LocalRelayoutTest, CommandsThatTakeOrMoveAFloatLayOutWhatItsBandReached) 
         c.Command();
         const String after = BodyHTML();
         ASSERT_NE(after, before);
-        EXPECT_EQ(after.find(u"<img") != String::npos, c.Kept) << StringToUTF8(after);
+        EXPECT_EQ(after.find(u"x.png") != String::npos, c.Kept) << StringToUTF8(after);
         ExpectAWholePassAgrees();
         Paint();
         // Typing over a selection leaves the deletion's state too: the
