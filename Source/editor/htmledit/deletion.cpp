@@ -607,8 +607,7 @@ private:
 // it, in its block and after it, keep its room where a block alone is laid
 // out again.
 bool HoldsFloat(TElement* E) {
-  TElement* stop = static_cast<TElement*>(E->Last() ? E->Last() : E)->NextElement();
-  for (TElement* e = E; e && e != stop; e = e->NextElement())
+  for (TElement *e = E, *stop = blocktree::AfterSubtree(E); e && e != stop; e = e->NextElement())
     if (boxrules::Floated(e)) return true;
   return false;
 }
