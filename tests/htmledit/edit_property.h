@@ -4,7 +4,8 @@
 // each block, undoing all of it gives back the document before it and
 // redoing all of it the document after it. After every operation the body
 // must be a tree that HTML can hold (it reads back unchanged after writing
-// and parsing) and no exception may have escaped the command.
+// and parsing) and no exception may have escaped the command. A caller may
+// compare the boxes with a whole layout's at the end of each block too.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,7 @@ inline const char16_t* const kFragments[] = {
     u"<a href=\"https://example.org/x\">link</a>",
     u"<h2>head</h2><p>body</p>",
     u"a<br>b",
+    u"<img src=\"x.png\" style=\"float:left\" width=\"20\" height=\"40\">",
 };
 
 // Tags of elements that end a paragraph when the reader meets them.
@@ -130,6 +132,10 @@ class TRun {
   // The bodies seen after every operation (for the oldest-state check).
   std::vector<String> Seen;
   bool RecordSeen = false;
+  // Where set: how the boxes differ from those of a whole layout (empty
+  // where they agree), asked after a block's operations, its undo and its
+  // redo.
+  std::function<String()> LayoutDiffers;
 
   String Body() { return FEd->Doc()->Body()->InnerHTML(); }
 
@@ -148,6 +154,7 @@ class TRun {
       kept[FEd->History->Count()] = {Body(), FLog.size()};
     }
     const String after = Body();
+    if (!Boxes(u"the block")) return false;
     if (!Exact) return true;
     for (int guard = 0; FEd->CanUndo() && guard < 10000; ++guard) {
       const String was = FEd->Doc()->Body()->OuterHTML();
@@ -161,10 +168,11 @@ class TRun {
     }
     if (Body() != before) return Fail(u"undo of the block gives\n" + Body() + u"\ninstead of\n" + before);
     if (!CaretInDocument()) return Fail(u"caret outside the document after undo");
+    if (!Boxes(u"the undo of the block")) return false;
     for (int guard = 0; FEd->CanRedo() && guard < 10000; ++guard)
       if (!Guarded(u"redo", [&] { FEd->Redo(); })) return false;
     if (Body() != after) return Fail(u"redo of the block gives\n" + Body() + u"\ninstead of\n" + after);
-    return true;
+    return Boxes(u"the redo of the block");
   }
 
   // One random operation and the checks after it.
@@ -209,6 +217,13 @@ class TRun {
       return Fail(u"exception from " + What + (FLog.empty() ? String() : FLog.back()) + u": " +
                   UTF8ToString(e.what()));
     }
+  }
+
+  bool Boxes(const String& After) {
+    if (!LayoutDiffers) return true;
+    const String diff = LayoutDiffers();
+    return diff.empty() || Fail(u"boxes that a whole layout places otherwise after " + After + u":\n" + diff +
+                                u"\nin\n" + Body());
   }
 
   bool Fail(const String& What) {
@@ -439,7 +454,7 @@ class TRun {
   }
 
   String BlockCommand() {
-    switch (FNext(10)) {
+    switch (FNext(11)) {
       case 0: {
         const int level = 1 + static_cast<int>(FNext(6));
         FEd->SetHeaderLevel(level);
@@ -453,7 +468,14 @@ class TRun {
       case 6: FEd->SetBlockDirection(FNext(2) == 0); return u"SetBlockDirection";
       case 7: FEd->SetHeaderLevel(0); return u"SetHeaderLevel(0)";
       case 8: FEd->SetSelectionCSS(u"background-color: #eee"); return u"SetSelectionCSS";
-      default: FEd->SetVerticalAlignment(u"middle"); return u"SetVerticalAlignment";
+      case 9: FEd->SetVerticalAlignment(u"middle"); return u"SetVerticalAlignment";
+      default: {
+        // A floated picture taller than a line: its band reaches the lines
+        // and blocks after it.
+        const String side = FNext(2) == 0 ? u"left" : u"right";
+        FEd->AddImageAtCursor(u"x.png", 20, 40, side);
+        return u"AddImageAtCursor(" + side + u")";
+      }
     }
   }
 

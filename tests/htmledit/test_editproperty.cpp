@@ -1,18 +1,25 @@
 // Undo and redo over random editing: from each starting document, seeded
 // random operations in blocks of 25; undoing a block gives back the
 // document before it, redoing it the document after it, and every state
-// reads back unchanged. HT_EDIT_PROPERTY_OPS, HT_EDIT_PROPERTY_SEED and
+// reads back unchanged. After a block, its undo and its redo the boxes are
+// those of a whole layout. HT_EDIT_PROPERTY_OPS, HT_EDIT_PROPERTY_SEED and
 // HT_EDIT_PROPERTY_BLOCK (1 finds the single command that is not exact)
 // set a longer run; HT_EDIT_PROPERTY_FROM changes the block size later.
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "editor/hteditcontext/contextpanel.h"
 #include "editor/hteditcontextitems/hteditcontextitems.h"
 #include "framework/headless.h"
+#include "base/numconv.h"
+#include "support/box_dump.h"
 #include "undo_sequence.h"
 
 namespace ht::test {
@@ -22,6 +29,76 @@ namespace {
 int EnvInt(const char* Name, int Default) {
   const char* v = std::getenv(Name);
   return v && *v ? std::atoi(v) : Default;
+}
+
+std::vector<std::string> Lines(const std::string& S) {
+  std::vector<std::string> r;
+  size_t from = 0;
+  for (size_t at = S.find('\n'); at != std::string::npos; at = S.find('\n', from = at + 1))
+    r.push_back(S.substr(from, at - from));
+  if (from < S.size()) r.push_back(S.substr(from));
+  return r;
+}
+
+// Whether two lines of a box dump say the same, their numbers within a
+// hundredth of a pixel: sums of fractional line heights taken in another
+// order differ in their last bits, which the dump's rounding may show.
+bool SameBoxes(const std::string& A, const std::string& B) {
+  size_t i = 0, j = 0;
+  const auto number = [](const std::string& S, size_t At) {
+    const auto digit = [&](size_t I) { return I < S.size() && std::isdigit(static_cast<unsigned char>(S[I])); };
+    return digit(At) || (At < S.size() && S[At] == '-' && digit(At + 1));
+  };
+  while (i < A.size() && j < B.size()) {
+    if (number(A, i) && number(B, j)) {
+      char *endA = nullptr, *endB = nullptr;
+      const double a = std::strtod(A.c_str() + i, &endA), b = std::strtod(B.c_str() + j, &endB);
+      if (std::fabs(a - b) > 0.01) return false;
+      i = static_cast<size_t>(endA - A.c_str());
+      j = static_cast<size_t>(endB - B.c_str());
+      continue;
+    }
+    if (A[i++] != B[j++]) return false;
+  }
+  return i == A.size() && j == B.size();
+}
+
+// How the boxes of Doc as they stand differ from those a whole layout
+// gives (which Doc keeps after): the first lines that differ, or the
+// page's extent; empty where they agree. A layout left for the next paint
+// is done first. Where the page grew past the view or shrank into it, the
+// vertical bar came or went and the view's width changed: the page stays
+// laid out in the width it had (the panel's fault, not the edit's), and
+// only a whole layout is done, to go on from.
+String LayoutDiffers(THtDocument* Doc, const std::function<void()>& Paint) {
+  Paint();
+  const TElement* root = Doc->Body() ? Doc->Body()->Parent() : nullptr;
+  if (!root || std::fabs(root->OuterRect.Width() - static_cast<float>(Doc->ClientWidth)) > 0.5f) {
+    Doc->RecalcIndexes();
+    Doc->RecalcStyles();
+    Doc->Recalc();
+    return String();
+  }
+  const std::string kept = test::BoxDump(Doc, true);
+  const float height = Doc->ContentHeight;
+  const int documentHeight = Doc->DocumentHeight;
+  Doc->RecalcIndexes();
+  Doc->RecalcStyles();
+  Doc->Recalc();
+  const std::string whole = test::BoxDump(Doc, true);
+  const std::vector<std::string> a = Lines(kept), b = Lines(whole);
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && SameBoxes(a[i], b[i])) ++i;
+  if (i == a.size() && i == b.size()) {
+    if (std::fabs(height - Doc->ContentHeight) < 0.01f && documentHeight == Doc->DocumentHeight) return String();
+    return u"the page's height " + FloatToStr(height) + u" (" + IntToStr(documentHeight) + u") instead of " +
+           FloatToStr(Doc->ContentHeight) + u" (" + IntToStr(Doc->DocumentHeight) + u")";
+  }
+  std::string r;
+  for (size_t j = i > 3 ? i - 3 : 0; j < i; ++j) r += "  " + a[j] + "\n";
+  for (size_t j = i; j < a.size() && j < i + 4; ++j) r += "- " + a[j] + "\n";
+  for (size_t j = i; j < b.size() && j < i + 4; ++j) r += "+ " + b[j] + "\n";
+  return UTF8ToString(r);
 }
 
 }  // namespace
@@ -37,6 +114,7 @@ TEST_P(EditPropertyTest, UndoAndRedoOfEveryBlockAreExact) {
   LoadStart();
   std::mt19937 rng(seed);
   editproperty::TRun run(form.get(), editor, [&](uint32_t N) { return N ? rng() % N : 0; });
+  run.LayoutDiffers = [&] { return LayoutDiffers(Doc(), [&] { Paint(); }); };
   const int block = EnvInt("HT_EDIT_PROPERTY_BLOCK", 25);
   // HT_EDIT_PROPERTY_FROM: blocks of 25 up to that operation, then blocks
   // of HT_EDIT_PROPERTY_BLOCK, which shrinks a failing block in place (an

@@ -1685,5 +1685,137 @@ TEST_F(LocalRelayoutTest, AFixedBarPlacedOnTheViewportLetsKeysLayOutLocally) {
   }
 }
 
+// A floated picture 60 px high beside the two lines of its paragraph and
+// the next ones, in the body's own paragraphs and (nested) in sections,
+// its band reaching into the next section: commands that take it away or
+// move it (Backspace right after it takes the space before it: the
+// picture stands out of the line). After each command, its Undo and its
+// Redo the boxes are a whole layout's (the lines it left wrap to the full
+// width, those it now reaches wrap beside it), and Undo and Redo give the
+// documents back.
+TEST_F(LocalRelayoutTest, CommandsThatTakeOrMoveAFloatLayOutWhatItsBandReached) {
+  form->Show();
+  editor->SetFocus();
+  const auto press = [&](uint16_t Key, TShiftState Shift, const String& Text) {
+    HP().KeyPress(form.get(), Key, Shift, Text);
+  };
+  const auto at = [&](const String& Text, int Char) { editor->CarettoElement(TextOf(Text), Char, true, false); };
+  const auto select = [&](const String& From, int FromChar, const String& To, int ToChar) {
+    TDocSelection* sel = editor->Selection();
+    sel->Clear();
+    at(To, ToChar);
+    sel->StartPos = FromChar;
+    sel->SetStartElement(TextOf(From));
+    sel->EndPos = ToChar;
+    sel->SetEndElement(TextOf(To));
+  };
+  // The picture in the second paragraph (after the first one's where
+  // that has one).
+  int pictureIndex = 0;
+  const auto picture = [&] { return ByTag(u"img", pictureIndex); };
+  // The picture alone selected, as a click on it leaves it.
+  const auto selectPicture = [&] {
+    TElement* img = picture();
+    TDocSelection* sel = editor->Selection();
+    sel->Clear();
+    editor->CarettoElement(img, 1, true, false);
+    sel->StartPos = 0;
+    sel->SetStartElement(img);
+    sel->EndPos = 1;
+    sel->SetEndElement(img);
+  };
+  const String tail = u"b2 b3 b4 b5 b6 b7 b8 b9 b10 b11 b12 b13 b14 b15 b16 b17 b18";
+  // A point in the middle of the text of the paragraph "d1 d2 d3 d4".
+  const auto inD = [&](int X) {
+    TElement* d = TextOf(u"d1 d2 d3 d4")->Parent();
+    return TPoint{X, static_cast<int>(d->PageY()) + 8};
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Command;
+    bool Kept = true;  // the picture stays in the document
+  } commands[] = {
+      {"Backspace after it", [&] { at(tail, 1); press(vkBack, {}, u"\b"); }},
+      {"Delete before it", [&] { at(u"b1 ", 4); press(vkDelete, {}, String()); }, false},
+      {"Backspace over a selection holding it", [&] { select(u"b1 ", 2, tail, 3); press(vkBack, {}, u"\b"); }, false},
+      {"Delete over a selection holding it", [&] { select(u"b1 ", 2, tail, 3); press(vkDelete, {}, String()); }, false},
+      {"a cut of a selection holding it", [&] { select(u"b1 ", 2, tail, 3); press('X', {ssCtrl}, String()); }, false},
+      {"a character typed over a selection holding it",
+       [&] { select(u"b1 ", 2, tail, 3); press('X', {}, u"x"); }, false},
+      {"a paste over a selection holding it",
+       [&] {
+         select(u"b1 ", 2, tail, 3);
+         SetClipboard(nullptr);
+         const std::string u = StringToUTF8(u"Version:0.9\r\n<html><body>\r\n<!--StartFragment-->y <b>z</b>"
+                                            u"<!--EndFragment-->\r\n</body></html>");
+         HeadlessClipboard()->Place({{"HTML Format", TClipboardBytes(u.begin(), u.end())}});
+         press('V', {ssCtrl}, String());
+       },
+       false},
+      {"Delete of the picture selected alone", [&] { selectPicture(); press(vkDelete, {}, String()); }, false},
+      {"a cut of the picture selected alone", [&] { selectPicture(); press('X', {ssCtrl}, String()); }, false},
+      {"Backspace joining its paragraph to the one before", [&] { at(u"b1 ", 1); press(vkBack, {}, u"\b"); }},
+      {"Delete joining its paragraph to the one before",
+       [&] { at(u"a1 a2 a3 a4", 12); press(vkDelete, {}, String()); }},
+      {"a selection from the paragraph before into its deleted",
+       [&] { select(u"a1 a2 a3 a4", 6, u"b1 ", 2); press(vkBack, {}, u"\b"); }},
+      {"a drag into a later paragraph", [&] { editor->DoElementDragEnd(picture(), inD(60)); }},
+      {"a drag to the left edge beside a later paragraph", [&] { editor->DoElementDragEnd(picture(), inD(3)); }},
+      {"a drag to the right edge beside a later paragraph",
+       [&] { editor->DoElementDragEnd(picture(), inD(Doc()->DocumentWidth - 5)); }},
+  };
+  // Earlier: the first paragraph starts with a floated picture too, whose
+  // band the second one's meets (the maps then name the first for both).
+  const struct {
+    const char* Name;
+    const char16_t* Picture;
+    bool Earlier = false;
+  } pictures[] = {
+      {"float:left", u"<img src=\"x.png\" style=\"float:left\" width=\"20\" height=\"60\">"},
+      {"align=right", u"<img src=\"x.png\" align=\"right\" width=\"20\" height=\"60\">"},
+      {"float:left beside an earlier float", u"<img src=\"x.png\" style=\"float:left\" width=\"20\" height=\"60\">",
+       true},
+  };
+  for (const bool nested : {false, true})
+    for (const auto& p : pictures)
+      for (const auto& c : commands) {
+        SCOPED_TRACE(std::string(c.Name) + ", " + p.Name + (nested ? ", nested" : ", flat"));
+        const String open = nested ? u"<section><section>" : u"";
+        const String close = nested ? u"</section></section>" : u"";
+        const String earlier = p.Earlier ? u"<img src=\"y.png\" style=\"float:left\" width=\"20\" height=\"40\">" : u"";
+        pictureIndex = p.Earlier ? 1 : 0;
+        LoadBody(u"<style>p{margin:6px 0} section{margin:4px 0}</style>" + open + u"<p>" + earlier +
+                 u"a1 a2 a3 a4</p><p>b1 " +
+                 p.Picture + tail + u"</p>" + close + open + u"<p>c1 c2 c3 c4</p><p>d1 d2 d3 d4</p>" + close +
+                 u"<p>e1 e2</p>");
+        Paint();
+        editor->History->Clear();
+        editor->RedoHistory->Clear();
+        const String before = BodyHTML();
+        c.Command();
+        const String after = BodyHTML();
+        ASSERT_NE(after, before);
+        EXPECT_EQ(after.find(u"x.png") != String::npos, c.Kept) << StringToUTF8(after);
+        ExpectAWholePassAgrees();
+        Paint();
+        // Typing over a selection leaves the deletion's state too: the
+        // boxes are checked after each step.
+        while (editor->CanUndo()) {
+          SCOPED_TRACE("undone");
+          editor->Undo();
+          ExpectAWholePassAgrees();
+          Paint();
+        }
+        EXPECT_EQ(BodyHTML(), before);
+        while (editor->CanRedo()) {
+          SCOPED_TRACE("redone");
+          editor->Redo();
+          ExpectAWholePassAgrees();
+          Paint();
+        }
+        EXPECT_EQ(BodyHTML(), after);
+      }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -375,4 +375,41 @@ TEST_F(PointerTest, DraggedFloatsFollowTheEdges) {
   EXPECT_EQ(span->Parent(), ByTag(u"p", 1));
 }
 
+// A floated block dropped in a paragraph's text goes in front of that
+// paragraph: a paragraph read back ends before a block, and the page
+// would read back otherwise (the Redo of the drag gave a paragraph, the
+// block and loose text). A floated inline element still goes into the
+// text. Undo gives the page back, Redo the page after the drag.
+TEST_F(PointerTest, DraggedFloatedBlocksStayOutOfParagraphs) {
+  const struct {
+    const char* Name;
+    const char16_t* Body;
+    const char16_t* Dragged;  // tag of the element dragged
+    const char16_t* Expected;
+  } cases[] = {
+      {"a div", u"<p>abcd efgh</p><p>ijkl</p><div style=\"float:left;width:40px\">x</div>", u"div",
+       u"<div style=\"float:left;width:40px\">x</div><p>abcd efgh</p><p>ijkl</p>"},
+      {"a div holding a list, into a paragraph in an item",
+       u"<ul><li><p>abcd efgh</p></li></ul><div style=\"float:left;width:40px\"><ol><li>x</li></ol></div>",
+       u"div", u"<ul><li><div style=\"float:left;width:40px\"><ol><li>x</li></ol></div><p>abcd efgh</p></li></ul>"},
+      {"a span", u"<p>abcd efgh</p><p>ijkl<span style=\"float:left;width:40px\">x</span></p>", u"span",
+       u"<p>abc<span style=\"float:left;width:40px\">x</span>d efgh</p><p>ijkl</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    At(c.Body, 1);
+    const String before = BodyHTML();
+    TElement* p = ByTag(u"p");
+    // Between the third and the fourth character of the first paragraph.
+    const TPoint at{static_cast<int>(p->PageX()) + 28, static_cast<int>(p->PageY()) + 8};
+    editor->DoElementDragEnd(ByTag(c.Dragged), at);
+    const String after = BodyHTML();
+    EXPECT_EQ(after, String(c.Expected));
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), after);
+  }
+}
+
 }  // namespace ht::test

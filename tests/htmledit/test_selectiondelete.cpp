@@ -44,6 +44,12 @@ class SelectionDeleteTest : public EditTest {
       E->DeleteSelection(DeleteEmpty, true, true);
     };
   }
+  std::function<void(THtmlEditor*)> TypedOver(Range R) {
+    return [this, R](THtmlEditor* E) {
+      Delete(R)(E);
+      E->AddChar(u'x');
+    };
+  }
 };
 
 TEST_F(SelectionDeleteTest, Ranges) {
@@ -64,6 +70,15 @@ TEST_F(SelectionDeleteTest, Ranges) {
       {u"into a table cell", u"<p>abcd</p><table><tr><td>xy</td><td>z</td></tr></table>", -1, 0,
        Delete({0, 3, 1, 3}), u"<p>ab</p><table><tbody><tr><td>&nbsp;</td><td>z</td></tr></tbody></table>", -1,
        nullptr, 1},
+      // Text selected from one cell into another selects the cells: all of
+      // a table's cells take the table, and what is typed next stands where
+      // the table stood.
+      {u"text across every cell of a table, typed over", u"<p>a</p><table><tr><td>t1</td><td>t2</td></tr></table>",
+       -1, 0, TypedOver({1, 2, 2, 2}), u"<p>ax</p>", 3, u"ax", 2},
+      {u"into a nested table, typed over",
+       u"<p>a</p><table><tr><td>t1</td><td>t2<table><tr><td>n1</td><td>n2</td></tr></table></td></tr></table>"
+       u"<p>z</p>",
+       -1, 0, TypedOver({1, 2, 3, 2}), u"<p>ax</p><p>z</p>", 3, u"ax", 2},
       {u"part of a cell's text", u"<p>abcd</p><table><tr><td>xy</td></tr></table>", -1, 0, Delete({0, 3, 1, 2}),
        u"<p>ab</p><table><tbody><tr><td>y</td></tr></tbody></table>", -1, nullptr, 1},
       // The emptied item goes: the undo step holds its list.

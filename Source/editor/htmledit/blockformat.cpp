@@ -59,7 +59,17 @@ namespace {
 
 bool IsHeadingTag(const String& Tag) { return Tag.size() == 2 && Tag[0] == u'h' && Tag[1] >= u'1' && Tag[1] <= u'6'; }
 
-// Start tags that close an open paragraph.
+// Whether E holds an item of its own: an "li" not inside a list below E.
+bool HoldsItemsOutsideLists(TElement* E) {
+  for (TElement *e = E->NextElement(), *end = AfterSubtree(E); e && e != end;) {
+    if (e->Tag() == u"li") return true;
+    e = IsListTag(e->Tag()) ? AfterSubtree(e) : e->NextElement();
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ClosesParagraph(const String& Tag) {
   static const char16_t* const kTags[] = {
       u"address", u"article", u"aside",  u"blockquote", u"center", u"details", u"dialog", u"dir",
@@ -71,17 +81,6 @@ bool ClosesParagraph(const String& Tag) {
     if (Tag == t) return true;
   return false;
 }
-
-// Whether E holds an item of its own: an "li" not inside a list below E.
-bool HoldsItemsOutsideLists(TElement* E) {
-  for (TElement *e = E->NextElement(), *end = AfterSubtree(E); e && e != end;) {
-    if (e->Tag() == u"li") return true;
-    e = IsListTag(e->Tag()) ? AfterSubtree(e) : e->NextElement();
-  }
-  return false;
-}
-
-}  // namespace
 
 bool ParagraphStaysIn(const TElement* Parent) {
   // The parser puts a paragraph that stands in a table body into a new row

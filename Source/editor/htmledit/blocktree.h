@@ -53,6 +53,8 @@ TElement* Holding(TElement* Root, const std::vector<TElement*>& Elements);
 bool RetagReadsBack(TElement* E, const String& Tag);
 // Whether a paragraph among Parent's children reads back there.
 bool ParagraphStaysIn(const TElement* Parent);
+// Whether Tag's start tag closes an open paragraph when the page is read.
+bool ClosesParagraph(const String& Tag);
 // Whether List holds anything besides items and blank text.
 bool HoldsMoreThanItems(TElement* List);
 // Removes a list whose items are gone. Content loose in it (a stray

@@ -602,6 +602,16 @@ private:
   bool Saved;
 };
 
+// Whether E or an element inside it floats: once E goes, the float's band
+// stays in the float maps of the blocks around it, and the lines beside
+// it, in its block and after it, keep its room where a block alone is laid
+// out again.
+bool HoldsFloat(TElement* E) {
+  for (TElement *e = E, *stop = blocktree::AfterSubtree(E); e && e != stop; e = e->NextElement())
+    if (boxrules::Floated(e)) return true;
+  return false;
+}
+
 }  // namespace
 
 TElement* ItemRemovalScope(TElement* E) {
@@ -975,6 +985,10 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
         return;
       }
       DocChanged(common ? common : n->Parent(), eopOther, true);
+      // A float joined (a floated picture, taken as a block) or moved with
+      // the block leaves its band in the float maps around: the page is
+      // laid out.
+      const bool floatGoes = HoldsFloat(n);
       // A block joined into the one right before it: its line leaves the
       // layout first, so that the joined block alone is laid out. A schema
       // may still refuse the join after that: not then.
@@ -993,7 +1007,10 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
       // Both blocks lie in the common parent: the joined block alone is
       // styled and the common parent's children that held them laid out
       // again, or it whole, where that is sound.
-      RefreshJoined(*this, into, layout);
+      if (floatGoes)
+        Refresh(true);
+      else
+        RefreshJoined(*this, into, layout);
       if (fAfterChange) fAfterChange(this);
       return;
     }

@@ -6,6 +6,7 @@
 #include "htmlcss/floatmap.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
+#include "htmldraw/layout/boxrules.h"
 #include "editor/htmledit/snapshotplaces.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmldraw/layout/inline/textplaces.h"
@@ -105,44 +106,6 @@ TElement* TaggedSiblingAfter(TElement* E, int32_t Count) {
   return E;
 }
 
-// A float of the run from First to Last (First and the siblings after it;
-// Last nil: up to the parent's end) that a float map keeps. Holder: the
-// child of First that holds it (else First, or the sibling after it that
-// holds it). Own: First's own map alone keeps it (First keeps its floats);
-// else lines outside the run were laid out beside it, which a layout of
-// the run alone does not redo once it goes.
-struct TBandedFloat {
-  TElement* Holder;
-  bool Own;
-};
-
-std::vector<TBandedFloat> BandedFloats(TElement* First, TElement* Last) {
-  std::vector<TBandedFloat> found;
-  // The maps keep the floats' addresses only: a band may outlive its
-  // float, so the run is searched for them rather than they read.
-  std::vector<const TStyledHTMLNode*> outside, own;
-  for (TElement* e = First; e; e = e->Parent()) {
-    const TBlockFloats* m = e->FFloatMap;
-    if (!m || (e == First && !m->OwnerKeepsFloats())) continue;
-    for (const TBlockSide* side : {m->Left, m->Right})
-      for (const TBlockSideRec& b : side->Items) (e == First ? own : outside).push_back(b.Element);
-  }
-  if (outside.empty() && own.empty()) return found;
-  auto has = [](const std::vector<const TStyledHTMLNode*>& V, const THtNode* N) {
-    return std::find(V.begin(), V.end(), static_cast<const TStyledHTMLNode*>(N)) != V.end();
-  };
-  const THtNode* end = Last ? AfterSubtree(Last) : AfterSubtree(First->Parent());
-  for (THtNode* n = First; n && n != end; n = n->NextNode()) {
-    const bool out = has(outside, n);
-    if (!out && !has(own, n)) continue;
-    TElement* holder = static_cast<TElement*>(n);
-    while (holder != First && holder->Parent() && holder->Parent() != First && holder->Parent() != First->Parent())
-      holder = holder->Parent();
-    found.push_back({holder, !out});
-  }
-  return found;
-}
-
 // Whether E lies in First or in one of the siblings after it up to Last
 // (or is one of them).
 bool InRun(const TElement* E, TElement* First, TElement* Last) {
@@ -157,6 +120,52 @@ bool InRun(const TElement* E, TElement* First, TElement* Last) {
     if (n == Last) return false;
   }
   return false;
+}
+
+// A float of the run from First to Last (First and the siblings after it;
+// Last nil: up to the parent's end) whose band a float map keeps. Holder:
+// the child of First that holds it (else First, or the sibling after it
+// that holds it). Own: First's own map alone keeps it (First keeps its
+// floats); else lines outside the run were laid out beside it, which a
+// layout of the run alone does not redo once it goes. A float kept by a
+// block inside the run is none of these: the run's layout redoes it.
+struct TBandedFloat {
+  TElement* Holder;
+  bool Own;
+};
+
+// Whether E keeps the floats inside it in its own map rather than passing
+// their bands on to the blocks around it.
+bool KeepsFloats(TElement* E) {
+  return E->FFloatMap ? E->FFloatMap->OwnerKeepsFloats() : boxrules::AvoidsFloats(E);
+}
+
+std::vector<TBandedFloat> BandedFloats(TElement* First, TElement* Last) {
+  std::vector<TBandedFloat> found;
+  // No map around the run holds a band: no float of the run reached one.
+  bool banded = false;
+  for (TElement* e = First; e && !banded; e = e->Parent()) {
+    const TBlockFloats* m = e->FFloatMap;
+    banded = m && (e != First || m->OwnerKeepsFloats()) && (!m->Left->Empty() || !m->Right->Empty());
+  }
+  if (!banded) return found;
+  // The maps name one float for a band that several floats share: the
+  // floats of the run are found by their style, and where their bands
+  // went by the blocks above them.
+  const THtNode* end = Last ? AfterSubtree(Last) : AfterSubtree(First->Parent());
+  for (THtNode* n = First; n && n != end; n = n->NextNode()) {
+    auto* e = ObjectAs<TElement>(n);
+    if (!e || e->IsText() || !boxrules::Floated(e)) continue;
+    TElement* keeper = e->Parent();
+    while (keeper && !KeepsFloats(keeper)) keeper = keeper->Parent();
+    // Kept below First, or by a sibling of the run or a block inside one.
+    if (keeper && keeper != First && InRun(keeper, First, Last)) continue;
+    TElement* holder = e;
+    while (holder != First && holder->Parent() && holder->Parent() != First && holder->Parent() != First->Parent())
+      holder = holder->Parent();
+    found.push_back({holder, keeper == First});
+  }
+  return found;
 }
 
 // The innermost element that holds both A and B (either itself); nil in

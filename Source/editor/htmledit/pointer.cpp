@@ -8,6 +8,7 @@
 
 #include "editor/hteditcontext/contextpanel.h"
 #include "editor/hteditcore/hteditcore.h"
+#include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
@@ -30,6 +31,13 @@ namespace {
 int Round(float V) { return std::isfinite(V) ? RoundEven(V) : 0; }
 
 bool IsMath(TElement* E) { return E && E->Tag() == u"math"; }
+
+// Whether E or an element inside it closes an open paragraph when read.
+bool HoldsParagraphCloser(TElement* E) {
+  for (TElement *e = E, *end = blocktree::AfterSubtree(E); e && e != end; e = e->NextElement())
+    if (!e->IsText() && blocktree::ClosesParagraph(e->Tag())) return true;
+  return false;
+}
 
 String LowerExt(const String& Name) {
   const size_t dot = Name.find_last_of(u'.');
@@ -409,11 +417,22 @@ void THtmlEditor::DoElementDragEnd(TElement* E, const TPoint& Point) {
     if (target == E || target == FDoc->Body() || (target && InDocument(target, E))) target = nullptr;
   }
   if (newFloat.empty() && !target) return;
+  // A paragraph read back ends before a block it holds: a block (a floated
+  // div) dropped in a paragraph's text goes in front of that paragraph.
+  TElement* paragraph = nullptr;
+  if (target)
+    if (TElement* p = target->Tag() == u"p" ? target : blocktree::NearestAncestor(target, {u"p"});
+        p && p->Parent() && HoldsParagraphCloser(E))
+      paragraph = p;
   // One undo step holds the float and the move.
-  TElement* top = target ? target->CommonParentWith(E) : E->Parent();
+  TElement* top = paragraph ? paragraph->Parent()->CommonParentWith(E)
+                  : target  ? target->CommonParentWith(E)
+                            : E->Parent();
   DocChanged(top ? top : E, eopOther, true);
   if (!newFloat.empty()) E->AddCSS(u"float: " + newFloat, true);
-  if (target) {
+  if (paragraph) {
+    paragraph->Parent()->InsertBefore(paragraph, E);
+  } else if (target) {
     const bool history = fDisableHistory;
     fDisableHistory = true;
     bool move = false;

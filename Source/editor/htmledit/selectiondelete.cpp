@@ -310,6 +310,9 @@ bool THtmlEditor::DeleteSelectionSteps(bool DeleteEmptyElements, bool& Done) {
       return true;
     }
     fCurrent = nullptr;
+    // What is typed or pasted next goes where the table stood: at the end
+    // of the line before it (with none, the document's start serves).
+    if (TElement* prev = table->PreviousLineElement()) CarettoEndofQuiet(prev);
     UnlinkElement(table);
     sel->Clear();
     // Tracked, the table stays as a deleted passage like any other block.
