@@ -1703,6 +1703,7 @@ TEST_F(LocalRelayoutTest, ListCommandsLayOutTheRunTheyChange) {
   const String nested = u"<p>p1</p><ul><li>i1</li><li>i2<ul><li>n1</li><li>n2</li></ul></li><li>i3</li></ul><p>p4</p>";
   const String quote = u"<p>p1</p><blockquote style=\"margin-right:0px\"><p>q1</p><p>q2</p></blockquote><p>p4</p>";
   const String paragraphs = u"<p>p1</p><p>p2</p><p>p3</p><p>p4</p>";
+  const String section = u"<p>p1</p><p>p2</p><div><p>d1</p></div><p>p4</p>";
   const struct {
     const char* Name;
     const String& Page;
@@ -1728,6 +1729,8 @@ TEST_F(LocalRelayoutTest, ListCommandsLayOutTheRunTheyChange) {
        "100000"},
       {"a quotation's paragraph outdented", quote, u"q1", nullptr, [](THtmlEditor* E) { E->DecreaseIdent(); },
        "100000"},
+      {"paragraphs of two parents into lists", section, u"p2", u"d1",
+       [](THtmlEditor* E) { E->MakeList(u"ul", nullptr); }, "100000"},
       {"two paragraphs indented", paragraphs, u"p2", u"p3", [](THtmlEditor* E) { E->IncreaseIdent(); }, "100000"},
       {"a paragraph and an item centred", list, u"p1", u"i2", [](THtmlEditor* E) { E->SetAlignment(u"center"); },
        "111000"},

@@ -181,7 +181,7 @@ void THtmlEditor::EndListCommand(TElement* Changed, StringView OldTag, const std
   if (Changed)
     RefreshChangedBlock(*this, Changed, false, OldTag);
   else if (!Listed.empty())
-    RefreshListed(*this, Listed, false);
+    RefreshListed(*this, Listed, false, Run);
   else if (Run)
     RefreshChangedRun(*this, *Run, false);
   else
@@ -407,7 +407,7 @@ void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
   sel->SaveSelection();
   std::vector<TElement*> blocks;
   TElement* scope = nullptr;
-  // Where the blocks do not go into lists of their own parent: the run of
+  // Where the blocks do not all go into lists of one parent: the run of
   // the recorded element's children the command changes.
   TChangedRun run;
   if (sel->Empty()) {

@@ -81,14 +81,16 @@ void RefreshChangedBlock(THtmlEditor& Ed, TElement* Block, bool ARepaint, String
   RefreshWithin(Ed, Block, ARepaint);
 }
 
-void RefreshListed(THtmlEditor& Ed, const std::vector<TElement*>& Blocks, bool ARepaint) {
+void RefreshListed(THtmlEditor& Ed, const std::vector<TElement*>& Blocks, bool ARepaint, const TChangedRun* Run) {
   // Every block's list stands in one parent, the scope of the change.
   TElement* scope = nullptr;
   for (TElement* b : Blocks) {
     TElement* list = b ? b->Parent() : nullptr;
     TElement* p = list ? list->Parent() : nullptr;
     if (!p || (scope && p != scope)) {
-      Ed.Refresh(ARepaint);
+      // Lists in several parents: the run of the recorded element's
+      // children that holds them.
+      RefreshChangedRun(Ed, Run ? *Run : TChangedRun(), ARepaint);
       return;
     }
     scope = p;

@@ -13,6 +13,7 @@ class THtDocument;
 class THtmlEditor;
 class TElement;
 class THtNode;
+class TChangedRun;
 
 // Notes whether a style change or a layout waited for its pass when a
 // command began: the command's own must then be the whole document's.
@@ -73,9 +74,11 @@ void RefreshChangedBlock(THtmlEditor &Ed, TElement *Block, bool ARepaint, String
 // Refresh after a command put Blocks into lists within their parent (a new
 // list made of them, a list beside them grown, lists beside them joined):
 // the children of that parent that now hold them are styled and laid out
-// alone, between the lines of the others, where that is sound; else the
-// editor's Refresh. The command called NoteStylesPendingAtCommand first.
-void RefreshListed(THtmlEditor &Ed, const std::vector<TElement *> &Blocks, bool ARepaint);
+// alone, between the lines of the others, where that is sound; else Run,
+// where given, as RefreshChangedRun takes it, or the editor's Refresh. The
+// command called NoteStylesPendingAtCommand first.
+void RefreshListed(THtmlEditor &Ed, const std::vector<TElement *> &Blocks, bool ARepaint,
+                   const TChangedRun *Run = nullptr);
 
 // The run of Scope's children a command changes, noted before the change
 // from the blocks it will touch (Scope holds them): the children that hold
