@@ -1817,5 +1817,93 @@ TEST_F(LocalRelayoutTest, CommandsThatTakeOrMoveAFloatLayOutWhatItsBandReached) 
       }
 }
 
+// The list commands, and the block commands over a list's items or over
+// blocks of several parents, change a run of one element's children: that
+// run is styled and laid out again alone, a list item with its list (its
+// siblings' numbers follow it). Each command, its Undo and its Redo on a
+// small page and amid 2,000 paragraphs: the HTML is the one before or
+// after the command, the boxes a whole layout's, and on the long page no
+// step lays out the whole page. On the small page a run that takes in
+// every child of the body (the paragraphs around the list) has no line
+// kept on either side and lays out the page, cheap there.
+TEST_F(LocalRelayoutTest, ListCommandsLayOutTheRunTheyChange) {
+  const String list = u"<p>p1</p><ul><li>i1</li><li>i2</li><li>i3</li></ul><p>p4</p>";
+  const String nested = u"<p>p1</p><ul><li>i1</li><li>i2<ul><li>n1</li><li>n2</li></ul></li><li>i3</li></ul><p>p4</p>";
+  const String quote = u"<p>p1</p><blockquote style=\"margin-right:0px\"><p>q1</p><p>q2</p></blockquote><p>p4</p>";
+  const String paragraphs = u"<p>p1</p><p>p2</p><p>p3</p><p>p4</p>";
+  const String section = u"<p>p1</p><p>p2</p><div><p>d1</p></div><p>p4</p>";
+  const struct {
+    const char* Name;
+    const String& Page;
+    const char16_t* From;
+    const char16_t* To;  // nil: the caret alone, at From's start
+    std::function<void(THtmlEditor*)> Command;
+    const char* Layouts;  // command, Undo, Redo: on the small page, then the long one
+  } commands[] = {
+      {"a heading in an item", list, u"i2", nullptr, [](THtmlEditor* E) { E->SetHeaderLevel(2); }, "000000"},
+      {"an item centred", list, u"i2", nullptr, [](THtmlEditor* E) { E->SetAlignment(u"center"); }, "000000"},
+      {"an item's line height", list, u"i2", nullptr, [](THtmlEditor* E) { E->SetLineHeight(u"200%"); }, "000000"},
+      {"a list's style", list, u"i2", nullptr, [](THtmlEditor* E) { E->SetListStyle(u"ol", u"square"); }, "000000"},
+      {"an item indented", list, u"i2", nullptr, [](THtmlEditor* E) { E->IncreaseIdent(); }, "000000"},
+      {"a nested item outdented", nested, u"n1", nullptr, [](THtmlEditor* E) { E->DecreaseIdent(); }, "000000"},
+      {"an item taken out of its list", list, u"i2", nullptr, [](THtmlEditor* E) { E->UnListSelection(); },
+       "000000"},
+      {"a whole list taken apart", list, u"i1", u"i3", [](THtmlEditor* E) { E->UnListSelection(); }, "000000"},
+      {"an item into a list of another tag", list, u"i2", nullptr, [](THtmlEditor* E) { E->MakeList(u"ol", nullptr); },
+       "100000"},
+      {"a paragraph and an item into a list", list, u"p1", u"i2",
+       [](THtmlEditor* E) { E->MakeList(u"ul", nullptr); }, "111000"},
+      {"an item outdented out of its list", list, u"i2", nullptr, [](THtmlEditor* E) { E->DecreaseIdent(); },
+       "100000"},
+      {"a quotation's paragraph outdented", quote, u"q1", nullptr, [](THtmlEditor* E) { E->DecreaseIdent(); },
+       "100000"},
+      {"paragraphs of two parents into lists", section, u"p2", u"d1",
+       [](THtmlEditor* E) { E->MakeList(u"ul", nullptr); }, "100000"},
+      {"two paragraphs indented", paragraphs, u"p2", u"p3", [](THtmlEditor* E) { E->IncreaseIdent(); }, "100000"},
+      {"a paragraph and an item centred", list, u"p1", u"i2", [](THtmlEditor* E) { E->SetAlignment(u"center"); },
+       "111000"},
+      {"a paragraph's and an item's line height", list, u"p1", u"i2",
+       [](THtmlEditor* E) { E->SetLineHeight(u"200%"); }, "111000"},
+  };
+  String pad;
+  for (int i = 0; i < 1000; ++i) pad += u"<p>w w w w w w w w</p>";
+  for (const bool longPage : {false, true})
+    for (const auto& c : commands) {
+      SCOPED_TRACE(std::string(c.Name) + (longPage ? " amid 2,000 paragraphs" : " on a small page"));
+      LoadBody(longPage ? pad + c.Page + pad : c.Page);
+      Paint();
+      TTextElement* from = TextOf(c.From);
+      ASSERT_NE(from, nullptr);
+      editor->CarettoElement(from, from->FirstChar(), true, false);
+      if (c.To) {
+        TTextElement* to = TextOf(c.To);
+        ASSERT_NE(to, nullptr);
+        TDocSelection* sel = editor->Selection();
+        sel->Clear();
+        sel->StartPos = from->FirstChar();
+        sel->SetStartElement(from);
+        sel->EndPos = to->LastChar() + 1;
+        sel->SetEndElement(to);
+      }
+      const String before = BodyHTML();
+      const char* layouts = c.Layouts + (longPage ? 3 : 0);
+      const TCost command = Cost([&] { c.Command(editor); });
+      const String after = BodyHTML();
+      EXPECT_NE(after, before);
+      EXPECT_EQ(command.Layouts, layouts[0] - '0');
+      ExpectAWholePassAgrees();
+      Paint();
+      const TCost undo = Cost([&] { editor->Undo(); });
+      EXPECT_EQ(BodyHTML(), before);
+      EXPECT_EQ(undo.Layouts, layouts[1] - '0');
+      ExpectAWholePassAgrees();
+      Paint();
+      const TCost redo = Cost([&] { editor->Redo(); });
+      EXPECT_EQ(BodyHTML(), after);
+      EXPECT_EQ(redo.Layouts, layouts[2] - '0');
+      ExpectAWholePassAgrees();
+    }
+}
+
 }  // namespace
 }  // namespace ht::test

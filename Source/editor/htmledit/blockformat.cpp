@@ -246,10 +246,14 @@ void THtmlEditor::SetAlignment(const String& Align) {
     History->DeleteLastState();
     return;
   }
-  if (blocks.size() == 1)
+  if (blocks.size() == 1) {
     RefreshChangedBlock(*this, blocks.front(), !fCaretDisabled);
-  else
-    RefreshUnlessCaretDisabled();
+    return;
+  }
+  // The children of the recorded element that hold the blocks are styled
+  // and laid out again, between the lines of the others.
+  for (TElement* b : blocks) b->StyleChanged(true);
+  RefreshChangedRun(*this, TChangedRun(Holding(scope, blocks), blocks), !fCaretDisabled);
 }
 
 std::vector<TElement*> THtmlEditor::BlocksToAlign() {
@@ -338,12 +342,12 @@ void THtmlEditor::SetLineHeight(const String& LineHeight) {
   // lines of their siblings.
   TElement* parent = blocks.front()->Parent();
   for (TElement* b : blocks) parent = b->Parent() == parent ? parent : nullptr;
+  for (TElement* b : blocks) b->StyleChanged(true);
   if (!parent) {
-    top->StyleChanged(true);
-    Refresh(true);
+    // Else the children of top that hold them.
+    RefreshChangedRun(*this, TChangedRun(top, blocks), true);
     return;
   }
-  for (TElement* b : blocks) b->StyleChanged(true);
   RefreshWithin(*this, parent, true, blocks);
 }
 
@@ -380,6 +384,7 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
     MakeList(tag, nullptr);
     return;
   }
+  NoteStylesPendingAtCommand(*this);
   TDocSelection* sel = FDoc->Selection;
   sel->SaveSelection();
   const String oldTag = list->Tag();
@@ -396,7 +401,8 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
     return;
   }
   list->StyleChanged(true);
-  Refresh(false);
+  // The list changed alone: its items' markers and numbers.
+  RefreshChangedBlock(*this, list, false, oldTag);
   sel->RestoreSelection();
   Repaint();
 }

@@ -36,6 +36,7 @@ class THtIMEAdapter;
 class TTextElement;
 class TMessageBase;
 class TTableElement;
+class TChangedRun;
 
 // The caret record. X and Y are document units relative to the visible
 // area; UserX is the horizontal document position vertical moves keep.
@@ -457,14 +458,18 @@ class THtmlEditor : public THtPanel,
   std::vector<TElement*> SelectedTopCells();
   void SetRunningBlock(const String& Name, const String& Class, const String& Value);
   std::vector<TElement*> IndentBlocks(bool Increase);
-  std::vector<TElement*> BeginIndent(bool Increase);
+  // Run: where given, the run of the recorded scope's children the
+  // command changes.
+  std::vector<TElement*> BeginIndent(bool Increase, TChangedRun* Run = nullptr);
   // Changed: the one block the command changed (its tag was OldTag), laid
   // out alone; Listed: blocks the command put into lists, whose lists alone
-  // are; neither: the document is refreshed.
-  void EndListCommand(TElement* Changed = nullptr, StringView OldTag = {}, const std::vector<TElement*>& Listed = {});
+  // are; Run: the children of its scope the command changed, refreshed
+  // alone; none: the document is refreshed.
+  void EndListCommand(TElement* Changed = nullptr, StringView OldTag = {}, const std::vector<TElement*>& Listed = {},
+                      const TChangedRun* Run = nullptr);
   TElement* IndentScope(TElement* B);
   std::vector<TElement*> MakeListBlocks();
-  bool UnListRange(TElement* First, TElement* Last);
+  bool UnListRange(TElement* First, TElement* Last, TChangedRun* Run = nullptr);
   // Moves item E out of its list to stand before it, the list split
   // around it; False when the split is refused.
   bool TakeItemOutOfList(TElement* E);

@@ -164,7 +164,7 @@ std::vector<TElement*> THtmlEditor::IndentBlocks(bool Increase) {
 
 // Saves the selection, collects the blocks and records one snapshot that
 // holds every change the command will make to them.
-std::vector<TElement*> THtmlEditor::BeginIndent(bool Increase) {
+std::vector<TElement*> THtmlEditor::BeginIndent(bool Increase, TChangedRun* Run) {
   TDocSelection* sel = FDoc->Selection;
   sel->SaveSelection();
   std::vector<TElement*> blocks = IndentBlocks(Increase);
@@ -172,14 +172,18 @@ std::vector<TElement*> THtmlEditor::BeginIndent(bool Increase) {
   TElement* scope = sel->Empty() ? nullptr : sel->TopElement();
   for (TElement* b : blocks) scope = Widen(scope, Increase ? IndentScope(b) : OutdentScope(b));
   DocChanged(scope, eopOther, true);
+  if (Run) *Run = TChangedRun(scope, blocks);
   return blocks;
 }
 
-void THtmlEditor::EndListCommand(TElement* Changed, StringView OldTag, const std::vector<TElement*>& Listed) {
+void THtmlEditor::EndListCommand(TElement* Changed, StringView OldTag, const std::vector<TElement*>& Listed,
+                                 const TChangedRun* Run) {
   if (Changed)
     RefreshChangedBlock(*this, Changed, false, OldTag);
   else if (!Listed.empty())
-    RefreshListed(*this, Listed, false);
+    RefreshListed(*this, Listed, false, Run);
+  else if (Run)
+    RefreshChangedRun(*this, *Run, false);
   else
     Refresh(false);
   SetModified(true);
@@ -192,7 +196,8 @@ void THtmlEditor::EndListCommand(TElement* Changed, StringView OldTag, const std
 void THtmlEditor::IncreaseIdent() {
   if (!BlockCommandCaret()) return;
   NoteStylesPendingAtCommand(*this);
-  const std::vector<TElement*> blocks = BeginIndent(true);
+  TChangedRun run;
+  const std::vector<TElement*> blocks = BeginIndent(true, &run);
   if (blocks.empty()) return;
   // A paragraph that becomes a quotation changes alone.
   TElement* retagged = blocks.size() == 1 && IndentScope(blocks[0]) == blocks[0] ? blocks[0] : nullptr;
@@ -209,7 +214,7 @@ void THtmlEditor::IncreaseIdent() {
   }
   // Stopping early after some blocks moved ends like a full run: those
   // moves are one undo step and the view shows them.
-  EndListCommand(retagged, oldTag);
+  EndListCommand(retagged, oldTag, {}, &run);
 }
 
 // The smallest element that holds what indenting B changes: its list, B
@@ -224,10 +229,12 @@ TElement* THtmlEditor::IndentScope(TElement* B) {
 
 void THtmlEditor::DecreaseIdent() {
   if (!BlockCommandCaret()) return;
-  const std::vector<TElement*> blocks = BeginIndent(false);
+  NoteStylesPendingAtCommand(*this);
+  TChangedRun run;
+  const std::vector<TElement*> blocks = BeginIndent(false, &run);
   if (blocks.empty()) return;
   for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) OutdentBlock(*it);
-  EndListCommand();
+  EndListCommand(nullptr, {}, {}, &run);
 }
 
 TElement* THtmlEditor::OutdentScope(TElement* E) {
@@ -400,6 +407,9 @@ void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
   sel->SaveSelection();
   std::vector<TElement*> blocks;
   TElement* scope = nullptr;
+  // Where the blocks do not all go into lists of one parent: the run of
+  // the recorded element's children the command changes.
+  TChangedRun run;
   if (sel->Empty()) {
     TElement* b = NearestAncestor(fCurrent, {u"li", u"p", u"td", u"th", StringView(fDefaultParaTag)});
     if (!b) {
@@ -408,6 +418,7 @@ void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
       if (b == FDoc->Body()) {
         if (!SchemaAllows(fCurrent->Parent(), u"li")) return;
         DocChanged(fCurrent->Parent(), eopOther, true);
+        run = TChangedRun(fCurrent->Parent(), {fCurrent});
         TElement* li = FDoc->CreateElement(u"li");
         fCurrent->Parent()->InsertBefore(fCurrent, li);
         li->Add(fCurrent);
@@ -434,6 +445,7 @@ void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
       top = Widen(top, IsCell(b) ? b : item ? b->Parent()->Parent() : b->Parent());
     }
     DocChanged(top, eopOther, true);
+    if (!Into) run = TChangedRun(top, blocks);
   }
   bool changed = false;
   for (TElement* b : blocks)
@@ -442,7 +454,8 @@ void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
     History->DeleteLastState();
     return;
   }
-  EndListCommand(nullptr, {}, Into || scope || items ? std::vector<TElement*>() : blocks);
+  const bool listed = !Into && !scope && !items;
+  EndListCommand(nullptr, {}, listed ? blocks : std::vector<TElement*>(), run.Scope ? &run : nullptr);
 }
 
 // --- taking items out of lists ---
@@ -468,14 +481,18 @@ void THtmlEditor::UnListSelection() {
     if (!last) last = first;
   }
   if (!first || !first->Parent() || !IsListTag(first->Parent()->Tag()) || !first->Parent()->Parent()) return;
-  if (!UnListRange(first, last)) return;
-  EndListCommand();
+  NoteStylesPendingAtCommand(*this);
+  TChangedRun run;
+  if (!UnListRange(first, last, &run)) return;
+  EndListCommand(nullptr, {}, {}, &run);
 }
 
-bool THtmlEditor::UnListRange(TElement* First, TElement* Last) {
+bool THtmlEditor::UnListRange(TElement* First, TElement* Last, TChangedRun* Run) {
   TElement* list = First->Parent();
   TElement* parent = list->Parent();
   DocChanged(parent, eopOther, true);
+  // The list alone changes (split, or its items put in its place).
+  if (Run) *Run = TChangedRun(parent, {list}, false);
   if (First == list->FirstChildTag() && Last == list->LastChildTag()) {
     for (int i = 0; i < list->Count(); ++i)
       if (TElement* li = list->GetChild(i); li->Tag() == u"li") li->SetTag(UnlistedTag(li, fDefaultParaTag));

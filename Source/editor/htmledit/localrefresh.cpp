@@ -17,6 +17,7 @@
 #include "htmldraw/layout/runend.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 namespace ht {
@@ -59,7 +60,17 @@ void RefreshChangedBlock(THtmlEditor& Ed, TElement* Block, bool ARepaint, String
   std::vector<StringView> tags{Block ? StringView(Block->Tag()) : StringView()};
   if (!OldTag.empty() && OldTag != tags.front()) tags.push_back(OldTag);
   bool local = Block && body && Block != doc && Block != body && InDocument(Block, body) && !Block->Tag().empty();
-  for (StringView t : tags) local = local && t != u"li";
+  const bool item = std::find(tags.begin(), tags.end(), StringView(u"li")) != tags.end();
+  if (local && item) {
+    // A list item's number is its siblings' count: the list around it is
+    // styled and laid out again whole, its siblings with it.
+    TElement* list = Block->Parent();
+    if (list && list != body && !list->Tag().empty()) {
+      RefreshWithin(Ed, list, ARepaint);
+      return;
+    }
+    local = false;
+  }
   if (!local || RulesReadSiblings(doc, tags)) {
     // The refresh styles only what is marked: a rule reading siblings
     // reaches the block's, all of them.
@@ -70,14 +81,16 @@ void RefreshChangedBlock(THtmlEditor& Ed, TElement* Block, bool ARepaint, String
   RefreshWithin(Ed, Block, ARepaint);
 }
 
-void RefreshListed(THtmlEditor& Ed, const std::vector<TElement*>& Blocks, bool ARepaint) {
+void RefreshListed(THtmlEditor& Ed, const std::vector<TElement*>& Blocks, bool ARepaint, const TChangedRun* Run) {
   // Every block's list stands in one parent, the scope of the change.
   TElement* scope = nullptr;
   for (TElement* b : Blocks) {
     TElement* list = b ? b->Parent() : nullptr;
     TElement* p = list ? list->Parent() : nullptr;
     if (!p || (scope && p != scope)) {
-      Ed.Refresh(ARepaint);
+      // Lists in several parents: the run of the recorded element's
+      // children that holds them.
+      RefreshChangedRun(Ed, Run ? *Run : TChangedRun(), ARepaint);
       return;
     }
     scope = p;
@@ -107,6 +120,62 @@ void RefreshListed(THtmlEditor& Ed, const std::vector<TElement*>& Blocks, bool A
     c->CounterLinked = true;
   }
   RefreshWithin(Ed, scope, ARepaint, changed);
+}
+
+TChangedRun::TChangedRun(TElement* AScope, const std::vector<TElement*>& Blocks, bool Neighbours) {
+  if (!AScope || Blocks.empty()) return;
+  // The children of Scope that hold Blocks.
+  std::unordered_set<TElement*> holders;
+  for (TElement* b : Blocks) {
+    TElement* h = b;
+    while (h && h->Parent() != AScope) h = h->Parent();
+    if (!h) return;
+    holders.insert(h);
+  }
+  auto tagged = [](TElement* E) { return !E->IsText() && E->TagType != htComment; };
+  const int count = AScope->Count();
+  int first = -1, last = -1;
+  for (int i = 0; i < count; ++i)
+    if (holders.count(AScope->GetChild(i))) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  if (first < 0) return;
+  // The tagged sibling on each side joins the run.
+  int lead = first, after = last;
+  if (Neighbours) {
+    for (--lead; lead >= 0 && !tagged(AScope->GetChild(lead));) --lead;
+    for (++after; after < count && !tagged(AScope->GetChild(after));) ++after;
+  }
+  Scope = AScope;
+  Lead = std::max(lead, 0);
+  Trail = after < count ? count - 1 - after : 0;
+}
+
+std::vector<TElement*> TChangedRun::Children() const {
+  std::vector<TElement*> r;
+  if (!Scope || Lead < 0) return r;
+  const int end = Scope->Count() - Trail;
+  for (int i = Lead; i < end; ++i) {
+    TElement* c = Scope->GetChild(i);
+    if (c->IsText()) {
+      for (Char ch : c->Content())
+        if (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t') return {};
+    } else if (c->TagType != htComment) {
+      // Its display is known after the style pass, which the refresh does.
+      if (c->Tag().empty()) return {};
+      r.push_back(c);
+    }
+  }
+  return r;
+}
+
+void RefreshChangedRun(THtmlEditor& Ed, const TChangedRun& Run, bool ARepaint) {
+  if (!Run.Scope) {
+    Ed.Refresh(ARepaint);
+    return;
+  }
+  RefreshWithin(Ed, Run.Scope, ARepaint, Run.Children());
 }
 
 void RestoreOuterHTML(TElement* Target, const String& Code) {

@@ -13,6 +13,7 @@ class THtDocument;
 class THtmlEditor;
 class TElement;
 class THtNode;
+class TChangedRun;
 
 // Notes whether a style change or a layout waited for its pass when a
 // command began: the command's own must then be the whole document's.
@@ -65,16 +66,45 @@ void RefreshJoined(THtmlEditor &Ed, TElement *Into, const TJoinLayout &Layout);
 // Refresh after a command changed Block alone: its content, attributes or
 // tag (OldTag, when it had another). Block is styled again with what it
 // holds and laid out in place where no rule of the page reads siblings of
-// its tags and it is no list item; else the editor's Refresh. The command
+// its tags; a list item (its siblings' numbers follow it) with its whole
+// list; else the editor's Refresh. The command
 // called NoteStylesPendingAtCommand before its first change.
 void RefreshChangedBlock(THtmlEditor &Ed, TElement *Block, bool ARepaint, StringView OldTag = {});
 
 // Refresh after a command put Blocks into lists within their parent (a new
 // list made of them, a list beside them grown, lists beside them joined):
 // the children of that parent that now hold them are styled and laid out
-// alone, between the lines of the others, where that is sound; else the
-// editor's Refresh. The command called NoteStylesPendingAtCommand first.
-void RefreshListed(THtmlEditor &Ed, const std::vector<TElement *> &Blocks, bool ARepaint);
+// alone, between the lines of the others, where that is sound; else Run,
+// where given, as RefreshChangedRun takes it, or the editor's Refresh. The
+// command called NoteStylesPendingAtCommand first.
+void RefreshListed(THtmlEditor &Ed, const std::vector<TElement *> &Blocks, bool ARepaint,
+                   const TChangedRun *Run = nullptr);
+
+// The run of Scope's children a command changes, noted before the change
+// from the blocks it will touch (Scope holds them): the children that hold
+// them, with the tagged sibling on each side where Neighbours (a list
+// beside them joined or grown). The children before and after those are
+// left alone, so that after the change the run is found by counting from
+// both ends, whatever came and went inside it.
+class TChangedRun {
+public:
+  TChangedRun() = default;
+  TChangedRun(TElement *AScope, const std::vector<TElement *> &Blocks, bool Neighbours = true);
+  // Scope's tagged children in the run after the change; empty where the
+  // run holds text that is not blank, or lost its bounds.
+  std::vector<TElement *> Children() const;
+  TElement *Scope = nullptr;
+
+private:
+  int Lead = -1;   // Scope's children before the run
+  int Trail = -1;  // and after it
+};
+
+// Refresh after a command changed Run alone: its children styled and laid
+// out between the lines of the others where that is sound, else Scope laid
+// out in place (RefreshWithin); the editor's Refresh where neither is. The
+// command called NoteStylesPendingAtCommand before its first change.
+void RefreshChangedRun(THtmlEditor &Ed, const TChangedRun &Run, bool ARepaint);
 
 // Puts Code, an outer HTML that Target had, back into Target in place
 // (RefreshChangedBlock to follow). Target's lines are kept for that
