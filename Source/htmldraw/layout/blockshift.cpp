@@ -535,7 +535,9 @@ bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
     const float last = LinesReach(Block->SelfFlow, Block->SelfFlow->LineCount() - 1, text);
     if (Block->Parent() == this || last < 0 || !Near(own->Bottom, last + Block->BottomDelta())) return Refuse();
   }
-  if (!StaysOnItsLine(Block)) return Refuse();
+  // The body laid out in place cost a page's layout already: where it
+  // holds boxes out of the flow, the page's own layout places them.
+  if (!StaysOnItsLine(Block) || (Block == Body() && Block->Flags.Contains(efHasOutOfFlowElements))) return Refuse();
   return MoveBoxesFrom(Block, Block, OldHeight, newHeight - OldHeight);
 }
 
