@@ -1905,5 +1905,94 @@ TEST_F(LocalRelayoutTest, ListCommandsLayOutTheRunTheyChange) {
     }
 }
 
+// The shape of a themed documentation page: a fixed bar with an absolute
+// child on top, then the text inside a flex block that is positioned
+// relative (it places the text below the bar) and holds a floated wrapper
+// and a clearing block; the caret's block is nested in sections inside
+// it, and a rule reads siblings (the theme's menu toggle), so a key lays
+// out the flex block again and moves what follows. Enter at the end and in
+// the middle of a paragraph and Backspace at its start, in one amid its
+// section, one last of its section and one first of the next (Backspace
+// joins across sections), lay out no whole page, and the boxes after the
+// key and after its Undo are a whole layout's. A box placed out of the
+// flow inside the flex block keeps its place when it is placed against
+// that block or a box inside it, at its static place, or against the
+// viewport; a box placed by its top or bottom against an outer box lays
+// out the page.
+TEST_F(LocalRelayoutTest, AThemedPageWithAPositionedFlexBlockLaysOutKeysLocally) {
+  // Document: the flex block's style; Inside: after the first paragraph's
+  // text; Around: the style of a block around the flex block (none where
+  // empty); Wrapper: the floated wrapper's own style.
+  const auto page = [](const String& Document, const String& Inside, const String& Around,
+                       const String& Wrapper = String()) {
+    const String style =
+        u"<style>p{margin:6px 0} section{margin:4px 0} .document{display:flex;padding-top:40px}"
+        u".wrapper{float:left;width:100%} .clearer{clear:both}"
+        u".bar{position:fixed;top:0;left:0;width:100%;height:40px}"
+        u".bar-content{position:absolute;top:0;left:0;height:40px} .toggler:checked ~ .menu{left:0}</style>";
+    const String document = u"<div class=\"document\" style=\"" + Document + u"\"><div class=\"wrapper\" style=\"" +
+                            Wrapper + u"\"><div class=\"body\"><section><section><p>p1" + Inside +
+                            u"</p><p>p2</p><p>p3</p></section><section><p>p4</p></section></section></div></div>" +
+                            u"<div class=\"clearer\"></div></div>";
+    return style + u"<div class=\"bar\"><div class=\"bar-content\">n</div></div>" +
+           (Around.empty() ? document : u"<div style=\"" + Around + u"\">" + document + u"</div>") +
+           u"<div class=\"footer\" style=\"height:400px\">f</div>";
+  };
+  const String relative = u"position:relative;z-index:0";
+  const String outer = u"transform:translateY(1px)";
+  const String unfloated = u"float:none";
+  const String byTop = u"<span style=\"position:absolute;top:5px;right:0\">a</span>";
+  const String byBottom = u"<span style=\"position:absolute;bottom:0;right:0\">a</span>";
+  const struct {
+    const char* Name;
+    String Page;
+    bool Local;
+  } pages[] = {
+      {"the theme's shape", page(relative, u"", u""), true},
+      {"a relative block moved by its top", page(relative + u";top:3px", u"", u""), true},
+      {"a relative block moved by a share of its container's height", page(relative + u";top:10%", u"", u""), true},
+      {"absolute, placed by its top against the flex block", page(relative, byTop, u"", unfloated), true},
+      {"absolute, placed by its bottom against the flex block", page(relative, byBottom, u"", unfloated), true},
+      {"absolute, placed by its top against the floated wrapper", page(u"", byTop, outer), true},
+      {"absolute, at its static place",
+       page(u"", u"<span style=\"position:absolute;right:0\">a</span>", outer, unfloated), true},
+      {"absolute, placed by its top against the viewport", page(u"", byTop, u"", unfloated), true},
+      {"fixed, placed by its bottom on the viewport",
+       page(relative, u"<span style=\"position:fixed;bottom:0;right:0\">a</span>", u""), true},
+      {"absolute, placed by its top against an outer box", page(u"", byTop, outer, unfloated), false},
+      {"absolute, placed by its bottom against an outer box", page(u"", byBottom, outer, unfloated), false},
+  };
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"enter in the middle", 1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+  };
+  for (const auto& pg : pages)
+    for (const auto& k : keys)
+      for (const char16_t* text : {u"p2", u"p3", u"p4"}) {
+        SCOPED_TRACE(std::string(pg.Name) + ", " + k.Name + " in " + StringToUTF8(text));
+        LoadBody(pg.Page);
+        Paint();
+        TTextElement* t = TextOf(text);
+        ASSERT_NE(t, nullptr);
+        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        const String before = BodyHTML();
+        RelayoutRefusal = {};
+        const TCost cost = Cost([&] { k.Key(editor); });
+        EXPECT_NE(BodyHTML(), before);
+        EXPECT_EQ(cost.Layouts, pg.Local ? 0 : 1)
+            << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":" << RelayoutRefusal.Line;
+        ExpectAWholePassAgrees();
+        Paint();
+        editor->Undo();
+        EXPECT_EQ(BodyHTML(), before);
+        ExpectAWholePassAgrees();
+      }
+}
+
 }  // namespace
 }  // namespace ht::test

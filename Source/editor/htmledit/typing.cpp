@@ -467,7 +467,9 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
       throw;
     }
     RestoreCursors(cursors);
-    if (container->Flags.Contains(efHasOutOfFlowElements) || boxrules::OutOfFlowStyle(root->FStyle))
+    // A box placed out of the flow is placed for good once the root's box
+    // is: the root may hold one the container does not (a flex root).
+    if (root->Flags.Contains(efHasOutOfFlowElements) || boxrules::OutOfFlowStyle(root->FStyle))
       root->PlacePositioned();
     // A block in a cell whose narrowest or widest line changed moves the
     // table's columns: the table is laid out, as for text in the cell.

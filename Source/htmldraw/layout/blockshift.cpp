@@ -8,6 +8,7 @@
 #include <cmath>
 #include <source_location>
 #include <utility>
+#include <vector>
 
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
@@ -80,6 +81,88 @@ bool FloatsEndAbove(TElement* P, float Y) {
 bool MovesRigidly(TElement* E) {
   if (PositionOf(E) != epStatic || Floated(E) || E->Flags.Contains(efHasOutOfFlowElements)) return false;
   return !(E->FStyle && E->OwnsStyle() && E->FStyle->Clear);
+}
+
+// The nearest ancestor of E that the painter takes as the origin of a
+// box placed by its offsets: a positioned, floated or transformed one;
+// nil for the page's own corner.
+TStyledHTMLNode* PlacingAncestor(TStyledHTMLNode* E) {
+  for (THtNode* p = E->Parent(); p; p = p->Parent()) {
+    if (!p->Is<TStyledHTMLNode>()) continue;
+    auto* sp = static_cast<TStyledHTMLNode*>(p);
+    TBaseElementStyle* s = sp->FStyle;
+    if (s && (s->fPosition != epStatic || StyleFloat(s) != fNone || s->HasTransform())) return sp;
+  }
+  return nullptr;
+}
+
+// Whether N is Block or inside it.
+bool Within(THtNode* N, TElement* Block) {
+  for (; N; N = N->Parent())
+    if (N == Block) return true;
+  return false;
+}
+
+// Whether E, a box of Block's subtree placed out of the flow, keeps its
+// place against Block when Block's height changes and what follows moves
+// rigidly. A relative box is offset from its place in a flow of Block's.
+// A float stands in a float map that the move checks level by level. An
+// absolute box at its static place is in its flow's frame; one placed by
+// its top or bottom is in the frame of its placing ancestor, which must
+// then be Block or inside it: its offsets belong to that box, and an
+// outer one may grow with Block. Without one they are the viewport's,
+// which stays. A fixed box placed on the viewport does not move at all.
+bool OutOfFlowStaysWith(TElement* Block, TStyledHTMLNode* E) {
+  TBaseElementStyle* s = E->FStyle;
+  if (!s) return false;
+  switch (PositionOf(E)) {
+    case epStatic:
+    case epRelative:
+      return true;
+    case epAbsolute:
+      if (s->Top().Auto() && s->Bottom().Auto()) return true;
+      if (TStyledHTMLNode* a = PlacingAncestor(E)) return Within(a, Block);
+      return true;
+    case epFixed:
+      return !s->Top().Auto() || !s->Bottom().Auto();
+    default:
+      return false;
+  }
+}
+
+// Whether every box placed out of the flow inside Block keeps its place
+// against it, as OutOfFlowStaysWith says. Only the paths the layout's
+// mark leads down are walked, as placing them does: Block was just laid
+// out, which cost more.
+bool OutOfFlowMovesWith(TElement* Block) {
+  if (!Block->Flags.Contains(efHasOutOfFlowElements)) return true;
+  std::vector<TStyledHTMLNode*> marked{Block};
+  while (!marked.empty()) {
+    TStyledHTMLNode* n = marked.back();
+    marked.pop_back();
+    const auto check = [&](TStyledHTMLNode* C) {
+      if (!C || C->IsText() || !C->FStyle || C->FStyle->fDisplay == dsNone) return true;
+      if ((PositionOf(C) != epStatic || Floated(C)) && !OutOfFlowStaysWith(Block, C)) return false;
+      if (C->Flags.Contains(efHasOutOfFlowElements)) marked.push_back(C);
+      return true;
+    };
+    if (!check(n->Before) || !check(n->After)) return false;
+    if (!n->FNodes) continue;
+    for (int i = 0, count = n->FNodes->Count(); i < count; ++i)
+      if (!check(ObjectAs<TStyledHTMLNode>(n->FNodes->GetNode(i)))) return false;
+  }
+  return true;
+}
+
+// Whether the block laid out again in place keeps its box where its line
+// puts it while its height changes: in the flow (a relative offset moves
+// it from its line's place, which stays) and not floated, not clearing,
+// and what it holds placed out of the flow keeping its place against it.
+bool StaysOnItsLine(TElement* Block) {
+  const TElementPosition pos = PositionOf(Block);
+  if (Floated(Block) || (pos != epStatic && pos != epRelative)) return false;
+  if (Block->FStyle && Block->OwnsStyle() && Block->FStyle->Clear) return false;
+  return OutOfFlowMovesWith(Block);
 }
 
 // Whether no repaint area stands where a change in the flow could move
@@ -452,7 +535,9 @@ bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
     const float last = LinesReach(Block->SelfFlow, Block->SelfFlow->LineCount() - 1, text);
     if (Block->Parent() == this || last < 0 || !Near(own->Bottom, last + Block->BottomDelta())) return Refuse();
   }
-  if (!MovesRigidly(Block)) return Refuse();
+  // The body laid out in place cost a page's layout already: where it
+  // holds boxes out of the flow, the page's own layout places them.
+  if (!StaysOnItsLine(Block) || (Block == Body() && Block->Flags.Contains(efHasOutOfFlowElements))) return Refuse();
   return MoveBoxesFrom(Block, Block, OldHeight, newHeight - OldHeight);
 }
 
