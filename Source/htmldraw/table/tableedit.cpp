@@ -98,7 +98,6 @@ void Recalculate(TTableElement* T) {
   }
   d->RecalcIndexes();
   d->RecalcStyles();
-  d->Changed = true;
   d->NeedRecalc = true;
 }
 

@@ -211,6 +211,16 @@ TEST_F(Cascade, ContainersOfDeepInlineNesting) {
     }
     return top;
   };
+  // Each element's container is the walk's; the elements checked.
+  const auto checkContainers = [&](THtDocument* D) {
+    int checked = 0;
+    for (TElement* e = D->NextElement(); e; e = e->NextElement()) {
+      if (e->IsText()) continue;
+      EXPECT_EQ(e->Container, walked(e)) << StringToUTF8(e->Tag());
+      ++checked;
+    }
+    return checked;
+  };
   // Depth levels of inline elements in a paragraph; every seventh floats,
   // every eleventh is an inline block.
   const auto page = [](int Depth) {
@@ -229,21 +239,14 @@ TEST_F(Cascade, ContainersOfDeepInlineNesting) {
     const int64_t before = freshcontainer::Steps;
     TOwned<THtDocument> d = LayoutDocument(page(depths[k]));
     steps[k] = freshcontainer::Steps - before;
-    int checked = 0;
-    for (TElement* e = d->NextElement(); e; e = e->NextElement())
-      if (!e->IsText()) {
-        EXPECT_EQ(e->Container, walked(e)) << StringToUTF8(e->Tag());
-        ++checked;
-      }
-    EXPECT_GT(checked, depths[k]);
+    EXPECT_GT(checkContainers(d.get()), depths[k]);
     // And after a restyle that floats the top of the chain.
     auto* first = ObjectAs<TElement>(d->FindNode(u"b"));
     ASSERT_NE(first, nullptr);
     first->SetAttribute(u"style", u"float:right");
     d->CalcStyle(d->Styles);
     d->CalcSize(800, 600);
-    for (TElement* e = d->NextElement(); e; e = e->NextElement())
-      if (!e->IsText()) EXPECT_EQ(e->Container, walked(e)) << StringToUTF8(e->Tag());
+    checkContainers(d.get());
   }
   // Four times the depth, about four times the steps (a walk per element
   // through every inline ancestor made it sixteen).
