@@ -98,7 +98,10 @@ void Recalculate(TTableElement* T) {
   }
   d->RecalcIndexes();
   d->RecalcStyles();
+  // Laid out and painted when next shown (a document the animation ticker
+  // repaints goes by the repaint mark, which the layout here set).
   d->NeedRecalc = true;
+  d->NeedRepaint = true;
 }
 
 void RestyleChanged(TTableElement* T) {

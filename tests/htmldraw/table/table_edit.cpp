@@ -206,9 +206,9 @@ TEST_F(TableEditTest, EditsNoticeTheParents) {
 }
 
 // An edit restyles (the model is exact at once: the next edit reads its
-// grid) and leaves the layout to the next pass, which lays the page out as
-// a page read from the edited HTML: a merge sets a span per row, and each
-// edit laid the whole document out.
+// grid, and the layout styles nothing again) and leaves the layout to the
+// next pass, which lays the page out as a page read from the edited HTML:
+// a merge sets a span per row, and each edit laid the whole document out.
 TEST_F(TableEditTest, EditsLeaveTheLayoutToTheNextPass) {
   struct Case {
     const char* what;
@@ -222,6 +222,8 @@ TEST_F(TableEditTest, EditsLeaveTheLayoutToTheNextPass) {
       {"a cell widened over the next", [](TTableElement* t) { t->Cells(0, 0)->SetColSpan(2); }},
       {"a cell narrowed", [](TTableElement* t) { t->Cells(1, 1)->SetColSpan(1); }},
       {"a cell made taller", [](TTableElement* t) { t->Cells(0, 1)->SetRowSpan(2); }},
+      {"row deleted", [](TTableElement* t) { t->DeleteRow(1); }},
+      {"column deleted", [](TTableElement* t) { t->DeleteCol(1); }},
       {"every row's first cells merged",
        [](TTableElement* t) {
          for (int k = 0; k < t->RowCount; ++k)
@@ -241,7 +243,9 @@ TEST_F(TableEditTest, EditsLeaveTheLayoutToTheNextPass) {
     EXPECT_NE(doc->Body()->InnerHTML(), before);
     EXPECT_EQ(doc->LayoutPass, pass);
     EXPECT_TRUE(doc->NeedRecalc);
+    const int64_t styled = TElement::StylesComputed;
     doc->CalcSize(800, 600);
+    EXPECT_EQ(TElement::StylesComputed - styled, 0);
     const std::string boxes = BoxDump(doc.get());
     TOwned<THtDocument> again = LayoutDocument(u"<body>" + doc->Body()->InnerHTML() + u"</body>");
     EXPECT_EQ(boxes, BoxDump(again.get()));
