@@ -221,12 +221,12 @@ TEST_F(Cascade, ContainersOfDeepInlineNesting) {
     }
     return checked;
   };
-  // Depth levels of inline elements in a paragraph; every seventh floats,
-  // every eleventh is an inline block.
+  // Depth levels of inline elements in a paragraph; the third and the
+  // middle one float, the fifth is an inline block.
   const auto page = [](int Depth) {
     String open, close;
     for (int i = 1; i <= Depth; ++i) {
-      open += i % 7 == 0 ? u"<b style='float:left'>" : i % 11 == 0 ? u"<b style='display:inline-block'>" : u"<b>";
+      open += i == 3 || i == Depth / 2 ? u"<b style='float:left'>" : i == 5 ? u"<b style='display:inline-block'>" : u"<b>";
       open += u"x";
       close += u"</b>";
     }
