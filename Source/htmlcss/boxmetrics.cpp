@@ -8,6 +8,7 @@
 #include "htmlcss/cssrules.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
+#include "htmlcss/freshcontainer.h"
 #include "htmlcss/stylednode.h"
 
 namespace ht {
@@ -627,16 +628,25 @@ void TStyledHTMLNode::FindContainer() {
   // The kind mark answers as Is<TStyledHTMLNode>, without the virtual class
   // walk (every element asks once a pass).
   for (THtNode* p = Parent(); p; p = p->Parent()) {
+    ++freshcontainer::Steps;
     if (!p->Marked(THtNode::nmStyled)) continue;
     auto* sp = static_cast<TStyledHTMLNode*>(p);
     top = sp;
     // Inline boxes hold no layout of their own, unless they float.
-    if (sp->FStyle && sp->FStyle->fDisplay == dsInline && StyleFloat(sp->FStyle) == fNone)
+    if (sp->FStyle && sp->FStyle->fDisplay == dsInline && StyleFloat(sp->FStyle) == fNone) {
+      // The walk from here on is the one sp has just made: its answer is
+      // this node's (a root found by sp is the top of the walk as well).
+      if (sp == freshcontainer::FreshOf && sp->Container) {
+        found = sp->Container;
+        break;
+      }
       continue;
+    }
     found = sp;
     break;
   }
   if (!found) found = top;
+  freshcontainer::LastWalked = this;
   if (found != Container) {
     Container = found;
     CalcFontSize();

@@ -9,6 +9,7 @@
 #include "htcanvas/attributes.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
+#include "htmlcss/freshcontainer.h"
 #include "htmlcss/measure.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
@@ -119,6 +120,8 @@ void TElement::CalcBoxes(TFlow* Flow) {
   // Runs go into the container's flow, and freeing them relies on that:
   // the container must follow the displays of this pass.
   if (Container != this) FindContainer();
+  // The children find their containers from here.
+  const TFreshContainer fresh(this);
   // Box building decides the size flags afresh: the root starts fixed and
   // definite, and what an earlier pass added does not linger. (Never reset,
   // the root was never definite, so no percentage width of the viewport

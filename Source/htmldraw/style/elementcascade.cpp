@@ -14,6 +14,7 @@
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
+#include "htmlcss/freshcontainer.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/dom/document.h"
@@ -371,6 +372,8 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   CalcFontSize();
   CalcBoxDeltas();
   NormalizeStyle();
+  // The generated boxes and the children find their containers from here.
+  const TFreshContainer fresh(this);
   CalcGeneratedElements(Styles);
 
   if (paged) s->ZIndex = 0;

@@ -85,7 +85,10 @@ void NeedPrepare(TTableElement* T) {
   T->SetStyleCalculated(false);
 }
 
-// Renumbers, restyles and lays the document out again.
+// Renumbers and restyles (which rebuilds the model from the tree); the
+// layout waits for the next pass. Laid out here, a run of edits (a merge
+// sets a span per row, a column count adds column by column) laid the
+// whole document out once per edit.
 void Recalculate(TTableElement* T) {
   NeedPrepare(T);
   THtDocument* d = T->Document;
@@ -95,7 +98,10 @@ void Recalculate(TTableElement* T) {
   }
   d->RecalcIndexes();
   d->RecalcStyles();
-  d->Recalc();
+  // Laid out and painted when next shown (a document the animation ticker
+  // repaints goes by the repaint mark, which the layout here set).
+  d->NeedRecalc = true;
+  d->NeedRepaint = true;
 }
 
 void RestyleChanged(TTableElement* T) {

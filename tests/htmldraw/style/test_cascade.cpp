@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
+#include "htmlcss/freshcontainer.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/animationthread.h"
 #include "htmldraw/style/selfstyles.h"
@@ -190,6 +192,65 @@ TEST_F(Cascade, DisplayFixUps) {
     EXPECT_EQ(t->FStyle->fDisplay, c.Expected);
     EXPECT_EQ(t->Flags.Contains(efTableCell), c.TableCellFlag);
   }
+}
+
+// An element's container is its nearest ancestor that is no plain inline
+// box (a floated one is), else the root. A pass over deep inline nesting
+// looks at a few ancestors per element, not at every one above it, and
+// each element still finds what the walk up finds, floats and inline
+// blocks in the chain included.
+TEST_F(Cascade, ContainersOfDeepInlineNesting) {
+  const auto walked = [](TElement* E) {
+    TStyledHTMLNode* top = E;
+    for (THtNode* p = E->Parent(); p; p = p->Parent()) {
+      if (!p->Marked(THtNode::nmStyled)) continue;
+      auto* sp = static_cast<TStyledHTMLNode*>(p);
+      top = sp;
+      if (sp->FStyle && sp->FStyle->fDisplay == dsInline && StyleFloat(sp->FStyle) == fNone) continue;
+      return sp;
+    }
+    return top;
+  };
+  // Each element's container is the walk's; the elements checked.
+  const auto checkContainers = [&](THtDocument* D) {
+    int checked = 0;
+    for (TElement* e = D->NextElement(); e; e = e->NextElement()) {
+      if (e->IsText()) continue;
+      EXPECT_EQ(e->Container, walked(e)) << StringToUTF8(e->Tag());
+      ++checked;
+    }
+    return checked;
+  };
+  // Depth levels of inline elements in a paragraph; the third and the
+  // middle one float, the fifth is an inline block.
+  const auto page = [](int Depth) {
+    String open, close;
+    for (int i = 1; i <= Depth; ++i) {
+      open += i == 3 || i == Depth / 2 ? u"<b style='float:left'>" : i == 5 ? u"<b style='display:inline-block'>" : u"<b>";
+      open += u"x";
+      close += u"</b>";
+    }
+    return u"<p>" + open + close + u"</p>";
+  };
+  int64_t steps[2] = {};
+  const int depths[2] = {50, 200};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(depths[k]);
+    const int64_t before = freshcontainer::Steps;
+    TOwned<THtDocument> d = LayoutDocument(page(depths[k]));
+    steps[k] = freshcontainer::Steps - before;
+    EXPECT_GT(checkContainers(d.get()), depths[k]);
+    // And after a restyle that floats the top of the chain.
+    auto* first = ObjectAs<TElement>(d->FindNode(u"b"));
+    ASSERT_NE(first, nullptr);
+    first->SetAttribute(u"style", u"float:right");
+    d->CalcStyle(d->Styles);
+    d->CalcSize(800, 600);
+    checkContainers(d.get());
+  }
+  // Four times the depth, about four times the steps (a walk per element
+  // through every inline ancestor made it sixteen).
+  EXPECT_LT(steps[1], 6 * steps[0]) << steps[0] << " " << steps[1];
 }
 
 // Running elements leave the screen flow; a paged pass registers them

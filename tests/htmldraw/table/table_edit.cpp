@@ -205,6 +205,53 @@ TEST_F(TableEditTest, EditsNoticeTheParents) {
   }
 }
 
+// An edit restyles (the model is exact at once: the next edit reads its
+// grid, and the layout styles nothing again) and leaves the layout to the
+// next pass, which lays the page out as a page read from the edited HTML:
+// a merge sets a span per row, and each edit laid the whole document out.
+TEST_F(TableEditTest, EditsLeaveTheLayoutToTheNextPass) {
+  struct Case {
+    const char* what;
+    std::function<void(TTableElement*)> edit;
+  };
+  const Case cases[] = {
+      {"row inserted", [](TTableElement* t) { t->InsertRow(1, u"n"); }},
+      {"column inserted", [](TTableElement* t) { t->InsertCol(1, u"n", u"30"); }},
+      {"rows appended", [](TTableElement* t) { t->SetRowCount(5); }},
+      {"columns appended", [](TTableElement* t) { t->SetColCount(4); }},
+      {"a cell widened over the next", [](TTableElement* t) { t->Cells(0, 0)->SetColSpan(2); }},
+      {"a cell narrowed", [](TTableElement* t) { t->Cells(1, 1)->SetColSpan(1); }},
+      {"a cell made taller", [](TTableElement* t) { t->Cells(0, 1)->SetRowSpan(2); }},
+      {"row deleted", [](TTableElement* t) { t->DeleteRow(1); }},
+      {"column deleted", [](TTableElement* t) { t->DeleteCol(1); }},
+      {"every row's first cells merged",
+       [](TTableElement* t) {
+         for (int k = 0; k < t->RowCount; ++k)
+           if (TTableCell* c = t->Cells(0, k); c && c->Row == k && c->Col == 0) c->SetColSpan(2);
+       }},
+  };
+  const String html =
+      u"<p>before</p><table border=1><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d</td><td colspan=2>e "
+      u"wide</td></tr><tr><td>f</td><td>g</td><td>h</td></tr></table><p>after</p>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTableElement* t = Build(html);
+    ASSERT_TRUE(t);
+    const uint64_t pass = doc->LayoutPass;
+    const String before = doc->Body()->InnerHTML();
+    c.edit(t);
+    EXPECT_NE(doc->Body()->InnerHTML(), before);
+    EXPECT_EQ(doc->LayoutPass, pass);
+    EXPECT_TRUE(doc->NeedRecalc);
+    const int64_t styled = TElement::StylesComputed;
+    doc->CalcSize(800, 600);
+    EXPECT_EQ(TElement::StylesComputed - styled, 0);
+    const std::string boxes = BoxDump(doc.get());
+    TOwned<THtDocument> again = LayoutDocument(u"<body>" + doc->Body()->InnerHTML() + u"</body>");
+    EXPECT_EQ(boxes, BoxDump(again.get()));
+  }
+}
+
 // A 24 x 24 table whose spans reach into the rows and columns that go,
 // some past the end (rowspan and colspan 30), with col elements with and
 // without span.
