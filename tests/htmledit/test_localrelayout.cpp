@@ -1769,7 +1769,64 @@ TEST_F(LocalRelayoutTest, AScrollPlacesTheControlsNearTheViewAlone) {
     PositionsChangedEverywhere(Doc());
     Paint();
     EXPECT_EQ(after, places());
-    if (focused) EXPECT_EQ(focusedY, focused->Y());
+    if (focused) {
+      EXPECT_EQ(focusedY, focused->Y());
+    }
+  }
+}
+
+// Caret moves that leave the page and the view as they stand, the caret
+// shown in a focused editor: the paint after each repaints the band of
+// the caret's block, not the whole view (the caret is drawn over the
+// page), and one that takes the caret into another block the two blocks'
+// bands. Each time the window is the one a whole repaint gives.
+TEST_F(LocalRelayoutTest, ACaretMoveRepaintsWhatItChangesAlone) {
+  const String words = u"a paragraph of words enough to wrap over a few lines in the view of the editor here";
+  LoadBody(u"<p>" + words + u"</p><p>" + words + u"</p><p>" + words + u"</p>");
+  form->SetFocused(editor);
+  TTextElement* t = ObjectAs<TTextElement>(ByTag(u"p", 0)->GetChild(0));
+  ASSERT_TRUE(t && t->FirstRun());
+  editor->CarettoElement(t, t->FirstChar() + 3, true, false);
+  Paint();
+  Doc()->PictureChanged();
+  Paint();
+  const TRectF first = t->FirstRun()->RealRect();
+  const int64_t whole = Doc()->LastPaintArea;
+  const struct {
+    const char* Name;
+    std::function<void()> Move;
+    bool OtherBlock;
+  } moves[] = {
+      {"right", [&] { editor->CaretNext(false); }, false},
+      {"left", [&] { editor->CaretPrevious(); }, false},
+      {"line end", [&] { editor->CaretLineEnd(); }, false},
+      {"line start", [&] { editor->CaretLineStart(); }, false},
+      {"down within the block", [&] { editor->CaretDown(); }, false},
+      {"a click on the block's first line",
+       [&] { editor->SetCarettoPoint(first.Left + 30, first.Top - static_cast<float>(editor->OffsetY) + 3); }, false},
+      {"down into the next block",
+       [&] {
+         for (int i = 0; i < 8 && editor->Current() == t; ++i) editor->CaretDown();
+       },
+       true},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.Name);
+    const TElement* before = editor->Current();
+    const int at = editor->Caret.CurrentChar;
+    m.Move();
+    ASSERT_TRUE(editor->Current() != before || editor->Caret.CurrentChar != at);
+    const std::vector<uint32_t> damaged = Pixels(HP().PaintFormDamage(form.get()));
+    const int64_t area = Doc()->LastPaintArea;
+    // The band of the caret's block (of the two blocks for a move between
+    // them), not the whole view.
+    EXPECT_TRUE(Doc()->LastPaintBanded);
+    EXPECT_GT(area, 0);
+    EXPECT_LT(area, whole / (m.OtherBlock ? 2 : 3)) << area << " of " << whole;
+    Doc()->PictureChanged();
+    const std::vector<uint32_t> wholePaint = Pixels(Paint());
+    ASSERT_FALSE(wholePaint.empty());
+    EXPECT_TRUE(damaged == wholePaint) << "the painted damage differs from a whole repaint";
   }
 }
 

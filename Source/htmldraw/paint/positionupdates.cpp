@@ -9,6 +9,7 @@
 
 #include "base/threads.h"
 #include "framework/controls.h"
+#include "framework/forms.h"
 
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
@@ -134,19 +135,19 @@ bool OutOfHost(float Left, float Top, float Width, float Height, const TControl*
 // After a scroll alone (the boxes and the rest of what the update saw as
 // they were): whether P's control stays out of its host's bounds where it
 // stands and where the scroll takes it, so its update may wait. The
-// control must be one of Live (the host's children now), untouched since
-// its update placed it, and not focused.
+// control must be one of Live (the host's children now, sorted), untouched
+// since its update placed it, and not Focused (the host's child that
+// holds the focus).
 bool StaysOutOfView(const TPlacedControl& P, THtDocument* Doc, float OffsetX, float OffsetY,
-                    const std::vector<TControl*>& Live) {
-  if (!P.Control || P.Host != Doc->Control || !P.Host) return false;
-  if (!std::binary_search(Live.begin(), Live.end(), P.Control)) return false;
-  const TControl* c = P.Control;
-  if (c->X() != P.X || c->Y() != P.Y || c->Width() != P.Width || c->Height() != P.Height || c->IsFocused())
-    return false;
+                    const std::vector<TControl*>& Live, const TControl* Focused) {
+  if (!P.Control || !P.Host || P.Host != Doc->Control || P.Control == Focused) return false;
   if (!OutOfHost(P.X, P.Y, P.Width, P.Height, P.Host)) return false;
   const float s = Doc->Surface ? Doc->Surface->ScaleFactor() : 1.0f;
   const float dx = (OffsetX - P.OffsetX) * s, dy = (OffsetY - P.OffsetY) * s;
-  return OutOfHost(P.X + dx, P.Y + dy, P.Width, P.Height, P.Host);
+  if (!OutOfHost(P.X + dx, P.Y + dy, P.Width, P.Height, P.Host)) return false;
+  if (!std::binary_search(Live.begin(), Live.end(), P.Control)) return false;
+  const TControl* c = P.Control;
+  return c->X() == P.X && c->Y() == P.Y && c->Width() == P.Width && c->Height() == P.Height;
 }
 
 }  // namespace
@@ -260,15 +261,21 @@ void UpdateDocumentPositions(THtDocument* Doc) {
     if (limited && moved) placed = p->PlacedOrder;
     // A scroll alone moves every control by the same amount: one that
     // stays out of the host's bounds (most of a long page's) keeps its
-    // place until a scroll brings it near.
-    if (limited && scrolled && !boxesMoved && roots.empty() && !p->Controls.empty() && Doc->Control) {
+    // place until a scroll brings it near. Only a host on a form shows its
+    // controls; one elsewhere leaves their places to whoever reads them.
+    TCustomForm* form = Doc->Control ? Doc->Control->Root() : nullptr;
+    if (limited && scrolled && !boxesMoved && roots.empty() && !p->Controls.empty() && form) {
       std::vector<TControl*> live;
       for (int i = 0, n = Doc->Control->ChildrenCount(); i < n; ++i) live.push_back(Doc->Control->Children(i));
       std::sort(live.begin(), live.end());
+      // The host's child that holds the focus (the focused control or its
+      // parent there) follows the scroll.
+      const TControl* focused = form->Focused();
+      while (focused && focused->Parent() != Doc->Control) focused = focused->Parent();
       staysOut.assign(placed.size(), 0);
       for (size_t i = 0; i < placed.size(); ++i)
         if (auto c = p->Controls.find(placed[i]); c != p->Controls.end())
-          staysOut[i] = StaysOutOfView(c->second, Doc, seen.OffsetX, seen.OffsetY, live);
+          staysOut[i] = StaysOutOfView(c->second, Doc, seen.OffsetX, seen.OffsetY, live, focused);
     }
     p->Seen = seen;
     p->SelectionFreed = false;
