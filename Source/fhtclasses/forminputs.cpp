@@ -304,6 +304,7 @@ void TInputElement::UpdatePositions() {
       edit->SetStyleLookup(u"transparentedit");
   }
   FollowVisibility(this, Control, ElementVisible(this));
+  NoteControlPlaced(this, Control);
 }
 
 void TInputElement::HideControls() {

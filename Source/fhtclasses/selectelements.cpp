@@ -300,6 +300,7 @@ void TSelectElement::UpdatePositions() {
   if (std::fabs(Control->X() - x) > 1 || std::fabs(Control->Y() - y) > 1)
     Control->SetBounds(x, y, InnerWidth, Control->Height());
   FollowVisibility(this, Control, ElementVisible(this));
+  NoteControlPlaced(this, Control);
 }
 
 void TSelectElement::HideControls() {
@@ -539,6 +540,7 @@ void TTextAreaElement::UpdatePositions() {
   if (std::fabs(Control->X() - x) > 1 || std::fabs(Control->Y() - y) > 1)
     Control->SetBounds(x, y, InnerWidth, Control->Height());
   FollowVisibility(this, Control, ElementVisible(this) && FStyle && FStyle->Opacity() != 0);
+  NoteControlPlaced(this, Control);
 }
 
 void TTextAreaElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {

@@ -1994,5 +1994,147 @@ TEST_F(LocalRelayoutTest, AThemedPageWithAPositionedFlexBlockLaysOutKeysLocally)
       }
 }
 
+// --- what a caret move or a scroll costs ---
+
+// A long page of paragraphs that each hold a text field, scrolled a few
+// lines at a time, by a page and far: each paint after a scroll places
+// the fields near the view and leaves the rest, which lie out of the
+// host's bounds where they stand and where the scroll takes them. The
+// fields then stand as a whole walk of the page places them (those out
+// of the host's bounds, out of it in both), also a focused field that
+// scrolls out of view, which follows the scroll.
+TEST_F(LocalRelayoutTest, AScrollPlacesTheControlsNearTheViewAlone) {
+  constexpr int kFields = 300;
+  String body = u"<style>p{margin:6px 0}</style>";
+  for (int i = 0; i < kFields; ++i) body += u"<p>w w <input value=\"" + IntToStr(i) + u"\"></p>";
+  LoadBody(body);
+  Paint();
+  std::vector<TInputElement*> fields;
+  for (TElement* e = Doc(); e; e = e->NextElement())
+    if (auto* i = ObjectAs<TInputElement>(e); i && i->Control) fields.push_back(i);
+  ASSERT_EQ(fields.size(), static_cast<size_t>(kFields));
+  auto inHost = [&](const TControl* C) {
+    return C->X() + C->Width() > 0 && C->Y() + C->Height() > 0 && C->X() < editor->Width() &&
+           C->Y() < editor->Height();
+  };
+  // Each field's place where it shows, "out" where it lies out of the
+  // host's bounds.
+  auto places = [&] {
+    std::vector<std::string> r;
+    for (TInputElement* i : fields) {
+      const TControl* c = i->Control;
+      r.push_back(!inHost(c) ? std::string("out")
+                             : std::to_string(c->X()) + "," + std::to_string(c->Y()) + "," +
+                                   std::to_string(c->Width()) + (c->Visible() ? "" : " hidden"));
+    }
+    return r;
+  };
+  const float line = 20;
+  const struct {
+    const char* Name;
+    std::function<float()> By;
+    bool Focus;
+  } scrolls[] = {
+      {"to the middle", [&] { return editor->GetContentHeight() / 2.0f - editor->OffsetY; }, false},
+      {"a line down", [&] { return line; }, false},
+      {"a line up", [&] { return -line; }, false},
+      {"three lines down", [&] { return 3 * line; }, false},
+      {"a page down", [&] { return static_cast<float>(editor->Height()); }, false},
+      {"a page up", [&] { return -static_cast<float>(editor->Height()); }, false},
+      {"far up", [&] { return -editor->OffsetY / 2; }, false},
+      {"a field focused, two pages down", [&] { return 2.0f * editor->Height(); }, true},
+      {"to the end", [&] { return static_cast<float>(editor->GetContentHeight()); }, false},
+  };
+  TControl* focused = nullptr;
+  for (const auto& s : scrolls) {
+    SCOPED_TRACE(s.Name);
+    if (s.Focus) {
+      for (TInputElement* i : fields)
+        if (inHost(i->Control) && !focused) focused = i->Control;
+      ASSERT_NE(focused, nullptr);
+      focused->SetFocus();
+      ASSERT_TRUE(focused->IsFocused());
+    }
+    auto inView = [&] {
+      int n = 0;
+      for (TInputElement* i : fields) n += inHost(i->Control);
+      return n;
+    };
+    const int before = inView();
+    const int64_t placed = PlacedPositionUpdates, left = ControlsLeftOutOfView;
+    editor->Scroll(0, s.By());
+    Paint();
+    // The fields in view now, those it showed before, a few at its edges
+    // and the focused one.
+    const int64_t bound = before + inView() + 6;
+    EXPECT_LE(PlacedPositionUpdates - placed, bound);
+    EXPECT_GE(ControlsLeftOutOfView - left, kFields - bound);
+    // A whole walk of the page places no field elsewhere.
+    const std::vector<std::string> after = places();
+    const float focusedY = focused ? focused->Y() : 0;
+    PositionsChangedEverywhere(Doc());
+    Paint();
+    EXPECT_EQ(after, places());
+    if (focused) {
+      EXPECT_EQ(focusedY, focused->Y());
+    }
+  }
+}
+
+// Caret moves that leave the page and the view as they stand, the caret
+// shown in a focused editor: the paint after each repaints the band of
+// the caret's block, not the whole view (the caret is drawn over the
+// page), and one that takes the caret into another block the two blocks'
+// bands. Each time the window is the one a whole repaint gives.
+TEST_F(LocalRelayoutTest, ACaretMoveRepaintsWhatItChangesAlone) {
+  const String words = u"a paragraph of words enough to wrap over a few lines in the view of the editor here";
+  LoadBody(u"<p>" + words + u"</p><p>" + words + u"</p><p>" + words + u"</p>");
+  form->SetFocused(editor);
+  TTextElement* t = ObjectAs<TTextElement>(ByTag(u"p", 0)->GetChild(0));
+  ASSERT_TRUE(t && t->FirstRun());
+  editor->CarettoElement(t, t->FirstChar() + 3, true, false);
+  Paint();
+  Doc()->PictureChanged();
+  Paint();
+  const TRectF first = t->FirstRun()->RealRect();
+  const int64_t whole = Doc()->LastPaintArea;
+  const struct {
+    const char* Name;
+    std::function<void()> Move;
+    bool OtherBlock;
+  } moves[] = {
+      {"right", [&] { editor->CaretNext(false); }, false},
+      {"left", [&] { editor->CaretPrevious(); }, false},
+      {"line end", [&] { editor->CaretLineEnd(); }, false},
+      {"line start", [&] { editor->CaretLineStart(); }, false},
+      {"down within the block", [&] { editor->CaretDown(); }, false},
+      {"a click on the block's first line",
+       [&] { editor->SetCarettoPoint(first.Left + 30, first.Top - static_cast<float>(editor->OffsetY) + 3); }, false},
+      {"down into the next block",
+       [&] {
+         for (int i = 0; i < 8 && editor->Current() == t; ++i) editor->CaretDown();
+       },
+       true},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.Name);
+    const TElement* before = editor->Current();
+    const int at = editor->Caret.CurrentChar;
+    m.Move();
+    ASSERT_TRUE(editor->Current() != before || editor->Caret.CurrentChar != at);
+    const std::vector<uint32_t> damaged = Pixels(HP().PaintFormDamage(form.get()));
+    const int64_t area = Doc()->LastPaintArea;
+    // The band of the caret's block (of the two blocks for a move between
+    // them), not the whole view.
+    EXPECT_TRUE(Doc()->LastPaintBanded);
+    EXPECT_GT(area, 0);
+    EXPECT_LT(area, whole / (m.OtherBlock ? 2 : 3)) << area << " of " << whole;
+    Doc()->PictureChanged();
+    const std::vector<uint32_t> wholePaint = Pixels(Paint());
+    ASSERT_FALSE(wholePaint.empty());
+    EXPECT_TRUE(damaged == wholePaint) << "the painted damage differs from a whole repaint";
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -312,7 +312,16 @@ bool THtmlEditor::CarettoElement(TElement* E, int CharPos, bool UpdateUserX, boo
     const TPoint p = RoundPoint(E->CharPoint(CharPos, AfterPrevious));
     if (E != fCurrent) SetCurrent(E);
     const bool result = p.X >= 0;
+    const float oldX = OffsetX, oldY = OffsetY;
     if (result) PlaceCaretAt(p);
+    // The caret is drawn over the page, and a paint with no band noted
+    // repaints the whole view: a move that left the view where it was and
+    // noted nothing else gives its block as the band.
+    if (result && !fCaretDisabled && OffsetX == oldX && OffsetY == oldY && FDoc->PaintBands.empty() &&
+        !FDoc->PaintBandsWhole)
+      if (TElement* block = fCurrent->IsLineElement() ? static_cast<TElement*>(fCurrent->NearestBlockParent()) : fCurrent;
+          block && block != FDoc && block != FDoc->Body())
+        FDoc->NotePaintBand(block, false);
     if (UpdateUserX) StoreUserX();
     CalcCaretHeight();
     LineEndFlag = AfterPrevious;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "base/threads.h"
+#include "framework/controls.h"
+#include "framework/forms.h"
 
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
@@ -42,6 +45,16 @@ TSeen SeenIn(THtDocument* Doc) {
   return s;
 }
 
+// A control as its element's update last placed it, and the document's
+// scroll offsets then: a scroll since moves its place by the offsets'
+// change alone.
+struct TPlacedControl {
+  TControl* Control = nullptr;
+  TControl* Host = nullptr;
+  float X = 0, Y = 0, Width = 0, Height = 0;
+  float OffsetX = 0, OffsetY = 0;
+};
+
 struct TPending {
   THtDocument* Doc = nullptr;
   TSeen Seen;
@@ -58,10 +71,14 @@ struct TPending {
   // scattered nodes.
   std::unordered_set<TElement*> Placed;
   std::vector<TElement*> PlacedOrder;
+  // The controls of Placed, as last placed.
+  std::unordered_map<TElement*, TPlacedControl> Controls;
 };
 
-// The update running on this thread collects what it notes placed here.
+// The update running on this thread collects what it notes placed here,
+// and the controls it placed.
 thread_local std::vector<TElement*>* tNoted = nullptr;
+thread_local std::vector<std::pair<TElement*, TPlacedControl>>* tNotedControls = nullptr;
 // Set while an update places one element's own bars or control.
 thread_local bool tOwnOnly = false;
 
@@ -106,9 +123,37 @@ bool SelectionMovedIntoRoots(const TPending& P, const TSeen& Now) {
   return before == now && !Now.CellMode && !P.Seen.CellMode;
 }
 
+// Whether R lies wholly outside a host of Width by Height, by more than
+// the pixel an update leaves a control short of its exact place and its
+// rounding.
+bool OutOfHost(float Left, float Top, float Width, float Height, const TControl* Host) {
+  constexpr float kSlack = 3;
+  return Left + Width + kSlack <= 0 || Top + Height + kSlack <= 0 || Left - kSlack >= Host->Width() ||
+         Top - kSlack >= Host->Height();
+}
+
+// After a scroll alone (the boxes and the rest of what the update saw as
+// they were): whether P's control stays out of its host's bounds where it
+// stands and where the scroll takes it, so its update may wait. The
+// control must be one of Live (the host's children now, sorted), untouched
+// since its update placed it, and not Focused (the host's child that
+// holds the focus).
+bool StaysOutOfView(const TPlacedControl& P, THtDocument* Doc, float OffsetX, float OffsetY,
+                    const std::vector<TControl*>& Live, const TControl* Focused) {
+  if (!P.Control || !P.Host || P.Host != Doc->Control || P.Control == Focused) return false;
+  if (!OutOfHost(P.X, P.Y, P.Width, P.Height, P.Host)) return false;
+  const float s = Doc->Surface ? Doc->Surface->ScaleFactor() : 1.0f;
+  const float dx = (OffsetX - P.OffsetX) * s, dy = (OffsetY - P.OffsetY) * s;
+  if (!OutOfHost(P.X + dx, P.Y + dy, P.Width, P.Height, P.Host)) return false;
+  if (!std::binary_search(Live.begin(), Live.end(), P.Control)) return false;
+  const TControl* c = P.Control;
+  return c->X() == P.X && c->Y() == P.Y && c->Width() == P.Width && c->Height() == P.Height;
+}
+
 }  // namespace
 
 int64_t LimitedPositionUpdates = 0;
+int64_t ControlsLeftOutOfView = 0;
 int64_t ElementPositionUpdates = 0;
 int64_t PlacedPositionUpdates = 0;
 
@@ -116,6 +161,20 @@ bool PlacingOwnBoxOnly() { return tOwnOnly; }
 
 void NotePlaced(TElement* E) {
   if (tNoted) tNoted->push_back(E);
+}
+
+void NoteControlPlaced(TElement* E, TControl* C) {
+  if (!tNotedControls || !C || !E->Document) return;
+  TPlacedControl p;
+  p.Control = C;
+  p.Host = C->Parent();
+  p.X = C->X();
+  p.Y = C->Y();
+  p.Width = C->Width();
+  p.Height = C->Height();
+  p.OffsetX = E->Document->FDocOffsetX;
+  p.OffsetY = E->Document->FDocOffsetY;
+  tNotedControls->emplace_back(E, p);
 }
 
 void PositionsMovedBelow(THtDocument* Doc, TElement* Root) {
@@ -169,14 +228,18 @@ void ForgetPositions(TElement* E) {
       p.Limited = false;
       std::erase(p.PlacedOrder, E);
     }
+    p.Controls.erase(E);
     if (p.Seen.SelStart == E) p.SelectionFreed = true;
   }
 }
 
 void UpdateDocumentPositions(THtDocument* Doc) {
   const TSeen seen = SeenIn(Doc);
-  bool limited, moved, scrolled;
+  bool limited, moved, scrolled, boxesMoved = false;
   std::vector<TElement*> roots, placed;
+  // After a scroll alone: those of placed whose control may stay where it
+  // is.
+  std::vector<char> staysOut;
   {
     TLockGuard lock(PendingLock());
     TPending* p = Find(Doc);
@@ -190,19 +253,43 @@ void UpdateDocumentPositions(THtDocument* Doc) {
     unscrolled.OffsetX = p->Seen.OffsetX;
     unscrolled.OffsetY = p->Seen.OffsetY;
     limited = p->Limited && (p->Seen == unscrolled || SelectionMovedIntoRoots(*p, unscrolled));
-    moved = std::exchange(p->Moved, false) || !(p->Seen == seen);
+    boxesMoved = std::exchange(p->Moved, false);
+    moved = boxesMoved || !(p->Seen == seen);
     scrolled = p->Seen.OffsetX != seen.OffsetX || p->Seen.OffsetY != seen.OffsetY;
     // Taken before the update runs: a change it reports counts for the next.
     roots = std::exchange(p->Roots, {});
     if (limited && moved) placed = p->PlacedOrder;
+    // A scroll alone moves every control by the same amount: one that
+    // stays out of the host's bounds (most of a long page's) keeps its
+    // place until a scroll brings it near. Only a host on a form shows its
+    // controls; one elsewhere leaves their places to whoever reads them.
+    TCustomForm* form = Doc->Control ? Doc->Control->Root() : nullptr;
+    if (limited && scrolled && !boxesMoved && roots.empty() && !p->Controls.empty() && form) {
+      std::vector<TControl*> live;
+      for (int i = 0, n = Doc->Control->ChildrenCount(); i < n; ++i) live.push_back(Doc->Control->Children(i));
+      std::sort(live.begin(), live.end());
+      // The host's child that holds the focus (the focused control or its
+      // parent there) follows the scroll.
+      const TControl* focused = form->Focused();
+      while (focused && focused->Parent() != Doc->Control) focused = focused->Parent();
+      staysOut.assign(placed.size(), 0);
+      for (size_t i = 0; i < placed.size(); ++i)
+        if (auto c = p->Controls.find(placed[i]); c != p->Controls.end())
+          staysOut[i] = StaysOutOfView(c->second, Doc, seen.OffsetX, seen.OffsetY, live, focused);
+    }
     p->Seen = seen;
     p->SelectionFreed = false;
     p->Limited = true;
   }
   std::vector<TElement*> noted;
+  std::vector<std::pair<TElement*, TPlacedControl>> notedControls;
   tNoted = &noted;
+  tNotedControls = &notedControls;
   struct TStopNoting {
-    ~TStopNoting() { tNoted = nullptr; }
+    ~TStopNoting() {
+      tNoted = nullptr;
+      tNotedControls = nullptr;
+    }
   } stopNoting;
   if (limited) {
     ++LimitedPositionUpdates;
@@ -233,9 +320,14 @@ void UpdateDocumentPositions(THtDocument* Doc) {
     struct TEndOwnOnly {
       ~TEndOwnOnly() { tOwnOnly = false; }
     } endOwnOnly;
-    for (TElement* e : placed) {
+    for (size_t i = 0; i < placed.size(); ++i) {
+      TElement* e = placed[i];
       if (ordered && e->Index < first && std::find(around.begin(), around.end(), e) == around.end()) continue;
       if (!roots.empty() && inRoot(e)) continue;
+      if (!staysOut.empty() && staysOut[i]) {
+        ++ControlsLeftOutOfView;
+        continue;
+      }
       ++PlacedPositionUpdates;
       e->UpdatePositions();
     }
@@ -247,9 +339,11 @@ void UpdateDocumentPositions(THtDocument* Doc) {
     if (!limited) {
       p->Placed.clear();
       p->PlacedOrder.clear();
+      p->Controls.clear();
     }
     for (TElement* e : noted)
       if (p->Placed.insert(e).second) p->PlacedOrder.push_back(e);
+    for (const auto& [e, c] : notedControls) p->Controls[e] = c;
   }
 }
 

@@ -6,12 +6,15 @@
 // all. When the boxes after the subtree moved, or the document scrolled,
 // the paint also places the bars and controls the last whole walk met,
 // each its own and not what it holds: only those depend on their place.
+// A scroll alone leaves a control where it is while it lies out of the
+// host's bounds before and after: nothing paints or hits it there.
 #pragma once
 
 #include <cstdint>
 
 namespace ht {
 
+class TControl;
 class THtDocument;
 class TElement;
 
@@ -25,6 +28,10 @@ void PositionsChangedWithin(THtDocument* Doc, TElement* Root, bool Below);
 // E's update depends on where it stands (a bar, a control): called from
 // its update.
 void NotePlaced(TElement* E);
+// E's update has just placed C, its one control over the page (called at
+// the end of its update): a scroll that keeps C out of its host's bounds
+// may leave it there.
+void NoteControlPlaced(TElement* E, TControl* C);
 // Anything may have moved: the next paint updates the whole document.
 void PositionsChangedEverywhere(THtDocument* Doc);
 // E is being freed: no update may reach it.
@@ -39,6 +46,9 @@ extern int64_t ElementPositionUpdates;
 // Bars and controls a limited update placed again outside the subtrees
 // laid out (counted work for tests).
 extern int64_t PlacedPositionUpdates;
+// Controls a scroll left in place out of their host's bounds (counted
+// work for tests).
+extern int64_t ControlsLeftOutOfView;
 // Whether the running update places an element's own bars or control and
 // not what it holds.
 bool PlacingOwnBoxOnly();

@@ -173,6 +173,7 @@ void TControlElement::UpdatePositions() {
   if (!(near(x, Control->X()) && near(y, Control->Y()) && near(w, Control->Width()) && near(h, Control->Height())))
     Control->SetBounds(x, y, w, h);
   Control->SetVisible(true);
+  NoteControlPlaced(this, Control);
 }
 
 void TControlElement::HideControls() {
