@@ -7,6 +7,7 @@
 // those of a whole pass.
 #include "edit_test_util.h"
 #include "fhtclasses/formelements.h"
+#include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/snapshotplaces.h"
 #include "framework/textinput.h"
 #include "htmldraw/dom/nodenumbering.h"
@@ -1797,6 +1798,27 @@ TEST_F(LocalRelayoutTest, AnUndoOfAJoinFollowsItsPathOnce) {
   EXPECT_EQ(editor->Current(), t);
   EXPECT_EQ(editor->Caret.CurrentChar, t->LastChar() + 1);
   EXPECT_LE(walked, 2 * children + 100) << walked << " steps over " << children << " children";
+}
+
+// Enter in the middle of the body, and its Undo, look at as many of the
+// body's children on 4,000 paragraphs as on 2,000: where the new
+// paragraph goes is found from the caret's block, not from a walk over
+// the body's children.
+TEST_F(LocalRelayoutTest, EnterLooksAtAsManyChildrenOnALongerBody) {
+  std::vector<int64_t> steps;
+  for (const int blocks : {2000, 4000}) {
+    SCOPED_TRACE(blocks);
+    LoadBlocks(blocks, false);
+    const String loaded = BodyHTML();
+    TTextElement* t = TextAt(blocks, 1);
+    editor->CarettoElement(t, t->LastChar() + 1, true, false);
+    const int64_t before = blocktree::ChildSteps;
+    EXPECT_EQ(Cost([&] { editor->SplitBlockAtCursor(true); }).Layouts, 0);
+    editor->Undo();
+    steps.push_back(blocktree::ChildSteps - before);
+    EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+  }
+  EXPECT_EQ(steps[1], steps[0]);
 }
 
 }  // namespace
