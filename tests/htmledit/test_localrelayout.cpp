@@ -7,6 +7,7 @@
 // those of a whole pass.
 #include "edit_test_util.h"
 #include "fhtclasses/formelements.h"
+#include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/snapshotplaces.h"
 #include "framework/textinput.h"
 #include "htmldraw/dom/nodenumbering.h"
@@ -2134,6 +2135,138 @@ TEST_F(LocalRelayoutTest, ACaretMoveRepaintsWhatItChangesAlone) {
     ASSERT_FALSE(wholePaint.empty());
     EXPECT_TRUE(damaged == wholePaint) << "the painted damage differs from a whole repaint";
   }
+}
+
+// A join, and its Undo, paint the band of the view they changed: on a page
+// of 200 paragraphs, Delete at a paragraph's end and Backspace at one's
+// start, in the middle and at the end of the body, and Delete at the end
+// of a sidebar's last paragraph, which takes in the heading of the box
+// after it. The unstyled page keeps the built-in margins (a paragraph
+// first in the body has none at its top) and a line break between its
+// paragraphs, which an Undo puts back with the paragraph after the caret's.
+// After the key and after its Undo the damage painted is a band of the
+// view, its pixels those of a whole repaint, and the boxes a whole
+// layout's.
+TEST_F(LocalRelayoutTest, AJoinAndItsUndoPaintTheBandTheyChanged) {
+  String flat = String(kFlat) + u"<style>p{margin:6px 0}</style>", unstyled = u"<html><body>";
+  for (int i = 0; i < 200; ++i) {
+    flat += u"<p>w w w w w w w w " + IntToStr(i) + u"</p>";
+    unstyled += u"<p><b>b" + IntToStr(i) + u"</b> w w w w w w w " + IntToStr(i) + u"</p>\n";
+  }
+  const String sidebar = flat + u"<div><div><h4>Next</h4><p>topless</p></div><div><h3>This Page</h3><ul><li>a</li>"
+                                u"<li>b</li></ul></div></div></body></html>";
+  flat += u"</body></html>";
+  unstyled += u"</body></html>";
+  const struct {
+    const char* Name;
+    const String& Page;
+    const char16_t* Text;
+    bool AtEnd;
+    std::function<void(THtmlEditor*)> Key;
+  } cases[] = {
+      {"delete in the middle", flat, u"w w w w w w w w 100", true,
+       [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+      {"backspace in the middle", flat, u"w w w w w w w w 100", false, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"delete at the end", flat, u"w w w w w w w w 198", true,
+       [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+      {"backspace at the end", flat, u"w w w w w w w w 199", false, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"delete in the middle, unstyled", unstyled, u" w w w w w w w 100", true,
+       [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+      {"delete at the end, unstyled", unstyled, u" w w w w w w w 198", true,
+       [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+      {"backspace at the end, unstyled", unstyled, u"b199", false,
+       [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"delete at a sidebar's end", sidebar, u"topless", true,
+       [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(c.Page);
+    form->SetFocused(editor);
+    Paint();
+    const String before = BodyHTML();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, c.AtEnd ? t->LastChar() + 1 : t->FirstChar(), true, false);
+    Paint();
+    Paint();
+    Doc()->PictureChanged();
+    Paint();
+    const int64_t whole = Doc()->LastPaintArea;
+    const auto expectABand = [&](const char* Step) {
+      SCOPED_TRACE(Step);
+      const std::vector<uint32_t> damaged = Pixels(HP().PaintFormDamage(form.get()));
+      EXPECT_TRUE(Doc()->LastPaintBanded);
+      EXPECT_LT(Doc()->LastPaintArea, whole);
+      Doc()->PictureChanged();
+      EXPECT_TRUE(damaged == Pixels(Paint())) << "the painted damage differs from a whole repaint";
+    };
+    // The key and its Undo painted, one after the other as a user presses
+    // them; then again, each checked against a whole layout.
+    for (const bool painted : {true, false}) {
+      editor->CarettoElement(TextOf(c.Text), c.AtEnd ? TextOf(c.Text)->LastChar() + 1 : TextOf(c.Text)->FirstChar(),
+                             true, false);
+      Paint();
+      const TCost key = Cost([&] { c.Key(editor); });
+      EXPECT_EQ(key.Layouts, 0);
+      EXPECT_NE(BodyHTML(), before);
+      if (painted) expectABand("key");
+      else ExpectAWholePassAgrees();
+      const TCost undo = Cost([&] { editor->Undo(); });
+      EXPECT_EQ(undo.Layouts, 0);
+      EXPECT_EQ(BodyHTML(), before);
+      if (painted) expectABand("undo");
+      else ExpectAWholePassAgrees();
+      Paint();
+    }
+    form->SetFocused(nullptr);
+  }
+}
+
+// The Undo of a join at the end of a long body follows the path of the
+// element it puts back once: the restore keeps that element in place, and
+// the caret's place is found from it without walking the body's children
+// again. On 2,000 paragraphs the snapshot walks of the Undo (the path
+// followed, the path of the state it records for the Redo) step over the
+// body's children about twice.
+TEST_F(LocalRelayoutTest, AnUndoOfAJoinFollowsItsPathOnce) {
+  const int blocks = 2000;
+  LoadBlocks(blocks, false);
+  const int children = Body()->Count();
+  TTextElement* t = TextAt(blocks, 2);
+  editor->CarettoElement(t, t->LastChar() + 1, true, false);
+  editor->DeleteChar(editor->Current(), editor->Caret.CurrentChar);
+  const String joined = BodyHTML();
+  const int64_t steps = SnapshotWalkSteps;
+  editor->Undo();
+  const int64_t walked = SnapshotWalkSteps - steps;
+  EXPECT_NE(BodyHTML(), joined);
+  // The caret back at the end of the paragraph.
+  t = TextAt(blocks, 2);
+  EXPECT_EQ(editor->Current(), t);
+  EXPECT_EQ(editor->Caret.CurrentChar, t->LastChar() + 1);
+  EXPECT_LE(walked, 2 * children + 100) << walked << " steps over " << children << " children";
+}
+
+// Enter in the middle of the body, and its Undo, look at as many of the
+// body's children on 4,000 paragraphs as on 2,000: where the new
+// paragraph goes is found from the caret's block, not from a walk over
+// the body's children.
+TEST_F(LocalRelayoutTest, EnterLooksAtAsManyChildrenOnALongerBody) {
+  std::vector<int64_t> steps;
+  for (const int blocks : {2000, 4000}) {
+    SCOPED_TRACE(blocks);
+    LoadBlocks(blocks, false);
+    const String loaded = BodyHTML();
+    TTextElement* t = TextAt(blocks, 1);
+    editor->CarettoElement(t, t->LastChar() + 1, true, false);
+    const int64_t before = blocktree::ChildSteps;
+    EXPECT_EQ(Cost([&] { editor->SplitBlockAtCursor(true); }).Layouts, 0);
+    editor->Undo();
+    steps.push_back(blocktree::ChildSteps - before);
+    EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+  }
+  EXPECT_EQ(steps[1], steps[0]);
 }
 
 }  // namespace

@@ -462,11 +462,13 @@ bool IsLayoutRoot(TElement* E) {
          d == dsInlineFlex || d == dsInlineTable || boxrules::OutOfFlowStyle(E->FStyle) || boxrules::AvoidsFloats(E);
 }
 
+// Looked for from the end: Enter asks it of the body of a long document.
 TElement* LastChildElement(TElement* P) {
-  TElement* last = nullptr;
-  for (TElement* c = P->GetChild(0); c; c = c->Next())
-    if (!c->IsText()) last = c;
-  return last;
+  for (int i = P->Count() - 1; i >= 0; --i) {
+    ++blocktree::ChildSteps;
+    if (TElement* c = P->GetChild(i); !c->IsText()) return c;
+  }
+  return nullptr;
 }
 
 

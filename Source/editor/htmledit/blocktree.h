@@ -9,6 +9,10 @@
 
 namespace ht::blocktree {
 
+// Children the block commands' looks along a parent's children stepped
+// over, on this thread: counted work for tests.
+inline thread_local int64_t ChildSteps = 0;
+
 inline TElement* BlockOf(TElement* E) { return E ? static_cast<TElement*>(E->NearestBlockParent()) : nullptr; }
 
 // The last node of E's subtree in document order (E itself without children).

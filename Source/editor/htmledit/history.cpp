@@ -234,7 +234,7 @@ void ReplaceFollowing(THtDocument* Doc, TElement* E, int32_t Count, const String
   if (Code.empty()) return;
   TElement* holder = parent->InsertAfter(E, Doc->CreateElement(u"div"));
   holder->SetInnerHTML(Code);
-  holder->MoveChildrentoParent(true);
+  MoveOutOfHolder(holder);
   parent->DeleteChild(holder);
 }
 
@@ -303,8 +303,10 @@ int TaggedChildIndex(const TElement* E) {
 
 TElement* TaggedChild(TElement* Parent, int Index) {
   if (!Parent->ChildNodeList()) return nullptr;
-  for (THtNode* n : *Parent->ChildNodeList())
+  for (THtNode* n : *Parent->ChildNodeList()) {
+    ++SnapshotWalkSteps;
     if (!n->Tag().empty() && Index-- == 0) return ObjectAs<TElement>(n);
+  }
   return nullptr;
 }
 
@@ -347,7 +349,7 @@ TElement* THtEditorState::Target() const {
 }
 
 TElement* THtEditorState::PlaceAnchor() const {
-  TElement* e = Target();
+  TElement* e = KeptTarget ? KeptTarget : Target();
   for (size_t i = 0; e && i < PlaceSteps.size(); ++i) e = TaggedChild(e, PlaceSteps[i]);
   return e;
 }
@@ -789,6 +791,13 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
     doc->Recalc();
   }
   ed->Caret.SelectRight = State->CaretAtStart;
+  // The element put back in place stands where its path led.
+  struct TKept {
+    THtEditorState* State;
+    ~TKept() { State->KeptTarget = nullptr; }
+  } kept{State};
+  if (target && target != doc && (restored || run || !changedChildren.empty()) && target->Parent())
+    State->KeptTarget = target;
   const bool caretPlaced = State->PlaceCaretFromAnchor();
   if (!State->PlaceFromOrigin(!caretPlaced)) {
     if (!caretPlaced) {

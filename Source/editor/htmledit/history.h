@@ -124,6 +124,11 @@ class THtEditorState : public TObject {
   // it); nil when the tree no longer reaches it.
   TElement* PlaceAnchor() const;
   THtmlEditor* Editor;
+  // While a restore that kept the snapshot's element in place finds the
+  // caret: that element, so that its path, a walk over the children of
+  // each ancestor, is not followed again (nil otherwise).
+  mutable TElement* KeptTarget = nullptr;
+  friend class THtEditorStateStack;
   // The element's path from the body: the index of each element among its
   // parent's tagged children, outermost first (empty for the body itself).
   bool Anchored = false;

@@ -51,6 +51,21 @@ bool NumberRun(THtNode* First, THtNode* Stop) {
   return true;
 }
 
+void ForgetHolderPlaces(TElement* Holder) {
+  // A place bit the style pass never takes away would keep a block that is
+  // no longer the first or last child styled as one.
+  for (TElement* c = Holder->GetChild(0); c; c = c->Next())
+    if (c->FStyle && c->OwnsStyle())
+      for (TCSSPseudoClass pc : {pcFirstChild, pcLastChild, pcOnlyChild, pcFirstOfType, pcOnlyOfType})
+        c->FStyle->CurrentPC.Exclude(pc);
+}
+
+void MoveOutOfHolder(TElement* Holder) {
+  ForgetHolderPlaces(Holder);
+  TElement* parent = Holder->Parent();
+  for (TElement* at = Holder; Holder->Count() > 0;) at = parent->InsertAfter(at, Holder->GetChild(0));
+}
+
 void RefreshChangedBlock(THtmlEditor& Ed, TElement* Block, bool ARepaint, StringView OldTag) {
   THtDocument* doc = Ed.Doc();
   if (!doc) return;
@@ -263,6 +278,7 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
     if (!c->Tag().empty()) coming.push_back(c);
   TElement* fresh = coming.empty() ? nullptr : coming.front();
   const bool kept = keep && fresh && fresh->Tag() == keep->Tag();
+  if (holder) ForgetHolderPlaces(holder);
   // A join put back (the block after keep goes into it): that block's line
   // is taken out first, as the join's own key does.
   if (kept && Ed && Join && going.size() == 2 && coming.size() == 1) *Join = PrepareJoin(*Ed, keep, going[1]);
@@ -278,7 +294,7 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
   } else {
     if (keep) Target->DeleteChild(keep);
     if (holder) {
-      holder->MoveChildrentoParent(true);
+      MoveOutOfHolder(holder);
       Target->DeleteChild(holder);
     }
   }

@@ -111,6 +111,15 @@ void RefreshChangedRun(THtmlEditor &Ed, const TChangedRun &Run, bool ARepaint);
 // refresh: its layout in place compares their edges with the new ones.
 void RestoreOuterHTML(TElement *Target, const String &Code);
 
+// The children of Holder, a block that parsed HTML in a parent's place,
+// took their first, last and only-child places among Holder's children:
+// moved into the parent, its style pass gives them their places there.
+void ForgetHolderPlaces(TElement *Holder);
+// Moves the children of such a Holder to right after it, one by one: the
+// child list of a long section is not rebuilt for a few blocks. Holder is
+// left empty.
+void MoveOutOfHolder(TElement *Holder);
+
 // Numbers the nodes from First up to Stop (not included) in document
 // order, evenly between the node before First and Stop (past it by a step
 // each without a Stop). False, with nothing numbered, when the room is too

@@ -379,6 +379,19 @@ TElement* THtmlEditor::BlockLayoutRoot(TElement* Container) {
 
 namespace {
 
+// After the blocks First..Last of one parent were laid out anew between
+// the lines of their neighbours and what follows moved: the lines the run
+// replaced and its new ones all lie below the line of the block above it,
+// so the next paint takes the view from that block (the parent's top
+// where none is) down, instead of the whole view.
+void NoteRunRelaidOut(THtDocument* Doc, TElement* First, TElement* Last) {
+  TElement* above = First->Previous();
+  while (above && (above->IsText() || above->TagType == htComment || above->LineBlocks->Count() == 0))
+    above = above->Previous();
+  Doc->NotePaintBand(above ? above : First->Parent(), true);
+  PositionsMovedBelow(Doc, Last);
+}
+
 // What a block's layout in place cannot redo: the margins its first and
 // last children collapse with its own, which the parent's layout sets on
 // it and its ancestors, and the edge lines of its flow that carry them.
@@ -516,8 +529,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     if (relayout && !sameEdges && newHeight != 0 && minWidth <= container->InnerWidth + 0.5f &&
         FDoc->RelayoutEnclosingRun(runFirst, runLast, false, false, keptAt) == THtDocument::brDone) {
       FDoc->ResetCache();
-      FDoc->PictureChanged();
-      PositionsMovedBelow(FDoc, runLast);
+      NoteRunRelaidOut(FDoc, runFirst, runLast);
     } else if (relayout) {
       FDoc->Recalc();
       FDoc->ResetCache();
@@ -561,15 +573,15 @@ bool RelayoutSplit(THtmlEditor& Ed, TElement* Scope, const std::vector<TElement*
   if (old->Parent() != Scope || added->Parent() != Scope ||
       old->LineBlocks->Count() != 1 || !old->Container || Ed.BlockLayoutRoot(old) != old)
     return false;
-  int at = -1;
-  for (int i = 0; i + 1 < Scope->Count(); ++i)
-    if (Scope->GetChild(i) == old) at = i;
   // Blank text between the two (a snapshot's, put back by an Undo) has no
-  // line of its own.
-  int next = at + 1;
-  while (next < Scope->Count() && Scope->GetChild(next) != added && IsBlankUnlaid(Scope->GetChild(next))) ++next;
-  if (at < 0 || next >= Scope->Count() || Scope->GetChild(next) != added || !FDoc->NewBlockFitsAfter(old, added))
-    return false;
+  // line of its own. Found from Old's siblings: a walk over Scope's
+  // children would grow with a long section.
+  TElement* next = old->Next();
+  while (next && next != added && IsBlankUnlaid(next)) next = next->Next();
+  if (next != added || !FDoc->NewBlockFitsAfter(old, added)) return false;
+  // That text, new where an Undo put it back, takes the margins a whole
+  // pass gives it from its style.
+  for (TElement* t = old->Next(); t != added; t = t->Next()) t->BeforeCalcLayout();
   if (!OldKept) RelayoutAround(Ed, old);
   // A whole layout on the way has placed New already.
   if (added->LineBlocks->Count() != 0 && added->LineBlocks->GetBlock(0)->Flow()) return true;
@@ -636,8 +648,7 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
         childrenOnly ? FDoc->RelayoutBlockRun(Changed.front(), Changed.back(), KeptMargins) : THtDocument::brRefused;
     if (run == THtDocument::brDone) {
       FDoc->ResetCache();
-      FDoc->PictureChanged();
-      PositionsMovedBelow(FDoc, Changed.back());
+      NoteRunRelaidOut(FDoc, Changed.front(), Changed.back());
     } else if (atBody || run == THtDocument::brPartly) {
       Ed.Refresh(ARepaint);
       return;
@@ -730,8 +741,7 @@ bool RefreshJoinedRun(THtmlEditor& Ed, const TJoinLayout& Layout) {
   const THtDocument::TBlockRemoval run = FDoc->RelayoutEnclosingRun(first, last, block != first);
   if (run == THtDocument::brDone) {
     FDoc->ResetCache();
-    FDoc->PictureChanged();
-    PositionsMovedBelow(FDoc, last);
+    NoteRunRelaidOut(FDoc, first, last);
   } else if (run == THtDocument::brRefused && Layout.Scope != FDoc->Body()) {
     // Nothing moved: the common parent laid out in place, as a change
     // within it is.
