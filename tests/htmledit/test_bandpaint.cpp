@@ -50,6 +50,17 @@ String Page(const String& Extra = String()) {
   return s + u"</div></body></html>";
 }
 
+// A bar fixed to the top of the view over the page, half transparent, with
+// a box placed inside it: text painted under it, or the bar painted twice,
+// shows.
+const char16_t* const kTopBar =
+    u"<div style=\"position:fixed;top:0;left:0;right:0;height:40px;background:rgba(40,60,90,0.8);color:#fff\">"
+    u"Bar text<span style=\"position:absolute;right:4px;top:4px;width:30px;height:30px;"
+    u"background:rgba(230,130,40,0.7)\"></span></div>";
+const char16_t* const kBottomBar =
+    u"<div style=\"position:fixed;bottom:0;left:0;right:0;height:36px;background:rgba(40,60,90,0.8)\">"
+    u"<span style=\"position:absolute;left:8px;top:6px;width:24px;height:24px;background:#e83\"></span></div>";
+
 class BandPaintTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -165,10 +176,21 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
       // The join scrolls the view up to the joined line.
       {"Backspace joining into the line above the view", u"Paragraph 2 ", false, Backspace, Nothing, true, true,
        true, CaretLineAtTop, -1},
-      // A box fixed to the view, or a background fixed to it, does not move
-      // with the page: the scrolled paint is whole.
-      {"Enter scrolling a view with a fixed box", u"Paragraph 12 ", true, Enter, Nothing, false, false, true,
-       Nothing, 1, u"<div style=\"position:fixed;right:0;bottom:0;width:60px;height:30px;background:#3a3\"></div>"},
+      // A box fixed to the view does not move with the page: it is painted
+      // again where it stands and where the scroll took its old pixels.
+      {"Enter scrolling a view with a fixed box", u"Paragraph 12 ", true, Enter, Nothing, true, true, true, Nothing,
+       1, u"<div style=\"position:fixed;right:0;bottom:0;width:60px;height:30px;background:#3a3\"></div>"},
+      {"Enter scrolling a view under a bar", u"Paragraph 12 ", true, Enter, Nothing, true, true, true, Nothing, 1,
+       kTopBar},
+      {"three Enters scrolling a view over a bar", u"Paragraph 12 ", true, Enters, Nothing, true, true, true,
+       Nothing, 1, kBottomBar},
+      {"a scroll up after the key under a bar", u"Paragraph 8 ", true, Type,
+       [](THtmlEditor* E) { E->Scroll(0, -20, true); }, true, false, false,
+       [](THtmlEditor* E) { E->Scroll(0, 100, true); }, -1, kTopBar},
+      {"Backspace joining into the line above the view under a bar", u"Paragraph 2 ", false, Backspace, Nothing,
+       true, true, true, CaretLineAtTop, -1, kTopBar},
+      // A background fixed to the view shows through wherever the page
+      // moves: the scrolled paint is whole.
       {"Enter scrolling a view with a fixed background", u"Paragraph 12 ", true, Enter, Nothing, false, false, true,
        Nothing, 1,
        u"<div style=\"background:url(data:image/gif;base64,R0lGODlhAQABAIAAAP8AAP///ywAAAAAAQABAAACAkQBADs=)"
@@ -390,17 +412,6 @@ TEST_F(BandPaintTest, ContentReachingPastItsLinePaintsAsAWalkOverEveryRunWould) 
 
 namespace ht::test {
 namespace {
-
-// A bar fixed to the top of the view over the page, half transparent, with
-// a box placed inside it: text painted under it, or the bar painted twice,
-// shows.
-const char16_t* const kTopBar =
-    u"<div style=\"position:fixed;top:0;left:0;right:0;height:40px;background:rgba(40,60,90,0.8);color:#fff\">"
-    u"Bar text<span style=\"position:absolute;right:4px;top:4px;width:30px;height:30px;"
-    u"background:rgba(230,130,40,0.7)\"></span></div>";
-const char16_t* const kBottomBar =
-    u"<div style=\"position:fixed;bottom:0;left:0;right:0;height:36px;background:rgba(40,60,90,0.8)\">"
-    u"<span style=\"position:absolute;left:8px;top:6px;width:24px;height:24px;background:#e83\"></span></div>";
 
 // Whether the rectangles cover every pixel of R, or meet none.
 enum class TCover { All, None };

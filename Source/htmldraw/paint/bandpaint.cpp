@@ -366,9 +366,10 @@ std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect&
   // Rows (view units) the picture moves down; 0 unscrolled.
   int moved = 0;
   if (ScrollX != 0 || ScrollY != 0 || now.OffsetY != kept.OffsetY) {
-    // Boxes fixed to the view, or painted through a filter, do not move
-    // with the page.
-    if (!Shift || ScrollX != 0 || !D.RepaintAreas.empty()) return rects;
+    // Boxes fixed to the view do not move with the page: they are painted
+    // again (AddFixedBoxes). Nor does what a filter paints, or a fixed box
+    // at its static place.
+    if (!Shift || ScrollX != 0 || !OnlyAnchoredBoxes(D.RepaintAreas)) return rects;
     const double dy = (static_cast<double>(now.OffsetY) - kept.OffsetY) * scale;
     const double device = dy * now.ScreenScale;
     if (!std::isfinite(device) || std::fabs(dy + ScrollY) > 1e-3 || std::fabs(dy - std::nearbyint(dy)) > 1e-3 ||
