@@ -61,6 +61,15 @@ const char16_t* const kBottomBar =
     u"<div style=\"position:fixed;bottom:0;left:0;right:0;height:36px;background:rgba(40,60,90,0.8)\">"
     u"<span style=\"position:absolute;left:8px;top:6px;width:24px;height:24px;background:#e83\"></span></div>";
 
+// Bars whose placed box hangs out of them, below the top one and above
+// the bottom one.
+const char16_t* const kTopBarHanging =
+    u"<div style=\"position:fixed;top:0;left:0;right:0;height:40px;background:rgba(40,60,90,0.8)\">"
+    u"<span style=\"position:absolute;right:20px;top:24px;width:40px;height:50px;background:#e83\"></span></div>";
+const char16_t* const kBottomBarHanging =
+    u"<div style=\"position:fixed;bottom:0;left:0;right:0;height:36px;background:rgba(40,60,90,0.8)\">"
+    u"<span style=\"position:absolute;left:20px;top:-40px;width:40px;height:50px;background:#e83\"></span></div>";
+
 class BandPaintTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -176,21 +185,10 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
       // The join scrolls the view up to the joined line.
       {"Backspace joining into the line above the view", u"Paragraph 2 ", false, Backspace, Nothing, true, true,
        true, CaretLineAtTop, -1},
-      // A box fixed to the view does not move with the page: it is painted
-      // again where it stands and where the scroll took its old pixels.
-      {"Enter scrolling a view with a fixed box", u"Paragraph 12 ", true, Enter, Nothing, true, true, true, Nothing,
-       1, u"<div style=\"position:fixed;right:0;bottom:0;width:60px;height:30px;background:#3a3\"></div>"},
-      {"Enter scrolling a view under a bar", u"Paragraph 12 ", true, Enter, Nothing, true, true, true, Nothing, 1,
-       kTopBar},
-      {"three Enters scrolling a view over a bar", u"Paragraph 12 ", true, Enters, Nothing, true, true, true,
-       Nothing, 1, kBottomBar},
-      {"a scroll up after the key under a bar", u"Paragraph 8 ", true, Type,
-       [](THtmlEditor* E) { E->Scroll(0, -20, true); }, true, false, false,
-       [](THtmlEditor* E) { E->Scroll(0, 100, true); }, -1, kTopBar},
-      {"Backspace joining into the line above the view under a bar", u"Paragraph 2 ", false, Backspace, Nothing,
-       true, true, true, CaretLineAtTop, -1, kTopBar},
-      // A background fixed to the view shows through wherever the page
-      // moves: the scrolled paint is whole.
+      // A box fixed to the view, or a background fixed to it, does not move
+      // with the page: the scrolled paint is whole.
+      {"Enter scrolling a view with a fixed box", u"Paragraph 12 ", true, Enter, Nothing, false, false, true,
+       Nothing, 1, u"<div style=\"position:fixed;right:0;bottom:0;width:60px;height:30px;background:#3a3\"></div>"},
       {"Enter scrolling a view with a fixed background", u"Paragraph 12 ", true, Enter, Nothing, false, false, true,
        Nothing, 1,
        u"<div style=\"background:url(data:image/gif;base64,R0lGODlhAQABAIAAAP8AAP///ywAAAAAAQABAAACAkQBADs=)"
@@ -413,6 +411,10 @@ TEST_F(BandPaintTest, ContentReachingPastItsLinePaintsAsAWalkOverEveryRunWould) 
 namespace ht::test {
 namespace {
 
+// What a key's paint repaints: one block's band; a band, what follows it
+// moved in the picture; a band down to the view's bottom.
+enum TShape { kBand, kMoved, kToBottom };
+
 // Whether the rectangles cover every pixel of R, or meet none.
 enum class TCover { All, None };
 bool Covers(const std::vector<TRect>& Rects, const TRect& R, TCover How) {
@@ -440,35 +442,41 @@ TEST_F(BandPaintTest, ABarFixedToTheViewIsPaintedAgainWhereTheBandMeetsIt) {
     std::function<void(THtmlEditor*)> Key;
     bool Banded;
     bool MeetsBar;
-    bool ToBottom;
+    TShape Shape;
     std::function<void(THtmlEditor*)> Prepare = Nothing;
     String Extra = kTopBar;
   } cases[] = {
-      {"type under the bar", u"Paragraph 0 ", true, Type, true, true, false},
-      {"type beside the bar", u"Paragraph 1 ", true, Type, true, true, false},
-      {"Enter beside the bar", u"Paragraph 1 ", true, Enter, true, true, true},
-      {"Backspace beside the bar", u"Paragraph 2 ", false, Backspace, true, true, true},
-      {"type far from the bar", u"Paragraph 9 ", true, Type, true, false, false},
-      {"Enter far from the bar", u"Paragraph 9 ", true, Enter, true, false, true},
-      {"Backspace far from the bar", u"Paragraph 9 ", false, Backspace, true, false, true},
+      {"type under the bar", u"Paragraph 0 ", true, Type, true, true, kBand},
+      {"type beside the bar", u"Paragraph 1 ", true, Type, true, true, kBand},
+      {"Enter beside the bar", u"Paragraph 1 ", true, Enter, true, true, kMoved},
+      {"Backspace beside the bar", u"Paragraph 2 ", false, Backspace, true, true, kMoved},
+      {"type far from the bar", u"Paragraph 9 ", true, Type, true, false, kBand},
+      {"Enter far from the bar", u"Paragraph 9 ", true, Enter, true, false, kMoved},
+      {"Backspace far from the bar", u"Paragraph 9 ", false, Backspace, true, false, kMoved},
       // Scrolled: the bar lies over flowed text.
-      {"type under the bar, scrolled", u"Paragraph 3 ", true, Type, true, true, false, scrolled(92)},
-      {"Enter under the bar, scrolled", u"Paragraph 3 ", true, Enter, true, true, true, scrolled(92)},
-      {"Backspace under the bar, scrolled", u"Paragraph 4 ", false, Backspace, true, true, true, scrolled(92)},
-      {"type far from the bar, scrolled", u"Paragraph 11 ", true, Type, true, false, false, scrolled(92)},
-      {"Enter far from the bar, scrolled", u"Paragraph 11 ", true, Enter, true, false, true, scrolled(92)},
+      {"type under the bar, scrolled", u"Paragraph 3 ", true, Type, true, true, kBand, scrolled(92)},
+      {"Enter under the bar, scrolled", u"Paragraph 3 ", true, Enter, true, true, kMoved, scrolled(92)},
+      {"Backspace under the bar, scrolled", u"Paragraph 4 ", false, Backspace, true, true, kBand, scrolled(92)},
+      {"type far from the bar, scrolled", u"Paragraph 11 ", true, Type, true, false, kBand, scrolled(92)},
+      {"Enter far from the bar, scrolled", u"Paragraph 11 ", true, Enter, true, false, kMoved, scrolled(92)},
       // A bar at the bottom: what follows the key's block reaches it.
-      {"Enter above a bar at the bottom", u"Paragraph 2 ", true, Enter, true, true, true, Nothing, kBottomBar},
-      {"Backspace above a bar at the bottom", u"Paragraph 2 ", false, Backspace, true, true, true, Nothing,
+      {"Enter above a bar at the bottom", u"Paragraph 2 ", true, Enter, true, true, kMoved, Nothing, kBottomBar},
+      {"Backspace above a bar at the bottom", u"Paragraph 2 ", false, Backspace, true, true, kMoved, Nothing,
        kBottomBar},
-      {"type above a bar at the bottom", u"Paragraph 2 ", true, Type, true, false, false, Nothing, kBottomBar},
+      {"type above a bar at the bottom", u"Paragraph 2 ", true, Type, true, false, kBand, Nothing, kBottomBar},
+      // A box placed in a bar that hangs out of it is no part of the bar's
+      // area: rows moved under it are painted.
+      {"Enter above a bar with a box hanging above it", u"Paragraph 2 ", true, Enter, true, true, kToBottom, Nothing,
+       kBottomBarHanging},
+      {"Enter below a bar with a box hanging below it", u"Paragraph 4 ", true, Enter, true, false, kMoved, Nothing,
+       kTopBarHanging},
       // The key's text in the bar itself.
-      {"type in the bar", u"Bar text", true, Type, false, true, false},
+      {"type in the bar", u"Bar text", true, Type, false, true, kBand},
       // A fixed box at its static place goes with the flow; a filter's area
       // is painted from what lies around it.
-      {"a fixed box at its static place", u"Paragraph 9 ", true, Type, false, true, false, Nothing,
+      {"a fixed box at its static place", u"Paragraph 9 ", true, Type, false, true, kBand, Nothing,
        u"<div style=\"position:fixed;height:20px;width:80px;background:#3a3\"></div>"},
-      {"a bar and a filter", u"Paragraph 9 ", true, Type, false, true, false, Nothing,
+      {"a bar and a filter", u"Paragraph 9 ", true, Type, false, true, kBand, Nothing,
        String(kTopBar) + u"<p style=\"filter:blur(1px)\">blurred</p>"},
   };
   for (const auto& c : cases) {
@@ -492,6 +500,7 @@ TEST_F(BandPaintTest, ABarFixedToTheViewIsPaintedAgainWhereTheBandMeetsIt) {
     }
     HeadlessPlatform().PaintFormDamage(form.get());
     EXPECT_EQ(Doc()->LastPaintBanded, c.Banded);
+    EXPECT_EQ(Doc()->LastPaintMovedRows != 0, c.Banded && c.Shape == kMoved);
     const int64_t area = Doc()->LastPaintArea;
     const std::vector<uint32_t> banded = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
     Doc()->PictureChanged();
@@ -499,7 +508,7 @@ TEST_F(BandPaintTest, ABarFixedToTheViewIsPaintedAgainWhereTheBandMeetsIt) {
     const int64_t wholeArea = Doc()->LastPaintArea;
     EXPECT_EQ(FirstDifferentRow(banded, whole, kWidth + 50), -1);
     // The band (with the bar) stays a band.
-    if (c.Banded && !c.ToBottom)
+    if (c.Banded && c.Shape != kToBottom)
       EXPECT_LT(area * 2, wholeArea);
     else if (c.Banded)
       EXPECT_LT(area, wholeArea);

@@ -215,11 +215,41 @@ bool LooksTheSameMovedDown(TElement* A, float Y) {
   return top <= Y + kMoveEps;
 }
 
-// A box fixed to the view by its top or bottom, and what it holds: the
-// band paint paints it again wherever the rows it changes meet it.
+// Whether what E holds (E's frame is Box's, origin X, Y in document
+// units) paints within Box's rectangle: its flow's content, and each box
+// in it, untransformed.
+bool PaintsWithin(TElement* E, const TRectF& Box, float X, float Y) {
+  for (int i = -2, n = E->Count(); i < n; ++i) {
+    TElement* c = i == -2 ? ObjectAs<TElement>(E->Before) : i == -1 ? ObjectAs<TElement>(E->After) : E->GetChild(i);
+    if (!c || c->IsText() || boxrules::DisplayOf(c) == dsNone) continue;
+    if (c->FStyle && c->FStyle->HasTransform()) return false;
+    const float x = c->RealLeft() - X, y = c->RealTop() - Y;
+    TRectF r = c->OuterRect;
+    if (const TRectF* cr = c->SelfFlow ? &c->SelfFlow->ContentRect : nullptr; cr && cr->Left <= cr->Right)
+      r = TRectF{std::min(r.Left, r.Left + cr->Left), std::min(r.Top, r.Top + cr->Top),
+                 std::max(r.Right, r.Left + cr->Right), std::max(r.Bottom, r.Top + cr->Bottom)};
+    if (r.Left + x < Box.Left - kMoveEps || r.Top + y < Box.Top - kMoveEps || r.Right + x > Box.Right + kMoveEps ||
+        r.Bottom + y > Box.Bottom + kMoveEps)
+      return false;
+    if (!PaintsWithin(c, Box, X, Y)) return false;
+  }
+  return true;
+}
+
+// A box fixed to the view by its top or bottom, all it holds painted
+// within its rectangle (the area it reports): the band paint paints it
+// again wherever the rows it changes meet it.
 bool FixedToTheView(TElement* E) {
   TBaseElementStyle* s = E->FStyle;
-  return s && boxrules::PositionOf(E) == epFixed && (!s->Top().Auto() || !s->Bottom().Auto());
+  if (!s || boxrules::PositionOf(E) != epFixed || (s->Top().Auto() && s->Bottom().Auto()) || s->HasTransform())
+    return false;
+  const TRectF& box = E->OuterRect;
+  if (const TRectF* cr = E->SelfFlow ? &E->SelfFlow->ContentRect : nullptr;
+      cr && cr->Left <= cr->Right &&
+      (cr->Left < -kMoveEps || cr->Top < -kMoveEps || box.Left + cr->Right > box.Right + kMoveEps ||
+       box.Top + cr->Bottom > box.Bottom + kMoveEps))
+    return false;
+  return PaintsWithin(E, box, E->RealLeft(), E->RealTop());
 }
 
 // No box out of the flow (positioned, floated, shifted) reaches Y
@@ -366,10 +396,9 @@ std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect&
   // Rows (view units) the picture moves down; 0 unscrolled.
   int moved = 0;
   if (ScrollX != 0 || ScrollY != 0 || now.OffsetY != kept.OffsetY) {
-    // Boxes fixed to the view do not move with the page: they are painted
-    // again (AddFixedBoxes). Nor does what a filter paints, or a fixed box
-    // at its static place.
-    if (!Shift || ScrollX != 0 || !OnlyAnchoredBoxes(D.RepaintAreas)) return rects;
+    // Boxes fixed to the view, or painted through a filter, do not move
+    // with the page.
+    if (!Shift || ScrollX != 0 || !D.RepaintAreas.empty()) return rects;
     const double dy = (static_cast<double>(now.OffsetY) - kept.OffsetY) * scale;
     const double device = dy * now.ScreenScale;
     if (!std::isfinite(device) || std::fabs(dy + ScrollY) > 1e-3 || std::fabs(dy - std::nearbyint(dy)) > 1e-3 ||
