@@ -95,14 +95,13 @@ void JoinRows(TRows& Rows) {
 }
 
 // Boxes fixed to the view are painted over the flow. Where the rows the
-// paint repaints (Rects, each the view's width) or the picture's moves
-// meet one, it is painted again over them, whole, and so are the places
-// the moves took its old pixels to: Moved, the scroll's rows, moves the
-// whole picture first; then the rows from RowsFrom move by RowsDY. The
+// paint repaints (Rects, each the view's width) or the rows moved in the
+// picture (from RowsFrom by RowsDY) meet one, it is painted again over
+// them, whole, and so is the place the move took its old pixels to. The
 // rectangles added do not overlap the bands. False when there are too
 // many to be worth it.
 bool AddFixedBoxes(const THtDocument& D, std::vector<TRect>& Rects, double X, double Y, double Scale, int W, int H,
-                   int Moved, int RowsFrom, int RowsDY) {
+                   int RowsFrom, int RowsDY) {
   if (D.RepaintAreas.empty()) return true;
   TRows painted;
   for (const TRect& r : Rects) painted.emplace_back(r.Top, r.Bottom);
@@ -118,13 +117,12 @@ bool AddFixedBoxes(const THtDocument& D, std::vector<TRect>& Rects, double X, do
     const int right = std::clamp(CeilInt(X + (r.Right + reach) * Scale), 0, W);
     const int top = FloorInt(Y + (r.Top - reach) * Scale), bottom = CeilInt(Y + (r.Bottom + reach) * Scale);
     if (left >= right || top >= bottom) continue;
-    const bool met = Moved != 0 || std::any_of(changed.begin(), changed.end(), [&](const std::pair<int, int>& c) {
-                       return c.first < bottom && top < c.second;
-                     });
-    if (!met) continue;
-    // Where it stands, where the scroll took its old pixels, and where the
-    // rows' move took them from there.
-    TRows rows{{top, bottom}, {top + Moved, bottom + Moved}, {top + Moved + RowsDY, bottom + Moved + RowsDY}};
+    if (std::none_of(changed.begin(), changed.end(),
+                     [&](const std::pair<int, int>& c) { return c.first < bottom && top < c.second; }))
+      continue;
+    // Where it stands, and where the rows' move took its old pixels.
+    TRows rows{{top, bottom}};
+    if (RowsDY != 0 && bottom > RowsFrom) rows.emplace_back(top + RowsDY, bottom + RowsDY);
     for (auto& [t, b] : rows) {
       t = std::clamp(t, 0, H);
       b = std::clamp(b, 0, H);
@@ -480,8 +478,7 @@ std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect&
     }
     rects.swap(merged);
   }
-  if (!AddFixedBoxes(D, rects, ViewPort.Left - Clip.Left, ViewPort.Top - Clip.Top, scale, w, h, moved, rowsFrom,
-                     rowsDY)) {
+  if (!AddFixedBoxes(D, rects, ViewPort.Left - Clip.Left, ViewPort.Top - Clip.Top, scale, w, h, rowsFrom, rowsDY)) {
     if (Shift) *Shift = 0;
     if (Move) *Move = TPictureRowMove{};
     return {};
