@@ -235,11 +235,12 @@ bool PaintsWithin(TElement* E, const TRectF& Box, float X, float Y) {
 }
 
 // A box fixed to the view by its top or bottom, all it holds painted
-// within its rectangle (the area it reports): the band paint paints it
-// again wherever the rows it changes meet it.
+// within its rectangle (the area it reports; a hidden box reports none):
+// the band paint paints it again wherever the rows it changes meet it.
 bool FixedToTheView(TElement* E) {
   TBaseElementStyle* s = E->FStyle;
-  if (!s || boxrules::PositionOf(E) != epFixed || (s->Top().Auto() && s->Bottom().Auto()) || s->HasTransform())
+  if (!s || boxrules::PositionOf(E) != epFixed || (s->Top().Auto() && s->Bottom().Auto()) || s->HasTransform() ||
+      !E->Flags.Contains(efVisible))
     return false;
   const TRectF& box = E->OuterRect;
   if (const TRectF* cr = E->SelfFlow ? &E->SelfFlow->ContentRect : nullptr;
