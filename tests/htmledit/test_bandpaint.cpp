@@ -405,12 +405,6 @@ TEST_F(BandPaintTest, ContentReachingPastItsLinePaintsAsAWalkOverEveryRunWould) 
   }
 }
 
-}  // namespace
-}  // namespace ht::test
-
-namespace ht::test {
-namespace {
-
 // What a key's paint repaints: one block's band; a band, what follows it
 // moved in the picture; a band down to the view's bottom.
 enum TShape { kBand, kMoved, kToBottom };
