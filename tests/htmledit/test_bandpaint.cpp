@@ -5,6 +5,8 @@
 // the picture in between makes the paint whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -47,6 +49,26 @@ String Page(const String& Extra = String()) {
   }
   return s + u"</div></body></html>";
 }
+
+// A bar fixed to the top of the view over the page, half transparent, with
+// a box placed inside it: text painted under it, or the bar painted twice,
+// shows.
+const char16_t* const kTopBar =
+    u"<div style=\"position:fixed;top:0;left:0;right:0;height:40px;background:rgba(40,60,90,0.8);color:#fff\">"
+    u"Bar text<span style=\"position:absolute;right:4px;top:4px;width:30px;height:30px;"
+    u"background:rgba(230,130,40,0.7)\"></span></div>";
+const char16_t* const kBottomBar =
+    u"<div style=\"position:fixed;bottom:0;left:0;right:0;height:36px;background:rgba(40,60,90,0.8)\">"
+    u"<span style=\"position:absolute;left:8px;top:6px;width:24px;height:24px;background:#e83\"></span></div>";
+
+// Bars whose placed box hangs out of them, below the top one and above
+// the bottom one.
+const char16_t* const kTopBarHanging =
+    u"<div style=\"position:fixed;top:0;left:0;right:0;height:40px;background:rgba(40,60,90,0.8)\">"
+    u"<span style=\"position:absolute;right:20px;top:24px;width:40px;height:50px;background:#e83\"></span></div>";
+const char16_t* const kBottomBarHanging =
+    u"<div style=\"position:fixed;bottom:0;left:0;right:0;height:36px;background:rgba(40,60,90,0.8)\">"
+    u"<span style=\"position:absolute;left:20px;top:-40px;width:40px;height:50px;background:#e83\"></span></div>";
 
 class BandPaintTest : public EngineTest {
  protected:
@@ -380,6 +402,112 @@ TEST_F(BandPaintTest, ContentReachingPastItsLinePaintsAsAWalkOverEveryRunWould) 
     EXPECT_EQ(FirstDifferentRow(searched, walked, kWidth + 50), -1);
     for (TElement* e = Doc(); e; e = e->NextElement())
       if (e->SelfFlow) e->SelfFlow->LinesOrdered = -1;
+  }
+}
+
+// What a key's paint repaints: one block's band; a band, what follows it
+// moved in the picture; a band down to the view's bottom.
+enum TShape { kBand, kMoved, kToBottom };
+
+// Whether the rectangles cover every pixel of R, or meet none.
+enum class TCover { All, None };
+bool Covers(const std::vector<TRect>& Rects, const TRect& R, TCover How) {
+  for (int y = R.Top; y < R.Bottom; ++y)
+    for (int x = R.Left; x < R.Right; ++x) {
+      const bool in = std::any_of(Rects.begin(), Rects.end(), [&](const TRect& r) {
+        return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+      });
+      if (in != (How == TCover::All)) return false;
+    }
+  return true;
+}
+
+// A page under a bar fixed to the view: a key paints its band, and the bar
+// again where the band meets it (it is painted over the flow); a band that
+// does not meet it leaves it alone. The window's pixels are those of a
+// whole repaint either way. A fixed box that follows the flow, or a filter,
+// still makes the paint whole.
+TEST_F(BandPaintTest, ABarFixedToTheViewIsPaintedAgainWhereTheBandMeetsIt) {
+  auto scrolled = [](float By) { return [By](THtmlEditor* E) { E->Scroll(0, By, true); }; };
+  const struct {
+    const char* Name;
+    const char16_t* Text;
+    bool AtEnd;
+    std::function<void(THtmlEditor*)> Key;
+    bool Banded;
+    bool MeetsBar;
+    TShape Shape;
+    std::function<void(THtmlEditor*)> Prepare = Nothing;
+    String Extra = kTopBar;
+  } cases[] = {
+      {"type under the bar", u"Paragraph 0 ", true, Type, true, true, kBand},
+      {"type beside the bar", u"Paragraph 1 ", true, Type, true, true, kBand},
+      {"Enter beside the bar", u"Paragraph 1 ", true, Enter, true, true, kMoved},
+      {"Backspace beside the bar", u"Paragraph 2 ", false, Backspace, true, true, kMoved},
+      {"type far from the bar", u"Paragraph 9 ", true, Type, true, false, kBand},
+      {"Enter far from the bar", u"Paragraph 9 ", true, Enter, true, false, kMoved},
+      {"Backspace far from the bar", u"Paragraph 9 ", false, Backspace, true, false, kMoved},
+      // Scrolled: the bar lies over flowed text.
+      {"type under the bar, scrolled", u"Paragraph 3 ", true, Type, true, true, kBand, scrolled(92)},
+      {"Enter under the bar, scrolled", u"Paragraph 3 ", true, Enter, true, true, kMoved, scrolled(92)},
+      {"Backspace under the bar, scrolled", u"Paragraph 4 ", false, Backspace, true, true, kBand, scrolled(92)},
+      {"type far from the bar, scrolled", u"Paragraph 11 ", true, Type, true, false, kBand, scrolled(92)},
+      {"Enter far from the bar, scrolled", u"Paragraph 11 ", true, Enter, true, false, kMoved, scrolled(92)},
+      // A bar at the bottom: what follows the key's block reaches it.
+      {"Enter above a bar at the bottom", u"Paragraph 2 ", true, Enter, true, true, kMoved, Nothing, kBottomBar},
+      {"Backspace above a bar at the bottom", u"Paragraph 2 ", false, Backspace, true, true, kMoved, Nothing,
+       kBottomBar},
+      {"type above a bar at the bottom", u"Paragraph 2 ", true, Type, true, false, kBand, Nothing, kBottomBar},
+      // A box placed in a bar that hangs out of it is no part of the bar's
+      // area: rows moved under it are painted.
+      {"Enter above a bar with a box hanging above it", u"Paragraph 2 ", true, Enter, true, true, kToBottom, Nothing,
+       kBottomBarHanging},
+      {"Enter below a bar with a box hanging below it", u"Paragraph 4 ", true, Enter, true, false, kMoved, Nothing,
+       kTopBarHanging},
+      // The key's text in the bar itself.
+      {"type in the bar", u"Bar text", true, Type, false, true, kBand},
+      // A fixed box at its static place goes with the flow; a filter's area
+      // is painted from what lies around it.
+      {"a fixed box at its static place", u"Paragraph 9 ", true, Type, false, true, kBand, Nothing,
+       u"<div style=\"position:fixed;height:20px;width:80px;background:#3a3\"></div>"},
+      {"a bar and a filter", u"Paragraph 9 ", true, Type, false, true, kBand, Nothing,
+       String(kTopBar) + u"<p style=\"filter:blur(1px)\">blurred</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    form->SetFocused(nullptr);
+    ASSERT_TRUE(LoadWithCaret(Page(c.Extra), c.Text, c.AtEnd, c.Prepare));
+    c.Key(editor);
+    if (c.Banded) {
+      // The rectangles the paint will repaint (the kept picture's
+      // coordinates), and the bar's.
+      const THtDocument::TKeptPicture& k = Doc()->KeptPicture;
+      const std::vector<TRect> rects = Doc()->BandRectsFor(k.ViewPort, k.ClipRect, k.Width, k.Height, false);
+      ASSERT_EQ(Doc()->RepaintAreas.size(), 1u);
+      const TRectF& a = Doc()->RepaintAreas[0].Rect;
+      const int dx = k.ViewPort.Left - k.ClipRect.Left, dy = k.ViewPort.Top - k.ClipRect.Top;
+      auto px = [](float V) { return static_cast<int>(std::lround(V)); };
+      const TRect bar{std::max(0, px(a.Left) + dx), std::max(0, px(a.Top) + dy), std::min(k.Width, px(a.Right) + dx),
+                      std::min(k.Height, px(a.Bottom) + dy)};
+      ASSERT_LT(bar.Top, bar.Bottom);
+      EXPECT_TRUE(Covers(rects, bar, c.MeetsBar ? TCover::All : TCover::None));
+    }
+    HeadlessPlatform().PaintFormDamage(form.get());
+    EXPECT_EQ(Doc()->LastPaintBanded, c.Banded);
+    EXPECT_EQ(Doc()->LastPaintMovedRows != 0, c.Banded && c.Shape == kMoved);
+    const int64_t area = Doc()->LastPaintArea;
+    const std::vector<uint32_t> banded = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
+    Doc()->PictureChanged();
+    const std::vector<uint32_t> whole = PaintPixels();
+    const int64_t wholeArea = Doc()->LastPaintArea;
+    EXPECT_EQ(FirstDifferentRow(banded, whole, kWidth + 50), -1);
+    // The band (with the bar) stays a band.
+    if (c.Banded && c.Shape != kToBottom)
+      EXPECT_LT(area * 2, wholeArea);
+    else if (c.Banded)
+      EXPECT_LT(area, wholeArea);
+    else
+      EXPECT_EQ(area, wholeArea);
   }
 }
 

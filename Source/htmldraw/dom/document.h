@@ -664,6 +664,10 @@ class THtDocument : public TElement {
   int PaintCount = 0;
   bool HighlightCurrentBlock = false, BlendedSelection = false;
   bool HasFixedAttachment = false, ForceFullRepaint = false;
+  // A background fixed to the view has been painted: it shows through
+  // wherever the page moves over it (HasFixedAttachment counts fixed boxes
+  // too).
+  bool HasFixedBackground = false;
   // The band paint's state (bandpaint.cpp): the bands noted since the last
   // paint, the count of other picture changes, and what the kept picture
   // was painted with.

@@ -250,7 +250,7 @@ void TElement::DrawBackgroundImage(TRectF& R, TBaseElementStyle* Style, bool Pre
     if (!bg->ImageObject) bg->Image.clear();
   }
   bg->ImageKey = bg->Image;
-  if (bg->Attachment == baFixed) doc->HasFixedAttachment = true;
+  if (bg->Attachment == baFixed) doc->HasFixedAttachment = doc->HasFixedBackground = true;
 
   float t = 1;
   if (Style->Transitions) Style->TransitionNumber(cspBackgroundImage, t);

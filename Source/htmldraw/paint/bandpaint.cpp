@@ -62,6 +62,90 @@ THtDocument::TKeptPicture BandPictureState(THtDocument& D, const TRect& ViewPort
 int FloorInt(double V) { return static_cast<int>(std::floor(std::clamp(V, -1e9, 1e9))); }
 int CeilInt(double V) { return static_cast<int>(std::ceil(std::clamp(V, -1e9, 1e9))); }
 
+// Every repaint area is a box fixed to the view by its top or bottom: a
+// change in the flow neither moves it nor changes it. A fixed box at its
+// static place goes with the flow, and a filter paints its area from what
+// lies elsewhere.
+bool OnlyAnchoredBoxes(const std::vector<THtRepaintArea>& Areas) {
+  return std::all_of(Areas.begin(), Areas.end(), [](const THtRepaintArea& A) { return A.InViewport && A.Anchored; });
+}
+
+// Parts of the picture fixed to the view that a band paint cannot follow:
+// a background fixed to it shows through wherever the page moves; of the
+// fixed boxes only those placed against the view are painted again where
+// the bands meet them.
+bool FixedPartsRefuseBands(const THtDocument& D) {
+  return D.ForceFullRepaint || D.HasFixedBackground || (D.HasFixedAttachment && !OnlyAnchoredBoxes(D.RepaintAreas));
+}
+
+using TRows = std::vector<std::pair<int, int>>;
+
+// Sorted, with touching and overlapping row spans made one.
+void JoinRows(TRows& Rows) {
+  std::sort(Rows.begin(), Rows.end());
+  TRows joined;
+  for (const auto& [t, b] : Rows) {
+    if (t >= b) continue;
+    if (!joined.empty() && t <= joined.back().second)
+      joined.back().second = std::max(joined.back().second, b);
+    else
+      joined.emplace_back(t, b);
+  }
+  Rows.swap(joined);
+}
+
+// Boxes fixed to the view are painted over the flow. Where the rows the
+// paint repaints (Rects, each the view's width) or the rows moved in the
+// picture (from RowsFrom by RowsDY) meet one, it is painted again over
+// them, whole, and so is the place the move took its old pixels to. The
+// rectangles added do not overlap the bands. False when there are too
+// many to be worth it.
+bool AddFixedBoxes(const THtDocument& D, std::vector<TRect>& Rects, double X, double Y, double Scale, int W, int H,
+                   int RowsFrom, int RowsDY) {
+  if (D.RepaintAreas.empty()) return true;
+  TRows painted;
+  for (const TRect& r : Rects) painted.emplace_back(r.Top, r.Bottom);
+  JoinRows(painted);
+  TRows changed = painted;
+  if (RowsDY != 0) changed.emplace_back(std::min(RowsFrom, RowsFrom + RowsDY), H);
+  JoinRows(changed);
+  const double reach = D.InkReach;
+  std::vector<TRect> added;
+  for (const THtRepaintArea& a : D.RepaintAreas) {
+    const TRectF& r = a.Rect;
+    const int left = std::clamp(FloorInt(X + (r.Left - reach) * Scale), 0, W);
+    const int right = std::clamp(CeilInt(X + (r.Right + reach) * Scale), 0, W);
+    const int top = FloorInt(Y + (r.Top - reach) * Scale), bottom = CeilInt(Y + (r.Bottom + reach) * Scale);
+    if (left >= right || top >= bottom) continue;
+    if (std::none_of(changed.begin(), changed.end(),
+                     [&](const std::pair<int, int>& c) { return c.first < bottom && top < c.second; }))
+      continue;
+    // Where it stands, and where the rows' move took its old pixels.
+    TRows rows{{top, bottom}};
+    if (RowsDY != 0 && bottom > RowsFrom) rows.emplace_back(top + RowsDY, bottom + RowsDY);
+    for (auto& [t, b] : rows) {
+      t = std::clamp(t, 0, H);
+      b = std::clamp(b, 0, H);
+    }
+    JoinRows(rows);
+    // Less the rows the bands paint.
+    for (const auto& [t, b] : rows) {
+      int at = t;
+      for (const auto& [pt, pb] : painted) {
+        if (pb <= at) continue;
+        if (pt >= b) break;
+        if (pt > at) added.push_back(TRect{left, at, right, pt});
+        at = std::max(at, pb);
+        if (at >= b) break;
+      }
+      if (at < b) added.push_back(TRect{left, at, right, b});
+    }
+  }
+  if (added.size() > kMaxPaintBands) return false;
+  Rects.insert(Rects.end(), added.begin(), added.end());
+  return true;
+}
+
 }  // namespace
 
 void THtDocument::NotePaintBand(TElement* Root, bool Below) {
@@ -72,9 +156,10 @@ void THtDocument::NotePaintBand(TElement* Root, bool Below) {
     PaintBandsWhole = true;
     return;
   }
-  // A transformed ancestor paints the block elsewhere than its box says.
+  // A transformed ancestor paints the block elsewhere than its box says;
+  // a fixed one paints it where the view is.
   for (TElement* e = Root; e && e != this; e = e->Parent())
-    if (e->FStyle && e->FStyle->HasTransform()) {
+    if (e->FStyle && (e->FStyle->HasTransform() || e->FStyle->Position() == epFixed)) {
       PaintBandsWhole = true;
       return;
     }
@@ -128,16 +213,55 @@ bool LooksTheSameMovedDown(TElement* A, float Y) {
   return top <= Y + kMoveEps;
 }
 
+// Whether what E holds (E's frame is Box's, origin X, Y in document
+// units) paints within Box's rectangle: its flow's content, and each box
+// in it, untransformed.
+bool PaintsWithin(TElement* E, const TRectF& Box, float X, float Y) {
+  for (int i = -2, n = E->Count(); i < n; ++i) {
+    TElement* c = i == -2 ? ObjectAs<TElement>(E->Before) : i == -1 ? ObjectAs<TElement>(E->After) : E->GetChild(i);
+    if (!c || c->IsText() || boxrules::DisplayOf(c) == dsNone) continue;
+    if (c->FStyle && c->FStyle->HasTransform()) return false;
+    const float x = c->RealLeft() - X, y = c->RealTop() - Y;
+    TRectF r = c->OuterRect;
+    if (const TRectF* cr = c->SelfFlow ? &c->SelfFlow->ContentRect : nullptr; cr && cr->Left <= cr->Right)
+      r = TRectF{std::min(r.Left, r.Left + cr->Left), std::min(r.Top, r.Top + cr->Top),
+                 std::max(r.Right, r.Left + cr->Right), std::max(r.Bottom, r.Top + cr->Bottom)};
+    if (r.Left + x < Box.Left - kMoveEps || r.Top + y < Box.Top - kMoveEps || r.Right + x > Box.Right + kMoveEps ||
+        r.Bottom + y > Box.Bottom + kMoveEps)
+      return false;
+    if (!PaintsWithin(c, Box, X, Y)) return false;
+  }
+  return true;
+}
+
+// A box fixed to the view by its top or bottom, all it holds painted
+// within its rectangle (the area it reports; a hidden box reports none):
+// the band paint paints it again wherever the rows it changes meet it.
+bool FixedToTheView(TElement* E) {
+  TBaseElementStyle* s = E->FStyle;
+  if (!s || boxrules::PositionOf(E) != epFixed || (s->Top().Auto() && s->Bottom().Auto()) || s->HasTransform() ||
+      !E->Flags.Contains(efVisible))
+    return false;
+  const TRectF& box = E->OuterRect;
+  if (const TRectF* cr = E->SelfFlow ? &E->SelfFlow->ContentRect : nullptr;
+      cr && cr->Left <= cr->Right &&
+      (cr->Left < -kMoveEps || cr->Top < -kMoveEps || box.Left + cr->Right > box.Right + kMoveEps ||
+       box.Top + cr->Bottom > box.Bottom + kMoveEps))
+    return false;
+  return PaintsWithin(E, box, E->RealLeft(), E->RealTop());
+}
+
 // No box out of the flow (positioned, floated, shifted) reaches Y
 // (document units) or below: it would stay where the rows move.
 bool OutOfFlowEndAbove(TElement* E, float Y) {
   for (TElement* x : {ObjectAs<TElement>(E->Before), ObjectAs<TElement>(E->After)})
-    if (x && x->FStyle && boxrules::OutOfFlowStyle(x->FStyle) && x->RealTop() + TFlow::PaintReachOf(x) > Y + kMoveEps)
+    if (x && x->FStyle && boxrules::OutOfFlowStyle(x->FStyle) && !FixedToTheView(x) &&
+        x->RealTop() + TFlow::PaintReachOf(x) > Y + kMoveEps)
       return false;
   if (!E->Flags.Contains(efHasOutOfFlowElements)) return true;
   for (int i = 0, n = E->Count(); i < n; ++i) {
     TElement* c = E->GetChild(i);
-    if (!c || c->IsText()) continue;
+    if (!c || c->IsText() || FixedToTheView(c)) continue;
     const TElementPosition pos = boxrules::PositionOf(c);
     if ((pos != epStatic || boxrules::Floated(c)) && boxrules::DisplayOf(c) != dsNone &&
         c->RealTop() + TFlow::PaintReachOf(c) > Y + kMoveEps)
@@ -154,7 +278,7 @@ THtDocument::TFollowing THtDocument::FollowingOf(TElement* Block, float OldBotto
   TFollowing f;
   f.Block = Block;
   f.LayoutPass = LayoutPass;
-  if (!Block || Paged || PaintBandsWhole || !RepaintAreas.empty()) return f;
+  if (!Block || Paged || PaintBandsWhole || !OnlyAnchoredBoxes(RepaintAreas)) return f;
   float from = OldBottom;
   for (TElement* c = Block; c != this;) {
     TElement* p = c->Parent();
@@ -192,7 +316,7 @@ void THtDocument::NotePaintMove(const TFollowing& Before, TElement* Above) {
   if (m.Lost || PaintBandsWhole) return;
   m.Lost = true;
   // A layout of the page since: the runs noted may be gone.
-  if (!Before.Valid || LayoutPass != Before.LayoutPass || !RepaintAreas.empty()) return;
+  if (!Before.Valid || LayoutPass != Before.LayoutPass || !OnlyAnchoredBoxes(RepaintAreas)) return;
   // Each flow's later runs and each owner's bottom moved by the same DY,
   // each owner's top stayed.
   float dy = 0;
@@ -260,8 +384,8 @@ std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect&
   std::vector<TRect> rects;
   if (Shift) *Shift = 0;
   if (Move) *Move = TPictureRowMove{};
-  if (D.PaintBandsWhole || !D.KeptPicture.Valid || D.Paged || D.Transparent || D.NeedFullRepaint() || D.Changed ||
-      D.NeedRecalc || D.SubscribedtoAnimation || D.HasAnimatedImages)
+  if (D.PaintBandsWhole || !D.KeptPicture.Valid || D.Paged || D.Transparent || FixedPartsRefuseBands(D) ||
+      D.Changed || D.NeedRecalc || D.SubscribedtoAnimation || D.HasAnimatedImages)
     return rects;
   const THtDocument::TKeptPicture now = BandPictureState(D, ViewPort, Clip, Width, Height);
   THtDocument::TKeptPicture kept = D.KeptPicture;
@@ -354,6 +478,11 @@ std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect&
         merged.push_back(r);
     }
     rects.swap(merged);
+  }
+  if (!AddFixedBoxes(D, rects, ViewPort.Left - Clip.Left, ViewPort.Top - Clip.Top, scale, w, h, rowsFrom, rowsDY)) {
+    if (Shift) *Shift = 0;
+    if (Move) *Move = TPictureRowMove{};
+    return {};
   }
   // Bands wholly outside the view change nothing on it; a band must still
   // be painted for the paint to count as one.
