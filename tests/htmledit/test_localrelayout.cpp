@@ -2269,5 +2269,75 @@ TEST_F(LocalRelayoutTest, EnterLooksAtAsManyChildrenOnALongerBody) {
   EXPECT_EQ(steps[1], steps[0]);
 }
 
+// A join takes the second block's line out of its parent's flow while that
+// block still stands, then the block goes. The move of what follows tells
+// the view the page's new height, and a view may lay the page out anew
+// right then (the panel does when its vertical bar comes or goes, which
+// changes the page's width): the block, still in the page, gets its line
+// back. Each row ends on a join (Enter undone, Backspace or Delete joining
+// two paragraphs, a join redone) on 25 paragraphs of one 16 px line, in a
+// view that lays the page out whenever its size changes: the boxes are a
+// whole layout's after it, and after a character typed in the last
+// paragraph, whose move of the lines below reads every line of the body.
+TEST_F(LocalRelayoutTest, AJoinKeepsNoLineOfTheBlockGoneWhenTheViewLaysOutThePageMeanwhile) {
+  form->Show();
+  editor->SetFocus();
+  const auto press = [&](uint16_t Key, const String& Text) { HP().KeyPress(form.get(), Key, {}, Text); };
+  // The caret Char characters into a text; -1 at its end.
+  const auto at = [&](const String& Text, int Char) {
+    TTextElement* t = TextOf(Text);
+    editor->CarettoElement(t, Char < 0 ? t->LastChar() + 1 : t->FirstChar() + Char, true, false);
+  };
+  const struct {
+    const char* Name;
+    bool Split;                    // the page starts with "p2 words" split in two
+    std::function<void()> LeadIn;  // what comes before the join
+    std::function<void()> Join;
+  } rows[] = {
+      {"Enter undone", false, [&] { at(u"p2 words", 2); press(vkReturn, u"\r"); }, [&] { editor->Undo(); }},
+      {"Backspace joining", true, [] {}, [&] { at(u" words", 0); press(vkBack, u"\b"); }},
+      {"Delete joining", true, [] {}, [&] { at(u"p2", -1); press(vkDelete, String()); }},
+      {"a join redone", true,
+       [&] {
+         at(u" words", 0);
+         press(vkBack, u"\b");
+         editor->Undo();
+       },
+       [&] { editor->Redo(); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    String body;
+    for (int i = 0; i < 25; ++i)
+      body += i == 2 && r.Split ? String(u"<p>p2</p><p> words</p>") : u"<p>p" + IntToStr(i) + u" words</p>";
+    LoadBody(body);
+    Paint();
+    r.LeadIn();
+    Paint();
+    // The panel's own handler first, then a whole layout.
+    int layouts = 0;
+    bool inLayout = false;
+    const auto panel = Doc()->OnSizeChanged;
+    Doc()->OnSizeChanged = [&](TObject* Sender) {
+      if (panel) panel(Sender);
+      if (inLayout) return;
+      inLayout = true;
+      ++layouts;
+      Doc()->Recalc();
+      inLayout = false;
+    };
+    r.Join();
+    Doc()->OnSizeChanged = panel;
+    EXPECT_GT(layouts, 0) << "the view laid out no page";
+    EXPECT_EQ(ByTag(u"p", 2)->InnerHTML(), u"p2 words");
+    ExpectAWholePassAgrees();
+    Paint();
+    at(u"p24 words", -1);
+    press('x', u"x");
+    EXPECT_EQ(ByTag(u"p", 24)->InnerHTML(), u"p24 wordsx");
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -4,6 +4,7 @@
 
 #include "counting_canvas.h"
 #include "editor_test_util.h"
+#include "editor/htmledit/history.h"
 
 namespace ht::test {
 
@@ -189,6 +190,32 @@ TEST_F(NavigationTest, LineAndDocumentEnds) {
       {{u"last", 2}, [this] { editor->CaretStart(); }, {u"alpha beta", 1}, "document start"},
       {{u"alpha beta", 2}, [this] { editor->CaretEnd(); }, {u"last", 5}, "document end"},
   });
+}
+
+// A first block that holds nothing in the flow but an out-of-flow box as
+// its last child (a floated picture, a positioned span): the document's
+// start is in the text after that block. With no caret (a command that
+// lost it), a paste goes in there and the page stays: a document with no
+// start to find is taken for an empty one, and a paste then replaces it.
+TEST_F(NavigationTest, DocumentStartIsPastABlockHoldingOnlyAnOutOfFlowBox) {
+  const char16_t* pages[] = {
+      u"<p><img src=\"x.png\" style=\"float:left\" width=\"20\" height=\"40\"></p><p>ab</p>",
+      u"<div><p>  <img src=\"x.png\" align=\"right\" width=\"20\" height=\"40\"></p></div><p>ab</p>",
+      u"<p><span style=\"position:absolute;top:50px\">abs</span></p><p>ab</p>",
+  };
+  for (const char16_t* page : pages) {
+    SCOPED_TRACE(StringToUTF8(page));
+    Load(Flat(page));
+    editor->SetCurrent(nullptr);
+    editor->CaretStart();
+    Expect({u"ab", 1});
+    editor->SetCurrent(nullptr);
+    editor->AddHTMLAtCursor(u"<i>x</i>");
+    TElement* second = ByTag(u"p", 1);
+    ASSERT_NE(second, nullptr) << StringToUTF8(BodyHTML());
+    EXPECT_EQ(second->InnerHTML(), u"<i>x</i>ab");
+    EXPECT_EQ(editor->History->Count(), 1);
+  }
 }
 
 TEST_F(NavigationTest, EndAfterAnImageAddsOneBreak) {

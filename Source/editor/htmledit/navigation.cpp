@@ -3,6 +3,7 @@
 // and ends in CarettoElement, which also extends the selection with Shift.
 #include <algorithm>
 
+#include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "htmlcss/elementstyle.h"
@@ -331,7 +332,8 @@ void THtmlEditor::CaretStart() {
   TElement* e = body->Count() > 0 ? body->GetChild(0) : nullptr;
   while (e && Inside(e, body)) {
     if (OutOfFlow(e)) {
-      e = e->Next();
+      // Past its subtree: its block's last child has no next sibling.
+      e = blocktree::AfterSubtree(e);
       continue;
     }
     if (e->IsLineElement() && !(e->IsText() && !e->FirstRun())) break;

@@ -815,7 +815,13 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
   const float oldHeight = p->OuterRect.Height();
   float pdy = f->ContentHeight - oldFlowHeight;
   if (!ResizeToContent(this, p, L, pdy)) return Refuse(brPartly);
-  return MoveBoxesFrom(nullptr, p, oldHeight, pdy) ? brDone : brPartly;
+  if (!MoveBoxesFrom(nullptr, p, oldHeight, pdy)) return brPartly;
+  // The move told the view the page's new extent, and a view may lay the
+  // page out anew right then (the panel's bar came or went): Gone, still a
+  // child, has its line back, which the caller would keep once Gone is
+  // freed. The page is laid out again after Gone has gone.
+  if (Gone->LineBlocks->Count() > 0 && Gone->LineBlocks->GetBlock(0)->Flow()) return Refuse(brPartly);
+  return brDone;
 }
 
 namespace {
