@@ -216,6 +216,33 @@ TEST_F(PasteInsertTest, EmptyDocumentTakesTheWholeFragment) {
   EXPECT_TRUE(editor->Modified());
 }
 
+// A page whose content leaves the caret no place (a floated picture, a
+// positioned box alone) is no empty document: the fragment goes after
+// what it holds, and Undo gives the page back.
+TEST_F(PasteInsertTest, APageWithNoPlaceForTheCaretKeepsItsContent) {
+  const char16_t* pages[] = {
+      u"<p><img src=\"x.png\" style=\"float:left\" width=\"20\" height=\"40\"></p>",
+      u"<div><span style=\"position:absolute;top:50px\">abs</span></div>",
+  };
+  for (const char16_t* page : pages) {
+    SCOPED_TRACE(StringToUTF8(page));
+    LoadBody(page);
+    const String before = BodyHTML();
+    editor->SetCurrent(nullptr);
+    editor->CaretStart();
+    ASSERT_EQ(editor->Current(), nullptr);
+    TElement* r = editor->AddHTMLAtCursor(u"<p>x</p><p>y</p>");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Tag(), u"p");
+    EXPECT_EQ(BodyHTML(), before + u"<p>x</p><p>y</p>");
+    EXPECT_EQ(editor->History->Count(), 1);
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), before + u"<p>x</p><p>y</p>");
+  }
+}
+
 TEST_F(PasteInsertTest, TrackedPasteKeepsTheMark) {
   FixClock();
   editor->fTrackChanges = true;

@@ -103,6 +103,8 @@ bool EmptyWithout(THtNode* Node, const THtNode* Skip) {
       if (!BlankText(t->Content())) return false;
       continue;
     }
+    // A floated or block picture is laid out as a block: still content.
+    if (IsEmbeddedContent(e)) return false;
     if (BlockLike(DisplayOf(e))) {
       if (!IsEmptyElement(e)) return false;
       continue;

@@ -938,6 +938,7 @@ class THtmlEditor : public THtPanel,
   String ConvertVectorImage(const THtBytes& Bytes, const String& Source);
   // Steps of AddHTMLAtCursor.
   TElement* InsertEmptyDocument(const String& HTML);
+  TElement* InsertAfterContent(const String& HTML);
   void JoinFirstBlock(class THtmlAnalyzer& A);
   TElement* InsertBlocks(THtmlAnalyzer& A);
   void InsertTextAtCaret(const String& Leading, const String& Trailing);

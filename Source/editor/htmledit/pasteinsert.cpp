@@ -316,7 +316,7 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
   if (DropStaleCaret()) return nullptr;
   if (FDoc->Selection && !FDoc->Selection->IsEmpty()) DeleteSelection(false, true, true);
   if (!fCurrent) CaretStart();
-  if (!fCurrent) return InsertEmptyDocument(HTML);
+  if (!fCurrent) return IsEmptyElement(FDoc->Body()) ? InsertEmptyDocument(HTML) : InsertAfterContent(HTML);
   if (AncestorTag(fCurrent, u"xtemplate") || !CanEditElement(fCurrent)) return nullptr;
   // Taken once the selection is gone: a style pass or a layout waiting
   // from before makes the paste's own refresh the whole document's.
@@ -351,6 +351,28 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
   }
   if (FDoc->Selection) FDoc->Selection->Clear();
   return result;
+}
+
+// A page whose content offers no place for a caret (a floated picture
+// alone) keeps it: the fragment goes after it, in one undo state.
+TElement* THtmlEditor::InsertAfterContent(const String& HTML) {
+  TElement* body = FDoc->Body();
+  DocChanged(body, eopOther, true);
+  TElement* holder = FDoc->CreateElement(u"div");
+  body->Add(holder);
+  holder->SetInnerHTML(HTML);
+  TElement* first = holder->Count() > 0 ? holder->GetChild(0) : nullptr;
+  if (fTrackChanges) {
+    SetAddedMark(holder);
+    first = holder;
+  } else {
+    holder->MoveChildrentoParent(true);
+    body->DeleteChild(holder);
+  }
+  SetModified(true);
+  Refresh(true);
+  CaretEnd();
+  return first;
 }
 
 TElement* THtmlEditor::InsertEmptyDocument(const String& HTML) {
