@@ -371,6 +371,55 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
   }
 }
 
+// The inline elements a join moves keep their generated boxes, sized in
+// lengths: the style pass after the join finds each box's container anew
+// (the block they came from is freed by the join) before it reads the old
+// values, which are measured against that container's width.
+TEST_F(DeletionTest, JoinMovesInlinesWithSizedGeneratedContent) {
+  const struct {
+    const char16_t* Name;
+    const char16_t* Body;
+    bool Backspace;  // at the start of "cd"; Delete at the end of "ab"
+    const char16_t* Expected;
+  } cases[] = {
+      {u"after, delete", u"<p>ab</p><p><span class=\"w\">cd</span> e</p>", false,
+       u"<p>ab<span class=\"w\">cd</span> e</p>"},
+      {u"after, backspace", u"<p>ab</p><p><span class=\"w\">cd</span> e</p>", true,
+       u"<p>ab<span class=\"w\">cd</span> e</p>"},
+      {u"before, delete", u"<p>ab</p><p><span class=\"v\">cd</span></p>", false,
+       u"<p>ab<span class=\"v\">cd</span></p>"},
+      {u"nested in a span", u"<p>ab</p><p><span><b class=\"w\">cd</b></span></p>", false,
+       u"<p>ab<span><b class=\"w\">cd</b></span></p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    Load(String(u"<html><head><style>p{margin:0} .w::after{content:\":\"; display:inline-block; width:12px; "
+                u"margin-left:10%} .v::before{content:\"-\"; display:inline-block; width:8px; padding:5%}"
+                u"</style></head><body>") +
+         c.Body + u"</body></html>");
+    Paint();
+    const String before = BodyHTML();
+    if (c.Backspace) {
+      editor->CarettoElement(TextOf(u"cd"), 1, true, false);
+      editor->DeletePreviousChar();
+    } else {
+      editor->CarettoElement(TextOf(u"ab"), 3, true, false);
+      Del(editor);
+    }
+    EXPECT_EQ(BodyHTML(), String(c.Expected));
+    Paint();
+    for (TElement* e = Body()->NextElement(); e; e = e->NextElement())
+      for (TStyledHTMLNode* g : {e->Before, e->After})
+        if (g) {
+          const THtNode* up = g->Container;
+          while (up && up != Doc()) up = up->Parent();
+          EXPECT_EQ(up, Doc()) << "a generated box of <" << StringToUTF8(e->Tag()) << "> outside the page";
+        }
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
+}
+
 // A join with a block that holds blocks takes its first line only, the
 // inline run before its first block, as the next line of a paragraph is
 // taken: its blocks moved into the paragraph would nest there, which the

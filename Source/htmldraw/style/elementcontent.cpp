@@ -239,6 +239,11 @@ void TElement::CalcPseudoElement(TStyledHTMLNode*& Slot, TCSSPseudoClass Kind, T
     pe->CalcFontSize();
   } else {
     pe->FContent.clear();
+    // The element may have moved since the last pass (a join takes a
+    // block's children into the block before it and frees the emptied
+    // one): the container found then can be gone, and saving the last
+    // values reads it.
+    pe->FindContainer();
   }
   TBaseElementStyle* ps = pe->FStyle;
   pe->Index = Index;
