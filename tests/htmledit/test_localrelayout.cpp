@@ -5,6 +5,8 @@
 // paragraph here has 8 words, so a layout of one block steps over about
 // 16 runs) and in whole-document layouts; the boxes after each key are
 // those of a whole pass.
+#include <sstream>
+
 #include "edit_test_util.h"
 #include "fhtclasses/formelements.h"
 #include "editor/htmledit/blocktree.h"
@@ -2336,6 +2338,76 @@ TEST_F(LocalRelayoutTest, AJoinKeepsNoLineOfTheBlockGoneWhenTheViewLaysOutThePag
     press('x', u"x");
     EXPECT_EQ(ByTag(u"p", 24)->InnerHTML(), u"p24 wordsx");
     ExpectAWholePassAgrees();
+  }
+}
+
+// Keys that take a paragraph out of its first, last or only place (Enter
+// at the first one's start, at the last one's end, in a lone one, a
+// Backspace joining the last two, and each key's Undo and Redo putting
+// the place back or taking it again): after each, the boxes are those of
+// the same page read fresh, where the rules on those places style each
+// paragraph by where it is now.
+TEST_F(LocalRelayoutTest, KeysLeaveEachParagraphTheStyleOfItsPlace) {
+  const String rules =
+      u"<style>p{margin:6px 0} p:first-child{margin-top:30px} p:last-child{margin-bottom:40px}"
+      u" p:only-child{padding-left:20px} h2 + p:first-of-type{padding-left:10px}"
+      u" p:only-of-type{padding-right:50px}</style>";
+  const struct {
+    const char* Name;
+    const char16_t* Children;  // of the div the keys are pressed in
+    const char16_t* Text;
+    bool AtEnd;
+    uint16_t Key;
+  } cases[] = {
+      {"Enter at the first paragraph's start", u"<p>a</p><p>b</p><p>c</p>", u"a", false, vkReturn},
+      {"Enter at the last paragraph's end", u"<p>a</p><p>b</p><p>c</p>", u"c", true, vkReturn},
+      {"Enter at a lone paragraph's end", u"<p>a</p>", u"a", true, vkReturn},
+      {"Enter at a lone paragraph's start", u"<p>a</p>", u"a", false, vkReturn},
+      {"Enter at the first of its type's start", u"<h2>h</h2><p>a</p><p>b</p>", u"a", false, vkReturn},
+      {"Enter after the only one of its type", u"<h2>h</h2><p>a</p>", u"a", true, vkReturn},
+      {"Backspace joining the last two", u"<p>a</p><p>b</p><p>c</p>", u"c", false, vkBack},
+      {"Backspace joining the only two", u"<p>a</p><p>b</p>", u"b", false, vkBack},
+  };
+  const auto press = [&](uint16_t Key) {
+    char16_t ch = 0;
+    editor->KeyDown(Key, ch, {});
+    editor->KeyUp(Key, ch, {});
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(rules + u"<div>" + c.Children + u"</div><p>z</p>");
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, c.AtEnd ? t->LastChar() + 1 : t->FirstChar(), true, false);
+    // The boxes of the elements: a join leaves two texts side by side
+    // where the page read fresh has one, laid out alike.
+    const auto boxes = [&] {
+      std::istringstream in(BoxDump(Doc(), true));
+      std::string r;
+      for (std::string line; std::getline(in, line);)
+        if (line.find("#text") == std::string::npos && line.find("run \"") == std::string::npos) r += line + "\n";
+      return r;
+    };
+    // The page and its boxes after the key, its Undo and its Redo.
+    std::vector<std::pair<String, std::string>> states;
+    const auto note = [&] {
+      Paint();
+      states.emplace_back(BodyHTML(), boxes());
+    };
+    press(c.Key);
+    note();
+    editor->Undo();
+    note();
+    editor->Redo();
+    note();
+    const char* steps[] = {"key", "undo", "redo"};
+    for (size_t i = 0; i < states.size(); ++i) {
+      SCOPED_TRACE(steps[i]);
+      LoadBody(states[i].first);
+      Paint();
+      EXPECT_EQ(states[i].second, boxes());
+    }
   }
 }
 

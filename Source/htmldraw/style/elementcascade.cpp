@@ -74,27 +74,68 @@ void NumberListItem(TElement* E, int64_t& Last, bool First) {
   E->ListNumber = static_cast<int>(Last);
 }
 
-// Adds the first, last and only-child bits a child takes from its place
-// among its parent's N child nodes; true for a lone child, which also
-// takes the of-type ones.
-bool IncludePlaceBits(TCSSPseudo& PC, int N, bool First, bool Last) {
-  if (N == 1) {
-    PC.Include(pcFirstChild).Include(pcLastChild).Include(pcOnlyChild).Include(pcFirstOfType).Include(
-        pcOnlyOfType);
-    return true;
+// The pseudo-classes a child takes from its place among its parent's
+// children; the others in its CurrentPC (pointer and focus states, a
+// link, :checked) are set by other code and never touched here.
+const TCSSPseudo kChildPlaces{pcFirstChild, pcLastChild, pcOnlyChild};
+const TCSSPseudo kTypePlaces{pcFirstOfType, pcOnlyOfType};
+
+// The child places of a child that is First and/or Last among the tagged
+// children of a parent with N child nodes; a lone node of any kind takes
+// every place, the of-type ones too.
+TCSSPseudo ChildPlaces(int N, bool First, bool Last) {
+  if (N == 1) return kChildPlaces + kTypePlaces;
+  TCSSPseudo r;
+  if (First) r.Include(pcFirstChild);
+  if (Last) r.Include(pcLastChild);
+  if (First && Last) r.Include(pcOnlyChild).Include(pcFirstOfType).Include(pcOnlyOfType);
+  return r;
+}
+
+// Sets the bits of Places in PC as Now has them: a child that left a
+// place loses its bit, so its style no longer follows the place. The
+// bits that changed.
+TCSSPseudo SetPlaces(TCSSPseudo& PC, const TCSSPseudo& Places, const TCSSPseudo& Now) {
+  const TCSSPseudo was = PC * Places;
+  const TCSSPseudo now = Now * Places;
+  PC = (PC - Places) + now;
+  return (was - now) + (now - was);
+}
+
+// Whether a rule of the built-in sheet or of Styles reads one of Bits of
+// the element it styles (Subject) or of another one, an ancestor or a
+// sibling before it (Other).
+void RulesRead(const TCSSStyleSheet* Styles, const TCSSPseudo& Bits, bool& Subject, bool& Other) {
+  Subject = Other = false;
+  for (const TCSSStyleSheet* s : {static_cast<const TCSSStyleSheet*>(DefaultStyleSheet()), Styles}) {
+    if (!s) continue;
+    for (int i = 0, n = static_cast<int>(Bits.Bits().size()); i < n; ++i)
+      if (const auto pc = static_cast<TCSSPseudoClass>(i); Bits.Contains(pc)) s->ReadsPseudoClass(pc, Subject, Other);
   }
-  if (First) PC.Include(pcFirstChild);
-  if (Last) PC.Include(pcLastChild);
-  if (First && Last) PC.Include(pcOnlyChild);
-  return false;
+}
+
+// A child whose place bits changed (Changed) after it was styled is styled
+// again where a rule reads them; where one reads them of another element,
+// so are the siblings after it (a sibling rule reads them; the child's own
+// subtree follows it, restyled with it).
+void RestyleMoved(TElement* E, const TCSSPseudo& Changed, const TCSSStyleSheet* Styles) {
+  if (Changed.Empty() || !E->StyleCalculated()) return;
+  bool subject = false, other = false;
+  RulesRead(Styles, Changed, subject, other);
+  if (subject || other) E->SetStyleCalculated(false);
+  if (other)
+    for (THtNode* s = E->NextSibling(); s; s = s->NextSibling())
+      if (auto* e = ObjectAs<TElement>(s)) e->SetStyleCalculated(false);
 }
 
 }  // namespace
 
 // Structural pseudo-classes of every child, in one walk over the children
-// (a walk per child would make wide parents quadratic); bits from an
-// earlier pass stay. Also records each child's index among the siblings of
-// its tag, which list markers count from.
+// (a walk per child would make wide parents quadratic). Each child's
+// place bits are set from where it is now: a child that left a first,
+// last or only place loses the bit and is styled again. Also records each
+// child's index among the siblings of its tag, which list markers count
+// from.
 void TElement::CalcStructuralPseudoClasses() {
   if (!FNodes) return;
   THtNodeList* nodes = FNodes;
@@ -122,10 +163,11 @@ void TElement::CalcStructuralPseudoClasses() {
     e->SiblingTagIndex = tc ? tc->Seen++ : 0;
     if (tc && e->FTag == u"li") NumberListItem(e, tc->Number, e->SiblingTagIndex == 0);
     if (!e->FStyle || !e->OwnsStyle()) continue;
-    TCSSPseudo& pc = e->FStyle->CurrentPC;
-    if (IncludePlaceBits(pc, n, first == e, last == e)) continue;
-    if (tc && tc->Total == 1) pc.Include(pcOnlyOfType).Include(pcFirstOfType);
-    else if (tc && e->SiblingTagIndex == 0) pc.Include(pcFirstOfType);
+    TCSSPseudo places = ChildPlaces(n, first == e, last == e);
+    if (tc && tc->Total == 1) places.Include(pcOnlyOfType).Include(pcFirstOfType);
+    else if (tc && e->SiblingTagIndex == 0) places.Include(pcFirstOfType);
+    RestyleMoved(e, SetPlaces(e->FStyle->CurrentPC, kChildPlaces + kTypePlaces, places),
+                 Document ? Document->Styles : nullptr);
   }
 }
 
@@ -198,6 +240,11 @@ bool TElement::CalcNamedChildStyles(TCSSStyleSheet* Styles, const std::vector<TE
   // number counts the items before it; a place among the children of a
   // tag counts the siblings of that tag. Each needs the walk over all.
   if (ChildCounters || Only.empty() || IsListTag(FTag) || RulesReadTypePlaces(Styles)) return false;
+  // A rule that reads a child's place of another element (a sibling after
+  // it, a descendant) reaches beyond the children looked at below.
+  bool placeOfSubject = false, placeOfOther = false;
+  RulesRead(Styles, kChildPlaces, placeOfSubject, placeOfOther);
+  if (placeOfOther) return false;
   THtNodeList* nodes = FNodes;
   const int n = nodes->Count();
   THtNode* first = nullptr;
@@ -207,11 +254,13 @@ bool TElement::CalcNamedChildStyles(TCSSStyleSheet* Styles, const std::vector<TE
   for (int i = n - 1; i >= 0 && !last; --i, ++ChildrenVisited)
     if (!nodes->GetNode(i)->FTag.empty()) last = nodes->GetNode(i);
   // The children named, the siblings after each up to the next tagged one
-  // (a change marks the next sibling for the pass), and the first and last
-  // child, the only ones whose first, last or only place a change among
-  // the others can give.
+  // (a change marks the next sibling for the pass), the tagged sibling
+  // before each (the old last child where one was added after it; the old
+  // first is the one after), and the first and last child: the only ones
+  // whose first, last or only place a change among the others can give
+  // or take.
   std::vector<TElement*> children;
-  children.reserve(Only.size() * 2 + 2);
+  children.reserve(Only.size() * 3 + 2);
   const auto add = [&](THtNode* N) {
     auto* e = ObjectAs<TElement>(N);
     if (e && e->FParent == this && std::find(children.begin(), children.end(), e) == children.end())
@@ -224,6 +273,11 @@ bool TElement::CalcNamedChildStyles(TCSSStyleSheet* Styles, const std::vector<TE
       add(s);
       if (!s->FTag.empty()) break;
     }
+    for (int i = nodes->IndexOf(c) - 1; i >= 0; --i, ++ChildrenVisited)
+      if (!nodes->GetNode(i)->FTag.empty()) {
+        add(nodes->GetNode(i));
+        break;
+      }
   }
   add(first);
   add(last);
@@ -235,7 +289,12 @@ bool TElement::CalcNamedChildStyles(TCSSStyleSheet* Styles, const std::vector<TE
     e->PrevCounterSibling = nullptr;
     e->CounterLinked = true;
     if (!e->FStyle || !e->OwnsStyle()) continue;
-    IncludePlaceBits(e->FStyle->CurrentPC, n, first == e, last == e);
+    // The of-type places need the walk over all: a lone child alone is
+    // known to hold them, the others keep theirs (no rule reads them).
+    const bool lone = n == 1 || (first == e && last == e);
+    RestyleMoved(e, SetPlaces(e->FStyle->CurrentPC, lone ? kChildPlaces + kTypePlaces : kChildPlaces,
+                              ChildPlaces(n, first == e, last == e)),
+                 Styles);
   }
   bool counters = false;
   for (TElement* e : children) {

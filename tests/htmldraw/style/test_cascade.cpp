@@ -7,6 +7,7 @@
 #include "htmlcss/freshcontainer.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/animationthread.h"
+#include "htmldraw/style/childstyles.h"
 #include "htmldraw/style/selfstyles.h"
 #include "htutils/textfile.h"
 #include "support/engine.h"
@@ -309,6 +310,89 @@ TEST_F(Cascade, StructuralPseudoClasses) {
   EXPECT_EQ(Color(d.get(), u"s1"), 0xFF0000FFu);
   EXPECT_NE(Color(d.get(), u"s2"), 0xFF0000FFu);
   EXPECT_EQ(Color(d.get(), u"b"), 0xFF008000u);
+}
+
+// A child that leaves a first, last or only place loses the bits and the
+// style of that place (and one that takes a place gains them), whether the
+// next pass is a whole one, the refresh after the edit or a pass over the
+// child named as changed: each child's colour equals that of the same
+// children read fresh.
+TEST_F(Cascade, PlacesLeftLoseTheirPseudoClasses) {
+  enum TOp { opBefore, opAfter, opRemove, opMoveLast };
+  struct Case {
+    const char16_t* Rule;   // selects the place, coloured red
+    const char16_t* Html;   // the children of #d
+    TOp Op;
+    const char16_t* At;     // the child the edit is made at
+    const char16_t* Fresh;  // the children after the edit
+  };
+  const Case cases[] = {
+      {u"p:first-child", u"<p id=a>a</p><p id=b>b</p>", opBefore, u"a", u"<p id=n>n</p><p id=a>a</p><p id=b>b</p>"},
+      {u"p:last-child", u"<p id=a>a</p><p id=b>b</p>", opAfter, u"b", u"<p id=a>a</p><p id=b>b</p><p id=n>n</p>"},
+      {u"p:only-child", u"<p id=a>a</p>", opAfter, u"a", u"<p id=a>a</p><p id=n>n</p>"},
+      {u"p:only-child", u"<p id=a>a</p>", opBefore, u"a", u"<p id=n>n</p><p id=a>a</p>"},
+      {u"p:first-of-type", u"<h2 id=h>h</h2><p id=a>a</p><p id=b>b</p>", opBefore, u"a",
+       u"<h2 id=h>h</h2><p id=n>n</p><p id=a>a</p><p id=b>b</p>"},
+      {u"p:only-of-type", u"<h2 id=h>h</h2><p id=a>a</p>", opAfter, u"a",
+       u"<h2 id=h>h</h2><p id=a>a</p><p id=n>n</p>"},
+      // Text between the children holds no place.
+      {u"p:last-child", u"<p id=a>a</p> <p id=b>b</p> ", opAfter, u"b",
+       u"<p id=a>a</p> <p id=b>b</p><p id=n>n</p> "},
+      // Moved, a child leaves one place for another and its old
+      // neighbours take or leave theirs.
+      {u"p:first-child", u"<p id=a>a</p><p id=b>b</p><p id=c>c</p>", opMoveLast, u"a",
+       u"<p id=b>b</p><p id=c>c</p><p id=a>a</p>"},
+      {u"p:last-child", u"<p id=a>a</p><p id=b>b</p><p id=c>c</p>", opMoveLast, u"a",
+       u"<p id=b>b</p><p id=c>c</p><p id=a>a</p>"},
+      // Removed, a child gives its place to a neighbour.
+      {u"p:first-child", u"<p id=a>a</p><p id=b>b</p>", opRemove, u"a", u"<p id=b>b</p>"},
+      {u"p:last-child", u"<p id=a>a</p><p id=b>b</p>", opRemove, u"b", u"<p id=a>a</p>"},
+      {u"p:only-child", u"<p id=a>a</p><p id=b>b</p>", opRemove, u"b", u"<p id=a>a</p>"},
+  };
+  enum TPass { psWhole, psRefresh, psNamed };
+  for (const Case& c : cases)
+    for (const TPass pass : {psWhole, psRefresh, psNamed}) {
+      SCOPED_TRACE(StringToUTF8(String(c.Rule) + u" " + c.Html) + " pass " + std::to_string(pass));
+      const String css = String(c.Rule) + u" {color: red}";
+      TOwned<THtDocument> d = Styled(css, String(u"<div id=d>") + c.Html + u"</div>");
+      TElement* div = ById(d.get(), u"d");
+      TElement* at = ById(d.get(), c.At);
+      ASSERT_NE(at, nullptr);
+      TElement* named = nullptr;
+      switch (c.Op) {
+        case opBefore:
+        case opAfter:
+          named = d->CreateElement(u"p");
+          named->SetAttribute(u"id", u"n");
+          if (c.Op == opBefore) div->InsertBefore(at, named);
+          else div->InsertAfter(at, named);
+          named->SetInnerHTML(u"n");
+          break;
+        case opMoveLast:
+          named = at;
+          div->InsertAfter(ObjectAs<TElement>(div->LastChildTag()), at);
+          break;
+        case opRemove:
+          div->DeleteChild(at);
+          break;
+      }
+      if (pass == psWhole) {
+        d->RecalcStyles();
+      } else if (pass == psRefresh || !named) {
+        d->CalcStyle(d->Styles);
+      } else {
+        named->SetStyleCalculated(false);
+        const std::vector<TElement*> only{named};
+        CalcChildStylesOf(div, d->Styles, &only);
+      }
+      TOwned<THtDocument> fresh = Styled(css, String(u"<div id=d>") + c.Fresh + u"</div>");
+      for (const char16_t* id : {u"a", u"b", u"c", u"h", u"n"}) {
+        TElement* e = ById(fresh.get(), id);
+        if (!e) continue;
+        ASSERT_NE(ById(d.get(), id), nullptr) << StringToUTF8(id);
+        EXPECT_EQ(Color(d.get(), id), Color(fresh.get(), id)) << StringToUTF8(id);
+      }
+    }
 }
 
 TEST_F(Cascade, ChangeDetection) {
