@@ -194,7 +194,20 @@ void THtPanel::CreateDocument() {
   FDoc->OnElementEnter = [this](TElement* E) { DoElementEnter(E); };
   FDoc->OnElementExit = [this](TElement* E) { DoElementExit(E); };
   FDoc->OnSizeChanged = [this](TObject*) {
-    if (!fInRecalc) RealignContent();
+    if (fInRecalc) return;
+    // The page's extent changed under a layout still running (an edit's,
+    // in place): the bars follow it now, but a width their change asks for
+    // waits for the paint, as a whole layout here would free the lines
+    // that layout's caller still holds.
+    fInSizeNotice = true;
+    try {
+      RealignContent();
+    } catch (...) {
+      fInSizeNotice = false;
+      throw;
+    }
+    fInSizeNotice = false;
+    if (FDoc && ContentLayoutWidth() != fLastLayoutWidth) DoRepaint(this);
   };
   FDoc->OnClick = [this](TObject* S) { DoDocumentClick(S); };
   FDoc->CurrentFile = CurrentFile;
@@ -236,26 +249,46 @@ void THtPanel::Loaded() {
 
 TRectD THtPanel::DoCalcContentBounds() {
   if (!FDoc || !FDoc->Surface) return TScrollBox::DoCalcContentBounds();
+  // Within the document's own layout (its size notice) a layout would do
+  // nothing or free what that layout holds: the page is laid out on the
+  // next call outside it, the widths it was laid out in kept till then.
+  const bool canLayOut = !fInSizeNotice && !FDoc->Calculating;
   const float w = VScrollBar() ? ContentLayoutWidth() : Width();
-  if (Width() != fLastFullWidth || ClientWidth() != fLastClientWidth || w != fLastLayoutWidth ||
-      (AdaptiveZoom && fLastScale != FContentScale && !fInGesture)) {
+  if (canLayOut && (Width() != fLastFullWidth || ClientWidth() != fLastClientWidth || w != fLastLayoutWidth ||
+                    (AdaptiveZoom && fLastScale != FContentScale && !fInGesture))) {
     SetSurfaceScale(FContentScale);
     fLastClientWidth = ClientWidth();
     fLastFullWidth = Width();
     fLastScale = FContentScale;
     LayOutPage(w);
-    // A page that grows taller than the view gets the vertical bar, which
-    // takes its width: lay it out again in the width left, or its lines
-    // would run under the bar and a needless horizontal bar would appear.
-    if (FDoc && VScrollBar() && !VScrollBar()->Visible() && GetContentHeight() > Height() + 0.5 &&
-        w > ScrollBarSize)
-      LayOutPage(w - ScrollBarSize);
   }
+  if (canLayOut && FDoc && VScrollBar()) FitPageToBar();
   if (!FDoc) return TScrollBox::DoCalcContentBounds();
   FDoc->FDocOffsetX = -OffsetX / FContentScale;
   FDoc->FDocOffsetY = -OffsetY / FContentScale;
   return TRectD{0, 0, FDoc->DocumentWidth * FContentScale - 1.0,
                 static_cast<double>(GetContentHeight()) + VirtualKeyboardOffset};
+}
+
+void THtPanel::FitPageToBar() {
+  // The vertical bar shows where the page is taller than the view (the
+  // bounds given back decide it) and takes its width from every block: a
+  // page that grew past the view or shrank into it is laid out whole in
+  // the width the bar leaves, or its lines would run under the bar (and a
+  // needless horizontal bar appear) or leave a gap where the bar was.
+  const auto widthLeft = [this] {
+    const bool bar = static_cast<double>(GetContentHeight()) + VirtualKeyboardOffset > Height() + 0.5;
+    return std::max(0.0f, Width() - (bar ? ScrollBarSize : 0.0f));
+  };
+  const float fit = widthLeft();
+  if (fit == fLastLayoutWidth) return;
+  const float was = fLastLayoutWidth;
+  LayOutPage(fit);
+  // A page whose height grows with its width (a picture of the full width)
+  // may overflow only in the wider width: it keeps the narrower layout,
+  // which leaves the bar's room, rather than turn the bar on and off.
+  if (FDoc && widthLeft() != fit && fit > was) LayOutPage(was);
+  if (FDoc) FDoc->PaintBandsWhole = true;
 }
 
 void THtPanel::LayOutPage(float W) {
@@ -363,7 +396,9 @@ void THtPanel::Painting() {
                   opacity, false);
     return;
   }
-  if (VScrollBar()->Max() < GetContentHeight()) RealignContent();
+  // A bar that came or went since the last layout (an edit's) gives the
+  // page another width: it is laid out in it before it shows.
+  if (VScrollBar()->Max() < GetContentHeight() || ContentLayoutWidth() != fLastLayoutWidth) RealignContent();
   const double ss = form->SceneScale();
   OffsetX = static_cast<float>(RoundEven(OffsetX * ss) / ss);
   OffsetY = static_cast<float>(RoundEven(OffsetY * ss) / ss);

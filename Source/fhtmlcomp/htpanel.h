@@ -255,6 +255,7 @@ class THtPanel : public TScrollBox {
   float fLastClientWidth = 0, fLastFullWidth = 0, fLastScale = 0;
   float fLastLayoutWidth = 0;  // the width the page was laid out in
   bool fInRecalc = false, FInResize = false;
+  bool fInSizeNotice = false;  // realigning in the document's size notice
   bool FInDocEvent = false, FHTMLChanged = false;
   TTimer* FPaintTimer = nullptr;
   THtSharedInetClient* fInetClient = nullptr;  // owned; made on first remote request
@@ -297,6 +298,9 @@ class THtPanel : public TScrollBox {
   TRectD DoCalcContentBounds() override;
   // Lays the page out in the width W (the view's height stays).
   void LayOutPage(float W);
+  // Lays the page out again where the vertical bar its height asks for
+  // leaves it another width than it was laid out in.
+  void FitPageToBar();
   void ViewportPositionChange(const TPointD& OldViewportPosition, const TPointD& NewViewportPosition,
                               bool ContentSizeChanged) override;
   void HScrollChange() override;

@@ -67,18 +67,14 @@ bool SameBoxes(const std::string& A, const std::string& B) {
 // gives (which Doc keeps after): the first lines that differ, or the
 // page's extent; empty where they agree. A layout left for the next paint
 // is done first. Where the page grew past the view or shrank into it, the
-// vertical bar came or went and the view's width changed: the page stays
-// laid out in the width it had (the panel's fault, not the edit's), and
-// only a whole layout is done, to go on from.
-String LayoutDiffers(THtDocument* Doc, const std::function<void()>& Paint) {
+// vertical bar came or went: the page is laid out in the width the view
+// leaves, which a whole layout keeps.
+String LayoutDiffers(THtPanel* View, const std::function<void()>& Paint) {
   Paint();
-  const TElement* root = Doc->Body() ? Doc->Body()->Parent() : nullptr;
-  if (!root || std::fabs(root->OuterRect.Width() - static_cast<float>(Doc->ClientWidth)) > 0.5f) {
-    Doc->RecalcIndexes();
-    Doc->RecalcStyles();
-    Doc->Recalc();
-    return String();
-  }
+  THtDocument* Doc = View->Doc();
+  if (const float left = View->ContentLayoutWidth(); Doc->ClientWidth != RoundEven(left))
+    return u"the page laid out in a width of " + IntToStr(Doc->ClientWidth) + u" in a view that leaves " +
+           FloatToStr(left);
   const std::string kept = test::BoxDump(Doc, true);
   const float height = Doc->ContentHeight;
   const int documentHeight = Doc->DocumentHeight;
@@ -114,7 +110,7 @@ TEST_P(EditPropertyTest, UndoAndRedoOfEveryBlockAreExact) {
   LoadStart();
   std::mt19937 rng(seed);
   editproperty::TRun run(form.get(), editor, [&](uint32_t N) { return N ? rng() % N : 0; });
-  run.LayoutDiffers = [&] { return LayoutDiffers(Doc(), [&] { Paint(); }); };
+  run.LayoutDiffers = [&] { return LayoutDiffers(editor, [&] { Paint(); }); };
   const int block = EnvInt("HT_EDIT_PROPERTY_BLOCK", 25);
   // HT_EDIT_PROPERTY_FROM: blocks of 25 up to that operation, then blocks
   // of HT_EDIT_PROPERTY_BLOCK, which shrinks a failing block in place (an

@@ -1,9 +1,13 @@
 // The editor's view: the equation editor over a "math" element, Refresh,
 // focus, and the caret through scrolling.
+#include "clip_test_util.h"
 #include "editor_test_util.h"
 #include "plain_math.h"
 #include "framework/caret.h"
 #include "framework/inputstate.h"
+#include "htmldraw/interaction/docselection.h"
+#include "htmldraw/layout/inline/linetypes.h"
+#include "support/box_dump.h"
 
 namespace ht::test {
 
@@ -139,6 +143,101 @@ TEST_F(EditorTest, CaretFollowsScrolling) {
   editor->SetBounds(0, 0, 40, 300);
   editor->UpdateCaret();
   EXPECT_EQ(editor->Current(), TextOf(u"line 10"));
+}
+
+// An edit that takes the page past the view's height brings the vertical
+// bar, one that takes it back within the view takes the bar away; either
+// way every block's width changes. After the edit, its Undo and its Redo
+// the page is laid out in the width the bar leaves, as a whole layout
+// there places it: the right-aligned last line ends at the bar (not under
+// it, and with no gap where the bar went), no horizontal bar appears, and
+// the caret stays in the view. Lines are 16 px in a view of 400 x 300, so
+// 18 lines fit and a 19th overflows.
+TEST_F(EditorTest, AnEditThatBringsOrTakesTheBarLaysThePageOutInTheWidthLeft) {
+  form->Show();
+  editor->SetFocus();
+  const auto page = [](int Lines) {
+    String r;
+    for (int i = 0; i < Lines; ++i) r += u"<p>line " + IntToStr(i) + u"</p>";
+    return r + u"<p style=\"text-align:right\">end</p>";
+  };
+  const auto press = [&](uint16_t Key) { HP().KeyPress(form.get(), Key, {}, String()); };
+  const auto pasteHtml = [&](const String& Fragment) {
+    PlaceClip({{"HTML Format", Utf8Bytes(BrowserPayload(Fragment, u"https://example.org/"))}});
+    editor->PastefromClipboard();
+  };
+  const struct {
+    const char* Name;
+    int Lines;                   // short lines before the right-aligned one
+    const char16_t* Caret;       // the caret's text
+    int Char;                    // and place in it; -1 its end
+    const char16_t* SelectTo;    // where set, selected up to the end of this text
+    std::function<void()> Edit;
+    bool Bar;                    // the bar after the edit (the Undo turns it)
+  } cases[] = {
+      {"Enter adds the line that overflows", 17, u"line 16", -1, nullptr, [&] { press(vkReturn); }, true},
+      {"Backspace takes the line that overflowed", 18, u"line 17", 0, nullptr, [&] { press(vkBack); }, false},
+      {"a paste adds lines", 17, u"line 5", -1, nullptr, [&] { pasteHtml(u"<p>pasted one</p><p>pasted two</p>"); },
+       true},
+      {"a paste over lines takes them", 20, u"line 3", 0, u"line 8", [&] { pasteHtml(u"<b>z</b>"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(Flat(page(c.Lines)));
+    Paint();
+    ASSERT_EQ(editor->VScrollBar()->Visible(), !c.Bar) << "the page as loaded";
+    TTextElement* t = TextOf(c.Caret);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, c.Char < 0 ? t->LastChar() + 1 : t->FirstChar() + c.Char, true, false);
+    if (c.SelectTo) {
+      TTextElement* to = TextOf(c.SelectTo);
+      ASSERT_NE(to, nullptr);
+      TDocSelection* sel = editor->Selection();
+      sel->StartPos = t->FirstChar();
+      sel->SetStartElement(t);
+      sel->EndPos = to->LastChar() + 1;
+      sel->SetEndElement(to);
+    }
+    const auto expectLaidOutInTheWidthLeft = [&](const char* After, bool Bar) {
+      SCOPED_TRACE(After);
+      // The bar follows the edit at once; the page's width, laid out whole
+      // once, by the time it shows.
+      ASSERT_EQ(editor->VScrollBar()->Visible(), Bar);
+      const int layouts = Doc()->Layouts;
+      Paint();
+      EXPECT_EQ(Doc()->Layouts, layouts + 1);
+      ASSERT_EQ(editor->VScrollBar()->Visible(), Bar);
+      const float left = editor->ContentLayoutWidth();
+      EXPECT_EQ(left, Bar ? 400 - ScrollBarSize : 400);
+      EXPECT_FALSE(editor->HScrollBar()->Visible());
+      EXPECT_EQ(Doc()->ClientWidth, left);
+      ASSERT_NE(Body(), nullptr);
+      EXPECT_FLOAT_EQ(Body()->OuterRect.Width(), left);
+      TTextElement* end = TextOf(u"end");
+      ASSERT_TRUE(end && end->FirstRun());
+      EXPECT_FLOAT_EQ(end->FirstRun()->RealRect().Right, left);
+      // The caret's line is in the view, left of the bar.
+      EXPECT_GE(editor->Caret.Y, 0);
+      EXPECT_LE(editor->Caret.Y + 16, editor->GetViewHeight());
+      EXPECT_LT(editor->Caret.X, left);
+      const std::string kept = BoxDump(Doc(), true);
+      Doc()->RecalcIndexes();
+      Doc()->RecalcStyles();
+      Doc()->Recalc();
+      EXPECT_EQ(kept, BoxDump(Doc(), true));
+    };
+    const String before = BodyHTML();
+    c.Edit();
+    const String after = BodyHTML();
+    ASSERT_NE(after, before);
+    expectLaidOutInTheWidthLeft("the edit", c.Bar);
+    while (editor->CanUndo()) editor->Undo();
+    ASSERT_EQ(BodyHTML(), before);
+    expectLaidOutInTheWidthLeft("its undo", !c.Bar);
+    while (editor->CanRedo()) editor->Redo();
+    ASSERT_EQ(BodyHTML(), after);
+    expectLaidOutInTheWidthLeft("its redo", c.Bar);
+  }
 }
 
 }  // namespace ht::test
