@@ -424,7 +424,10 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     BuildSelfStyleSheet();
     CalcPseudoElements();
   }
-  if (FContent.empty() && Count() == 0) s->CurrentPC.Include(pcEmpty);
+  if (FContent.empty() && Count() == 0)
+    s->CurrentPC.Include(pcEmpty);
+  else
+    s->CurrentPC.Exclude(pcEmpty);
 
   AssembleCascade(Styles);
   ApplyKeyframes(Styles);

@@ -395,6 +395,26 @@ TEST_F(Cascade, PlacesLeftLoseTheirPseudoClasses) {
     }
 }
 
+// An element given content, or emptied, takes or leaves :empty as a page
+// read fresh would have it.
+TEST_F(Cascade, ContentGivenOrTakenTakesOrLeavesEmpty) {
+  struct Case {
+    const char16_t* Html;  // #a among the children of #d
+    const char16_t* Inner;  // #a's new content
+  };
+  const Case cases[] = {{u"<p id=a></p><p id=b>b</p>", u"x"}, {u"<p id=a>x</p><p id=b>b</p>", u""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(String(c.Html) + u" -> " + c.Inner));
+    const String css = u"p:empty {color: red}";
+    TOwned<THtDocument> d = Styled(css, String(u"<div id=d>") + c.Html + u"</div>");
+    ById(d.get(), u"a")->SetInnerHTML(c.Inner);
+    d->RecalcStyles();
+    TOwned<THtDocument> fresh =
+        Styled(css, String(u"<div id=d><p id=a>") + c.Inner + u"</p><p id=b>b</p></div>");
+    EXPECT_EQ(Color(d.get(), u"a"), Color(fresh.get(), u"a"));
+  }
+}
+
 TEST_F(Cascade, ChangeDetection) {
   struct Case {
     const char16_t* From;
