@@ -2149,7 +2149,7 @@ TEST_F(LocalRelayoutTest, ACommandItsUndoAndRedoLeaveTheBoxesOfAWholeLayout) {
     std::function<void()> Command;
   } cases[] = {
       // The nested list's bottom margin passed out through the outer item
-      // and list below the page's flow, setting the root's height; taken
+      // and list below the body, setting the html element's height; taken
       // out, the list keeps its height but no longer reaches as far.
       {"a nested item outdented, the page ending with its list",
        u"<div style=\"height:300px\"></div><ol><li>a<ol><li><h3>b</h3></li></ol></li></ol>", u"b", 1,
@@ -2171,6 +2171,11 @@ TEST_F(LocalRelayoutTest, ACommandItsUndoAndRedoLeaveTheBoxesOfAWholeLayout) {
          editor->SetFocus();
          HP().KeyPress(form.get(), 'V', {ssCtrl}, String());
        }},
+      // The undo puts back the text the Delete took into the paragraph:
+      // it stands straight in the body, on a line of its own.
+      {"Delete at a paragraph's end before text straight in the body",
+       u"<p>a</p><p>Q</p>x<ul><li>y</li></ul><p>.</p>", u"Q", 2,
+       [&] { HP().KeyPress(form.get(), vkDelete, {}, String()); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
