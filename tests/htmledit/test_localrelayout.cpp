@@ -2411,5 +2411,70 @@ TEST_F(LocalRelayoutTest, KeysLeaveEachParagraphTheStyleOfItsPlace) {
   }
 }
 
+// Commands whose layout in place once left boxes that a whole layout
+// places otherwise, though the blocks around kept their heights; each is
+// laid out in place, undone and redone, the boxes a whole layout's every
+// time.
+TEST_F(LocalRelayoutTest, ACommandItsUndoAndRedoLeaveTheBoxesOfAWholeLayout) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+    const char16_t* Text;
+    int At;
+    std::function<void()> Command;
+  } cases[] = {
+      // The nested list's bottom margin passed out through the outer item
+      // and list below the body, setting the html element's height; taken
+      // out, the list keeps its height but no longer reaches as far.
+      {"a nested item outdented, the page ending with its list",
+       u"<div style=\"height:300px\"></div><ol><li>a<ol><li><h3>b</h3></li></ol></li></ol>", u"b", 1,
+       [&] { editor->DecreaseIdent(); }},
+      // Columns of a fixed width shrunk to the container sum to its width
+      // give or take a hair, which the table's line rounds up to a whole
+      // pixel; a link pasted in a nested table's header cell sizes them
+      // again, the table as wide as before.
+      {"a link pasted in a header cell of a table in a table as wide as its container",
+       u"<div style=\"width:348px\"><table border=\"1\"><tr><td>a</td><td>b</td><td>c</td><td><table border=\"1\">"
+       u"<tr><th>&nbsp;</th><th>&nbsp;</th><th>&nbsp;</th></tr></table></td><td>d</td><td>e</td></tr><col width=\"100\">"
+       u"<col width=\"100\"><col width=\"100\"><col><col width=\"100\"><col width=\"100\"></table></div>",
+       u"\u00A0", 1,
+       [&] {
+         SetClipboard(nullptr);
+         const std::string u = StringToUTF8(u"Version:0.9\r\n<html><body>\r\n<!--StartFragment-->"
+                                            u"<a href=\"x\">link</a><!--EndFragment-->\r\n</body></html>");
+         HeadlessClipboard()->Place({{"HTML Format", TClipboardBytes(u.begin(), u.end())}});
+         editor->SetFocus();
+         HP().KeyPress(form.get(), 'V', {ssCtrl}, String());
+       }},
+      // The undo puts back the text the Delete took into the paragraph:
+      // it stands straight in the body, on a line of its own.
+      {"Delete at a paragraph's end before text straight in the body",
+       u"<p>a</p><p>Q</p>x<ul><li>y</li></ul><p>.</p>", u"Q", 2,
+       [&] { HP().KeyPress(form.get(), vkDelete, {}, String()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, c.At, true, false);
+    const String before = BodyHTML();
+    c.Command();
+    const String after = BodyHTML();
+    ASSERT_NE(after, before);
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), after);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -299,12 +299,19 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
     }
   }
   THtNode* firstNew = before ? before->NextSibling() : Target->GetNode(0);
+  bool text = false;
   for (THtNode* c = firstNew; c && c != after; c = c->NextSibling())
-    if (!c->Tag().empty()) Changed.push_back(static_cast<TElement*>(c));
+    if (!c->Tag().empty())
+      Changed.push_back(static_cast<TElement*>(c));
+    else if (auto* e = ObjectAs<TElement>(c); e && e->IsText())
+      for (Char ch : e->Content()) text = text || (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t');
   // Only the run has new nodes: they are numbered here, between the nodes
   // around them, instead of the whole document by the refresh.
   if (!reindex && firstNew != after && NumberRun(firstNew, after ? after : Target->Last()->NextNode()))
     doc->NeedReindex = false;
+  // Text put back straight in Target stands on lines that the layout of
+  // the tagged children beside it does not make: the page is laid out.
+  if (text) Changed.clear();
   return true;
 }
 

@@ -130,7 +130,8 @@ bool NumberRun(THtNode *First, THtNode *Stop);
 // keeps its tag and attributes and only a run of its children differs:
 // the children before and after the run stay, the run is put in their
 // place. Changed: the new children, to be refreshed alone
-// (RefreshChangedChildren). False, with nothing changed, where Code
+// (RefreshChangedChildren); empty where the run holds text that is not
+// blank, whose lines only the page's layout makes. False, with nothing changed, where Code
 // differs otherwise. With Ed and Join, a join put back (a block and the
 // one after it become one) takes the second block's line out first, as
 // the join's key does: Join says what that did.

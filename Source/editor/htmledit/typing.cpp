@@ -408,6 +408,27 @@ std::vector<float> CollapsedEdges(TElement* Root) {
   return m;
 }
 
+// How far E's content reaches below the bottom of its box (its last
+// child's bottom margin passing out through it), 0 where it stays within.
+float ReachPastBox(TElement* E) {
+  const TFlow* f = E->SelfFlow;
+  if (!f || f->ContentRect.Left > f->ContentRect.Right) return 0;
+  return std::max(0.0f, f->ContentRect.Bottom - E->CalcHeight());
+}
+
+// Whether the line that holds Root's box no longer has the whole-pixel
+// width of Root's run: a table laid out in place whose width moved by a
+// hair across a whole pixel (its columns' sum rounded otherwise) changes
+// its line's width, which only its parent's layout sets.
+bool LineWidthDiffersFromRun(TElement* Root) {
+  if (Root->LineBlocks->Count() != 1) return false;
+  THtLineBlock* run = Root->LineBlocks->GetBlock(0);
+  TFlow* f = run->Flow();
+  if (!f || run->Line < 0 || run->Line >= f->LineCount()) return false;
+  const THtLineInfo& line = f->Lines[static_cast<size_t>(run->Line)];
+  return line.IsBlock && line.FirstBox == run && line.Width != static_cast<int32_t>(std::ceil(run->LogicalWidth));
+}
+
 struct TFlowCursor {
   TFlow* Flow;
   int Line;
@@ -463,6 +484,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
                      !root->Container || root->LineBlocks->Count() == 0;
   const float oldRootHeight = root->OuterRect.Height(), oldRootWidth = root->OuterRect.Width();
   const float oldRootContentWidth = root->ContentWidth;
+  const float oldRootReach = whole ? 0.0f : ReachPastBox(root);
   const std::vector<float> oldEdges = whole ? std::vector<float>() : CollapsedEdges(root);
   TElement* cell = whole ? nullptr : CellAround(root);
   const float oldMinWidth = cell ? root->SelfFlow->MinWidth : 0;
@@ -509,9 +531,14 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     bool inTable = false;
     if (DisplayOf(root) == dsTable)
       for (TElement* e = container; e && e != root && !inTable; e = e->Parent()) inTable = DisplayOf(e) == dsTableCell;
+    // What the root's content makes reach past its box (a last child's
+    // bottom margin) counts in every ancestor's reach up to the page's
+    // extent; a root that kept its height but not that reach leaves them
+    // stale, which only a layout of the page measures again.
+    const bool reachChanged = !rootResized && std::fabs(ReachPastBox(root) - oldRootReach) > 0.01f;
     bool relayout = !sameEdges || newHeight == 0 || minWidth > container->InnerWidth + 0.5f ||
-                    (newHeight != oldHeight && !rootResized && !inTable);
-    if (!relayout && std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f)
+                    (newHeight != oldHeight && !rootResized && !inTable) || reachChanged;
+    if (!relayout && (std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f || LineWidthDiffersFromRun(root)))
       relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
     // An ancestor whose two margins came out as before still has those
     // of its last layout, and its box: they tell how the lines after it
