@@ -2140,8 +2140,8 @@ TEST_F(LocalRelayoutTest, ACaretMoveRepaintsWhatItChangesAlone) {
 // of a flat body of 2,000 and of 4,000 paragraphs (blank text between
 // them), then its Undo, Redo and Undo again: the places of the history name
 // the paragraph by its index among the body's tagged children, and finding
-// that index, and the child at it, looks at a few siblings, as many on the
-// longer body. The first key at a place may walk once from the counts the
+// that index, and the child at it, looks at a few siblings (counted with
+// the snapshot's own steps), as many on the longer body. The first key at a place may walk once from the counts the
 // body's list kept to it (at most half the list); the second key there
 // walks none of it. HTML and caret after each Undo and Redo are exact.
 TEST_F(LocalRelayoutTest, TypingAndItsUndoLookAtAFewOfTheBodysChildren) {
@@ -2163,7 +2163,7 @@ TEST_F(LocalRelayoutTest, TypingAndItsUndoLookAtAFewOfTheBodysChildren) {
         ASSERT_NE(t, nullptr);
         editor->CarettoElement(t, t->LastChar() + 1, true, false);
         const int caret = editor->GetAbsoluteCaretPosition();
-        const int64_t before = THtNodeList::TagRankSteps;
+        const int64_t before = THtNodeList::TagRankSteps + SnapshotWalkSteps;
         editor->AddChar(u'x');
         const String typed = BodyHTML();
         const int typedCaret = editor->GetAbsoluteCaretPosition();
@@ -2181,9 +2181,9 @@ TEST_F(LocalRelayoutTest, TypingAndItsUndoLookAtAFewOfTheBodysChildren) {
         EXPECT_TRUE(BodyHTML() == loaded) << "the second Undo left a change";
         EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret);
         Paint();
-        const int64_t walked = THtNodeList::TagRankSteps - before;
+        const int64_t walked = THtNodeList::TagRankSteps + SnapshotWalkSteps - before;
         if (round == 0)
-          EXPECT_LE(walked, children / 2 + 8);
+          EXPECT_LE(walked, children / 2 + 32);
         else
           steps[size].push_back(walked);
       }
@@ -2192,7 +2192,7 @@ TEST_F(LocalRelayoutTest, TypingAndItsUndoLookAtAFewOfTheBodysChildren) {
   for (size_t i = 0; i < steps[0].size(); ++i) {
     SCOPED_TRACE("place " + std::to_string(i));
     EXPECT_EQ(steps[1][i], steps[0][i]);
-    EXPECT_LE(steps[1][i], 16);
+    EXPECT_LE(steps[1][i], 32);
   }
 }
 
