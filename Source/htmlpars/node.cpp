@@ -199,7 +199,10 @@ bool THtNode::SetAttribute(StringView Name, StringView Value) {
 int THtNode::Count() const { return FNodes ? FNodes->Count() : 0; }
 
 void THtNode::SetTag(StringView Value) {
+  const bool wasTagged = !FTag.empty();
   FTag.assign(Value);
+  // The parent's list counts its tagged children.
+  if (wasTagged != !FTag.empty() && FParent && FParent->FNodes) FParent->FNodes->TagKindChanged(this);
   // Parsed tags are lower case already; only others need a folded copy.
   bool folded = true;
   for (Char c : Value)

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "base/enums.h"
 #include "base/refcount.h"
@@ -74,8 +77,25 @@ class THtNodeList : public THtObjectList {
   void Assign(THtNode* const* Items, int ACount);
   // Empties the list without freeing its nodes.
   void ExtractAll();
-  // FNextSibling of every node rewritten in list order.
+  // FNextSibling of every node rewritten in list order (after a reorder,
+  // which also drops the counts of tagged nodes below).
   void Relink();
+  // Reorders that bypass Notify: the counts of tagged nodes are dropped.
+  void Move(int CurIndex, int NewIndex);
+  void Pack();
+
+  // Tagged nodes (elements, not text): how many lie before Index, and the
+  // index of the one numbered Rank among them (-1 when there is none). The
+  // list keeps the counts once asked, and each change keeps those before
+  // and after it, so asking near the last change looks at the nodes
+  // between, not at the whole list.
+  int TaggedBefore(int Index);
+  int TaggedIndex(int Rank);
+  // THtNode::SetTag: Node's tag became empty, or no longer is.
+  void TagKindChanged(const THtNode* Node);
+  // Nodes the two counts looked at on this thread; tests compare it with
+  // the list's length.
+  static inline thread_local int64_t TagRankSteps = 0;
 
   // Range-for over the nodes.
   struct TIterator {
@@ -141,12 +161,37 @@ class THtNodeList : public THtObjectList {
 
  private:
   void LinkAt(int Index);
+  // Before[i]: tagged nodes before index i, for i <= Head. FromEnd[m]:
+  // tagged nodes among the last m, for m <= Tail. Count: the length these
+  // describe; a list found at another length (a nil put in, which nothing
+  // reports) keeps none of them.
+  struct TTagRanks {
+    std::vector<int32_t> Before{0}, FromEnd{0};
+    int Head = 0, Tail = 0, Count = 0;
+    // In a change whose place the list gives afterwards: the nodes it
+    // reported; a second one (a node freed with it taking another out)
+    // keeps none of the counts.
+    bool InEdit = false;
+    int Reported = 0;
+  };
+  TTagRanks& Ranks();
+  template <class F>
+  void RanksEdit(F Change);
+  // The nodes from Lo to Hi (this list's indices after the change) may be
+  // new; those before Lo and after Hi are as they were.
+  void RanksChanged(int Lo, int Hi);
+  void ExtendHead(int To);
+  void ExtendTail(int To);
+  std::unique_ptr<TTagRanks> FRanks;
   std::atomic<int> FRefCount{0};
   // Where the last IndexOf found its node: walks over siblings ask about
   // neighbours of the last answer, so those are looked at first.
   mutable std::atomic<int> FIndexHint{0};
   bool FIsRefCounted;
   bool FHolds;  // made owning: counted in each node's FHeldBy
+  // Tagged nodes held, kept by Notify and TagKindChanged in a list made
+  // owning: with it a count from the end needs no walk from the start.
+  int FTagged = 0;
 };
 
 }  // namespace ht

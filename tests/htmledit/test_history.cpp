@@ -192,9 +192,10 @@ TEST_F(HistoryTest, SnapshotPlacesMatchTheirOwnWalks) {
 
 // A snapshot of the caret's block counts from the block: a path of tagged
 // child indexes down from the body, then the block's content up to the
-// caret. A key near the top costs the same on a short page and on one a
-// hundred times as long; at the end of the long page it costs one step per
-// earlier sibling on the path, not a walk of their content.
+// caret. A key near the top, and one at the end, costs the same on a short
+// page and on one a hundred times as long: the tagged index of each block on
+// the path is counted from the nearer end of its parent's children, not by
+// a walk of the siblings before it.
 TEST_F(HistoryTest, SnapshotCostsTheBlockNotTheDocumentBeforeIt) {
   struct Shape {
     const char* Name;
@@ -224,9 +225,9 @@ TEST_F(HistoryTest, SnapshotCostsTheBlockNotTheDocumentBeforeIt) {
       TElement* p = ByTag(u"p", AtEnd ? paragraphs - 1 : 1);
       editor->CarettoElement(static_cast<TElement*>(p->GetChild(2)), 3, true, false);
       const int position = editor->AbsoluteCaretPosition();
-      const int64_t before = SnapshotWalkSteps;
+      const int64_t before = SnapshotWalkSteps + THtNodeList::TagRankSteps;
       editor->DocChanged(p, eopTyping, true);
-      const int64_t taken = SnapshotWalkSteps - before;
+      const int64_t taken = SnapshotWalkSteps + THtNodeList::TagRankSteps - before;
       EXPECT_EQ(editor->History->Last()->CaretPosition, position);
       return std::make_pair(taken, nodes);
     };
@@ -234,8 +235,7 @@ TEST_F(HistoryTest, SnapshotCostsTheBlockNotTheDocumentBeforeIt) {
     EXPECT_GT(shortTop.first, 0);
     EXPECT_EQ(shortTop.first, longTop.first);
     const auto shortEnd = steps(sh.Short, true), longEnd = steps(sh.Long, true);
-    // One step more for each section (or paragraph) before the caret's.
-    EXPECT_EQ(longEnd.first - shortEnd.first, sh.Long - sh.Short);
+    EXPECT_EQ(longEnd.first, shortEnd.first);
     EXPECT_LT(longEnd.first * 4, longEnd.second);
   }
 }

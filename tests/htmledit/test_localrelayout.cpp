@@ -2476,5 +2476,65 @@ TEST_F(LocalRelayoutTest, ACommandItsUndoAndRedoLeaveTheBoxesOfAWholeLayout) {
   }
 }
 
+// A character typed at the end of a paragraph at the start, middle and end
+// of a flat body of 2,000 and of 4,000 paragraphs (blank text between
+// them), then its Undo, Redo and Undo again: the places of the history name
+// the paragraph by its index among the body's tagged children, and finding
+// that index, and the child at it, looks at a few siblings (counted with
+// the snapshot's own steps), as many on the longer body. The first key at a place may walk once from the counts the
+// body's list kept to it (at most half the list); the second key there
+// walks none of it. HTML and caret after each Undo and Redo are exact.
+TEST_F(LocalRelayoutTest, TypingAndItsUndoLookAtAFewOfTheBodysChildren) {
+  std::vector<int64_t> steps[2];
+  for (int size = 0; size < 2; ++size) {
+    const int blocks = size == 0 ? 2000 : 4000;
+    String body;
+    for (int i = 0; i < blocks; ++i) body += u"<p>w w w w</p>\n";
+    LoadBody(body);
+    Paint();
+    const int children = Doc()->Body()->ChildNodeList()->Count();
+    ASSERT_GT(children, blocks);  // the blank text is there
+    const String loaded = BodyHTML();
+    for (int place = 0; place < 3; ++place)
+      for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("blocks " + std::to_string(blocks) + " place " + std::to_string(place) + " round " +
+                     std::to_string(round));
+        TTextElement* t = TextAt(blocks, place);
+        ASSERT_NE(t, nullptr);
+        editor->CarettoElement(t, t->LastChar() + 1, true, false);
+        const int caret = editor->GetAbsoluteCaretPosition();
+        const int64_t before = THtNodeList::TagRankSteps + SnapshotWalkSteps;
+        editor->AddChar(u'x');
+        const String typed = BodyHTML();
+        const int typedCaret = editor->GetAbsoluteCaretPosition();
+        ASSERT_NE(typed, loaded);
+        Paint();
+        editor->Undo();
+        EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+        EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret);
+        Paint();
+        editor->Redo();
+        EXPECT_TRUE(BodyHTML() == typed) << "the Redo differs from the key";
+        EXPECT_EQ(editor->GetAbsoluteCaretPosition(), typedCaret);
+        Paint();
+        editor->Undo();
+        EXPECT_TRUE(BodyHTML() == loaded) << "the second Undo left a change";
+        EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret);
+        Paint();
+        const int64_t walked = THtNodeList::TagRankSteps + SnapshotWalkSteps - before;
+        if (round == 0)
+          EXPECT_LE(walked, children / 2 + 32);
+        else
+          steps[size].push_back(walked);
+      }
+  }
+  ASSERT_EQ(steps[0].size(), steps[1].size());
+  for (size_t i = 0; i < steps[0].size(); ++i) {
+    SCOPED_TRACE("place " + std::to_string(i));
+    EXPECT_EQ(steps[1][i], steps[0][i]);
+    EXPECT_LE(steps[1][i], 32);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "helpers.h"
@@ -219,4 +221,99 @@ TEST(NodeList, IndexOfInASetListingANodeTwice) {
   EXPECT_EQ(l.IndexOf(&n.a), 0);
   l.IndexOf(&n.c);  // the hint on 3
   EXPECT_EQ(l.IndexOf(&n.a), 2);
+}
+
+// The counts of tagged nodes a child list keeps: after each kind of change
+// every index and rank answers as a walk of the list does, and asking next
+// to a change in a long list looks at a few nodes, not at the list.
+TEST(NodeList, TaggedCountsFollowEveryChange) {
+  THtNode parent;
+  THtNodeList& l = *parent.Nodes();
+  // Every third node untagged (the blank text between blocks).
+  auto make = [&](bool Tagged) {
+    THtNode* n = NewNode(Tagged ? u"p" : u"");
+    n->FParent = &parent;
+    return n;
+  };
+  const int kLong = 4000;
+  for (int i = 0; i < kLong; ++i) l.Add(make(i % 3 != 0));
+  auto isTagged = [&](int i) { return l.GetNode(i) && !l.GetNode(i)->Tag().empty(); };
+  auto expectWalk = [&](const char* What) {
+    int tagged = 0;
+    for (int i = 0; i <= l.Count(); ++i) {
+      ASSERT_EQ(l.TaggedBefore(i), tagged) << What << ", index " << i;
+      if (i < l.Count() && isTagged(i)) ++tagged;
+    }
+    for (int r = 0, i = 0; r < tagged; ++r, ++i) {
+      while (!isTagged(i)) ++i;
+      ASSERT_EQ(l.TaggedIndex(r), i) << What << ", rank " << r;
+    }
+    EXPECT_EQ(l.TaggedIndex(tagged), -1) << What;
+    EXPECT_EQ(l.TaggedIndex(-1), -1) << What;
+  };
+  struct Change {
+    const char* what;
+    int at;  // the place changed, from the end where negative
+    std::function<void(int)> apply;
+  };
+  const Change changes[] = {
+      {"insert tagged", -5, [&](int i) { l.Insert(i, make(true)); }},
+      {"insert untagged", -5, [&](int i) { l.Insert(i, make(false)); }},
+      {"insert at the start", 0, [&](int i) { l.Insert(i, make(true)); }},
+      {"append", -1, [&](int) { l.Add(make(true)); }},
+      {"delete tagged", -8, [&](int i) { l.Delete(l.GetNode(i)->Tag().empty() ? i + 1 : i); }},
+      {"delete untagged", -9, [&](int i) { l.Delete(l.GetNode(i)->Tag().empty() ? i : i + 1); }},
+      {"child deleted", -20, [&](int i) { parent.DeleteChild(l.GetNode(l.GetNode(i)->Tag().empty() ? i + 1 : i)); }},
+      {"take the last out", -1, [&](int) { THtNode* n = l.RemoveLast(); delete n; }},
+      {"exchange", -30, [&](int i) { l.Exchange(i, i + 1); }},
+      {"move", -40, [&](int i) { l.Move(i, i + 2); }},
+      {"tag dropped", -6, [&](int i) { l.GetNode(l.GetNode(i)->Tag().empty() ? i + 1 : i)->SetTag(u""); }},
+      {"tag given", -6, [&](int i) { l.GetNode(l.GetNode(i)->Tag().empty() ? i : i + 1)->SetTag(u"h1"); }},
+      {"tag renamed", -6, [&](int i) { l.GetNode(l.GetNode(i)->Tag().empty() ? i + 1 : i)->SetTag(u"div"); }},
+      {"nil put in", -3, [&](int i) { l.TList::Insert(i, nullptr); }},
+      {"nil packed away", 0, [&](int) { l.Pack(); }},
+      {"a whole refill", 0, [&](int) {
+         std::vector<THtNode*> all;
+         for (THtNode* n : l) all.push_back(n);
+         std::reverse(all.begin(), all.end());
+         l.Assign(all.data(), static_cast<int>(all.size()));
+       }},
+  };
+  for (const Change& c : changes) {
+    const int at = c.at < 0 ? l.Count() + c.at : c.at;
+    l.TaggedBefore(at);  // the counts stand next to the change
+    const int64_t before = THtNodeList::TagRankSteps;
+    c.apply(at);
+    const int near = std::min(at, l.Count());
+    const int rank = l.TaggedBefore(near);
+    // A nil put in behind the list's back, and changes at the start of a
+    // refill, keep nothing: those count again.
+    if (c.at != 0 && std::string(c.what) != "nil put in") {
+      EXPECT_LE(THtNodeList::TagRankSteps - before, 8) << c.what;
+    }
+    EXPECT_EQ(rank, [&] {
+      int r = 0;
+      for (int i = 0; i < near; ++i) r += isTagged(i);
+      return r;
+    }()) << c.what;
+    expectWalk(c.what);
+  }
+}
+
+// A list asked only near its end counts from the end: a change at its start
+// leaves those counts, and neither costs a walk of the nodes before.
+TEST(NodeList, TaggedCountsFromTheEndOfALongList) {
+  THtNode parent;
+  for (int i = 0; i < 4000; ++i) parent.CreateChild(THtmlNode::StaticClass())->SetTag(i % 2 ? u"p" : u"");
+  THtNodeList& l = *parent.ChildNodeList();
+  const int64_t before = THtNodeList::TagRankSteps;
+  EXPECT_EQ(l.TaggedBefore(3999), 1999);
+  EXPECT_EQ(l.TaggedIndex(1998), 3997);
+  l.Insert(0, new THtmlNode(u"h1"));
+  l.Delete(1);
+  l.Insert(0, new THtmlNode(u"h2"));
+  EXPECT_EQ(l.TaggedBefore(3999), 2001);
+  EXPECT_EQ(l.TaggedIndex(2000), 3998);
+  EXPECT_EQ(l.TaggedIndex(1), 1);
+  EXPECT_LE(THtNodeList::TagRankSteps - before, 10);
 }

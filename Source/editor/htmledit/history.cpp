@@ -289,25 +289,29 @@ bool TakePlaces(THtEditorState& S, THtmlEditor* E, TElement* Element) {
   return true;
 }
 
-// The index of E among its parent's tagged children, each sibling a step
-// of the snapshot's count.
+// The index of E among its parent's tagged children. The parent's list
+// keeps the counts, so a long body costs the nodes changed since the last
+// ask, not the siblings before E.
 int TaggedChildIndex(const TElement* E) {
-  int r = 0;
-  for (THtNode* n : *E->Parent()->ChildNodeList()) {
-    ++SnapshotWalkSteps;
-    if (n == E) break;
-    if (!n->Tag().empty()) ++r;
-  }
-  return r;
+  THtNodeList* list = E->Parent()->ChildNodeList();
+  ++SnapshotWalkSteps;
+  return list->TaggedBefore(list->IndexOf(E));
 }
 
 TElement* TaggedChild(TElement* Parent, int Index) {
+<<<<<<< HEAD
   if (!Parent->ChildNodeList()) return nullptr;
   for (THtNode* n : *Parent->ChildNodeList()) {
     ++SnapshotWalkSteps;
     if (!n->Tag().empty() && Index-- == 0) return ObjectAs<TElement>(n);
   }
   return nullptr;
+=======
+  THtNodeList* list = Parent->ChildNodeList();
+  if (!list) return nullptr;
+  const int i = list->TaggedIndex(Index);
+  return i < 0 ? nullptr : ObjectAs<TElement>(list->GetNode(i));
+>>>>>>> speed115l
 }
 
 void TakePlacesOneByOne(THtEditorState& S, THtmlEditor* E, TElement* Element) {
