@@ -553,9 +553,12 @@ bool THtDocument::FlexRowFollowsItem(TElement* Flex, TElement* Item) {
       s->FlexWrap() != fwNowrap)
     return false;
   // The container sizes itself from its one line as a plain block from
-  // its lines, in the flow of its parent.
+  // its lines, in the flow of its parent; a relative offset that is no
+  // share of its container's height moves it alike wherever it stands.
   if (Flex->Flags.Contains(efVertical) || Flex->ColumnCount() > 1 || Flex->OverflowData) return false;
-  if (PositionOf(Flex) != epStatic || Floated(Flex) || Flex->SizeFlags.Contains(sfDefiniteHeight) ||
+  const TElementPosition pos = PositionOf(Flex);
+  if (pos == epRelative ? s->Top().FMUnit == muPercent || s->Bottom().FMUnit == muPercent : pos != epStatic) return false;
+  if (Floated(Flex) || Flex->SizeFlags.Contains(sfDefiniteHeight) ||
       Flex->SizeFlags.Contains(sfFixedHeight) || Flex->UserHeight() != 0 || !s->Height().Auto() ||
       s->OverflowX() != eoVisible || s->OverflowY() != eoVisible)
     return false;
@@ -568,10 +571,10 @@ bool THtDocument::FlexRowFollowsItem(TElement* Flex, TElement* Item) {
            E->LineBlocks->GetBlock(0)->Line == 0;
   });
   if (!aligned) return false;
-  // A box placed absolutely inside the container may be placed against
-  // the container or an item, whose heights change, and the container's
-  // layout places it: the container is laid out. A fixed one placed on the
-  // viewport stays, and a float is checked where its map is.
+  // A box placed out of the flow inside the container may be placed
+  // against the container or an item, whose heights change, and its reach
+  // stands in the lines around it: the container's layout places it. A
+  // float is checked where its map is.
   if (!Flex->Flags.Contains(efHasOutOfFlowElements)) return true;
   std::vector<TStyledHTMLNode*> marked{Flex};
   while (!marked.empty()) {
@@ -580,8 +583,7 @@ bool THtDocument::FlexRowFollowsItem(TElement* Flex, TElement* Item) {
     const auto check = [&](TStyledHTMLNode* C) {
       if (!C || C->IsText() || !C->FStyle || C->FStyle->fDisplay == dsNone) return true;
       const TElementPosition pos = PositionOf(C);
-      if (pos == epFixed ? !PlacedOnViewport(static_cast<TElement*>(C)) : pos != epStatic && pos != epRelative)
-        return false;
+      if (pos != epStatic && pos != epRelative) return false;
       if (C->Flags.Contains(efHasOutOfFlowElements)) marked.push_back(C);
       return true;
     };
