@@ -351,7 +351,7 @@ void BM_EditorLongDocument(benchmark::State& State) {
   }
 }
 
-BENCHMARK(BM_EditorLongDocument)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorLongDocument)->Arg(0)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The check of the local relayout that refused the last key: its function
 // and line, or the editor's refresh where none refused.
@@ -411,11 +411,17 @@ void BM_LocalRelayoutRefusals(benchmark::State& State) {
     files.resize(static_cast<size_t>(State.range(0)));
   for (auto _ : State) {
     int keys = 0, enterWhole = 0, backWhole = 0, pages = 0, unstyled = 0;
+    // The line runs the keys stepped over, against a whole layout's of
+    // each page: what a key costs, counted.
+    int64_t keyRuns = 0, pageRuns = 0;
     std::map<std::string, int> reasons;
     for (const auto& f : files) {
       TLongDocument doc(f);
       ++pages;
       if (!ThemeApplied(doc.Ed())) ++unstyled;
+      const int64_t pageStart = LineRunSteps;
+      doc.Ed()->Doc()->Recalc();
+      pageRuns += LineRunSteps - pageStart;
       // The blocks that hold text, in document order; found again after
       // each Undo, which puts copies back.
       auto blocks = [&] {
@@ -439,7 +445,9 @@ void BM_LocalRelayoutRefusals(benchmark::State& State) {
           const std::string shape = ShapeAround(b, enter || i == 0 ? nullptr : now[i - 1]);
           const int before = doc.Layouts();
           RelayoutRefusal = {};
+          const int64_t runs = LineRunSteps;
           doc.Key(enter ? vkReturn : vkBack);
+          keyRuns += LineRunSteps - runs;
           doc.PaintDamage();
           ++keys;
           if (doc.Layouts() != before) {
@@ -454,6 +462,8 @@ void BM_LocalRelayoutRefusals(benchmark::State& State) {
     State.counters["keys"] = keys;
     State.counters["enter_whole"] = enterWhole;
     State.counters["backspace_whole"] = backWhole;
+    State.counters["runs_per_key"] = keys ? static_cast<double>(keyRuns) / keys : 0.0;
+    State.counters["runs_per_page_layout"] = pages ? static_cast<double>(pageRuns) / pages : 0.0;
     std::vector<std::pair<int, std::string>> byCount;
     for (const auto& [reason, n] : reasons) byCount.emplace_back(n, reason);
     std::sort(byCount.rbegin(), byCount.rend());

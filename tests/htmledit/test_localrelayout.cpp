@@ -2411,6 +2411,90 @@ TEST_F(LocalRelayoutTest, KeysLeaveEachParagraphTheStyleOfItsPlace) {
   }
 }
 
+// --- a themed page: the text and its sidebar are items of a flex row ---
+
+// The shape of a themed documentation page: a flex row (.document) holding
+// a floated wrapper with the text in sections, a sidebar and an empty
+// clearing block that the row stretches to its height, a footer after it.
+// Enter at the end and in the middle of a paragraph and Backspace at its
+// start, at the start, middle and end of the text: no whole layout, and
+// as many runs laid out on a page of 400 paragraphs as on one of 20 (a
+// layout of the row steps over every paragraph). The boxes are a whole
+// layout's, and the Undo gives the page back, its boxes a whole layout's
+// again. Where the sidebar sets the row's height (declared taller than
+// the text), the text grows inside its stretched wrapper and nothing
+// outside moves; where the text sets it, the row and its stretched items
+// follow the text and what follows the row moves.
+TEST_F(LocalRelayoutTest, KeysInAFlexRowItemLayOutTheirBlockAlone) {
+  // Paragraph texts of one length, so that a join wraps alike on both pages.
+  const auto label = [](int I) { return u"p" + IntToStr(1000 + I) + u" w w w w w w"; };
+  const auto page = [&](int Paragraphs, const String& Sidebar) {
+    String text;
+    for (int i = 0; i < Paragraphs; ++i) {
+      if (i % 10 == 0) text += u"<section><section>";
+      text += u"<p>" + label(i) + u"</p>";
+      if (i % 10 == 9 || i + 1 == Paragraphs) text += u"</section></section>";
+    }
+    return u"<style>p{margin:6px 0} section{margin:4px 0} .document{display:flex}"
+           u".wrapper{float:left;width:100%} .sidebar{width:230px;" +
+           Sidebar + u"} .clearer{clear:both;border-top:1px solid}</style>" +
+           u"<div class=\"document\"><div class=\"wrapper\"><div class=\"body\">" + text +
+           u"</div></div><div class=\"sidebar\"><p>menu</p><p>index</p></div><div class=\"clearer\"></div></div>" +
+           u"<div class=\"footer\" style=\"height:40px\">f</div>";
+  };
+  const struct {
+    const char* Name;
+    String Sidebar;
+  } sidebars[] = {
+      {"the text sets the row's height", u""},
+      {"the sidebar sets the row's height", u"height:30000px"},
+  };
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"enter in the middle", 2, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+  };
+  const int sizes[] = {20, 400};
+  for (const auto& side : sidebars) {
+    // The runs each key laid out, on the short page then the long one.
+    std::vector<int64_t> runs[2];
+    for (int size = 0; size < 2; ++size) {
+      const int paragraphs = sizes[size];
+      for (const auto& k : keys)
+        for (const int n : {1, paragraphs / 2, paragraphs - 1}) {
+          SCOPED_TRACE(std::string(side.Name) + ", " + k.Name + " in p" + std::to_string(n) + " of " +
+                       std::to_string(paragraphs));
+          LoadBody(page(paragraphs, side.Sidebar));
+          Paint();
+          TTextElement* t = TextOf(label(n));
+          ASSERT_NE(t, nullptr);
+          editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+          const String before = BodyHTML();
+          RelayoutRefusal = {};
+          const TCost cost = Cost([&] { k.Key(editor); });
+          EXPECT_NE(BodyHTML(), before);
+          EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                     << RelayoutRefusal.Line;
+          runs[size].push_back(cost.Runs);
+          ExpectAWholePassAgrees();
+          Paint();
+          editor->Undo();
+          EXPECT_EQ(BodyHTML(), before);
+          ExpectAWholePassAgrees();
+        }
+    }
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+      SCOPED_TRACE(std::string(side.Name) + ", " + keys[i / 3].Name + " place " + std::to_string(i % 3));
+      EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
+    }
+  }
+}
+
+<<<<<<< HEAD
 // Commands whose layout in place once left boxes that a whole layout
 // places otherwise, though the blocks around kept their heights; each is
 // laid out in place, undone and redone, the boxes a whole layout's every
@@ -2536,5 +2620,7 @@ TEST_F(LocalRelayoutTest, TypingAndItsUndoLookAtAFewOfTheBodysChildren) {
   }
 }
 
+=======
+>>>>>>> speed115m
 }  // namespace
 }  // namespace ht::test

@@ -372,8 +372,13 @@ TElement* THtmlEditor::BlockLayoutRoot(TElement* Container) {
     while (root->Parent() && !AvoidsFloats(root) && !boxrules::OutOfFlowStyle(root->FStyle)) root = root->Parent();
   if (DisplayOf(root) == dsTableCell)
     if (TElement* table = static_cast<TElement*>(root->UpTo(u"table"))) root = table;
-  for (TElement* p = root->Parent(); p; p = p->Parent())
-    if (DisplayOf(p) == dsFlex) root = p;
+  // A flex container places its items from what they hold: it is laid
+  // out with them, except a row whose line the move after a block inside
+  // an item follows (the themed page's body beside its sidebar).
+  for (TElement* e = root; e->Parent(); e = e->Parent()) {
+    TElement* p = e->Parent();
+    if (DisplayOf(p) == dsFlex && (e == root || !FDoc->FlexRowFollowsItem(p, e))) root = p;
+  }
   return root;
 }
 

@@ -173,6 +173,12 @@ class THtDocument : public TElement {
   // columns, pages, set heights, overflow): the caller then lays out the
   // document. Block may be a table.
   bool MoveBoxesBelow(TElement* Block, float OldHeight);
+  // Whether a change of the height of Item, an item of the flex container
+  // Flex, is one MoveBoxesBelow follows through Flex's line instead of
+  // laying Flex out: Flex puts its items on one row and takes its height
+  // from the tallest, Item sizes itself from its content, and nothing
+  // placed out of the flow inside Flex is placed by Flex's height.
+  bool FlexRowFollowsItem(TElement* Flex, TElement* Item);
   // Whether New, put by a split right after Old in Old's parent and not
   // laid out yet, can be placed by PlaceNewBlockAfter: not where the
   // parent's layout could place things otherwise (negative margins, a
@@ -799,6 +805,10 @@ class THtDocument : public TElement {
   // and resizes its ancestors and the page; Block is the box laid out,
   // which may keep its height.
   bool MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, float DY);
+  // After Item, an item of the flex row Flex, changed its margin box
+  // from OldHeight: sizes the row and its stretched items again and
+  // resizes Flex, OldHeight and DY becoming Flex's.
+  bool GrowFlexRow(TElement* Flex, TElement* Item, float& OldHeight, float& DY);
   void LoadCustomFonts();
   // Runs the main-thread part of what Animate recorded: the elements whose
   // style an animation changed lose efStyleCalculated.

@@ -57,7 +57,9 @@ bool GrowsWithContent(TElement* P) {
   const TDisplayStyle d = DisplayOf(P);
   if (d != dsBlock && d != dsListItem) return false;
   if (P->Flags.Contains(efVertical) || P->ColumnCount() > 1 || P->OverflowData) return false;
-  if (PositionOf(P) != epStatic || Floated(P)) return false;
+  // A float's style on a flex item places nothing: the item is in its
+  // container's line.
+  if (PositionOf(P) != epStatic || (Floated(P) && !P->IsFlexItem())) return false;
   if (P->SizeFlags.Contains(sfDefiniteHeight) || P->SizeFlags.Contains(sfFixedHeight) || P->UserHeight() != 0)
     return false;
   TBaseElementStyle* s = P->FStyle;
@@ -478,7 +480,170 @@ float FlowExtent(TFlow* F) {
   return cr.Left <= cr.Right ? std::max(F->ContentHeight, cr.Bottom) : F->ContentHeight;
 }
 
+// How the flex layout aligns E across its line in Owner.
+TCSSAlignItems FlexAlignment(TElement* E, TElement* Owner) {
+  TCSSAlignItems a = E->FStyle ? E->FStyle->AlignSelf() : aiInherit;
+  if (a == aiInherit) a = Owner->FStyle ? Owner->FStyle->AlignItems() : aiNormal;
+  return a;
+}
+
+// Whether the flex layout stretches E to the height of its row.
+bool StretchedInRow(TElement* E, TElement* Owner) {
+  const TCSSAlignItems a = FlexAlignment(E, Owner);
+  return (a == aiNormal || a == aiStretch) && E->FStyle && E->FStyle->Height().Auto();
+}
+
+// The margin box height E's content gives it before the row stretches it
+// (the layout of a stretched item keeps its content height in its flow).
+float OwnRowHeight(TElement* E) {
+  const float content = std::max(E->ContentHeight, E->SelfFlow ? E->SelfFlow->ContentHeight : 0.0f);
+  return ClampContentHeight(E, content) + E->InnerDeltaY() + E->OuterDeltaY();
+}
+
+// The in-flow items of a flex container (its line's runs).
+template <typename F>
+bool EachFlexItem(TElement* Flex, F&& Visit) {
+  for (int i = 0, n = Flex->Count(); i < n; ++i) {
+    auto* c = ObjectAs<TElement>(Flex->FNodes->GetNode(i));
+    if (!c || !c->IsFlexItem()) continue;
+    if (!Visit(c)) return false;
+  }
+  return true;
+}
+
+// Whether P is an item of a flex row that stretched it past the height
+// its content gives it.
+bool StretchedPastContent(TElement* P) {
+  TElement* flex = P->Parent();
+  if (!flex || DisplayOf(flex) != dsFlex || !P->IsFlexItem() || !StretchedInRow(P, flex)) return false;
+  return OwnRowHeight(P) < P->OuterRect.Height() - kEps;
+}
+
+// P, an item the row stretched past its content, whose flow grew by DY
+// from its line From on and still fits the row's height: P keeps its box
+// (DY becomes 0) and only the reach of its content follows.
+bool GrowWithinStretchedItem(TElement* P, int From, float& DY) {
+  TFlow* f = P->SelfFlow;
+  TElement* flex = P->Parent();
+  if (!f || !flex->SelfFlow || flex->SelfFlow->LineCount() != 1) return Refuse();
+  const float line = flex->SelfFlow->Lines.front().Height;
+  if (!NearFromEdges(P->OuterRect.Height(), line, P->OuterRect.Bottom) || OwnRowHeight(P) > line + kEps)
+    return Refuse();
+  // The reach of the lines that moved is measured where they now stand; a
+  // text line's is not known.
+  TRectF& cr = f->ContentRect;
+  if (cr.Left <= cr.Right) {
+    bool text = false;
+    const float reach = LinesReach(f, From, text);
+    if (text) return Refuse();
+    cr.Bottom = std::max(P->CalcHeight(), reach < 0 ? 0.0f : reach + P->BottomDelta());
+  }
+  DY = 0;
+  TFlow::BoxChanged(P);
+  return true;
+}
+
 }  // namespace
+
+bool THtDocument::FlexRowFollowsItem(TElement* Flex, TElement* Item) {
+  if (!Flex || !Item || Item->Parent() != Flex || DisplayOf(Flex) != dsFlex || !Item->IsFlexItem()) return false;
+  TBaseElementStyle* s = Flex->FStyle;
+  TFlow* f = Flex->SelfFlow;
+  if (!s || !f || f->LineCount() != 1 || (s->FlexDirection() != fdRow && s->FlexDirection() != fdRowReverse) ||
+      s->FlexWrap() != fwNowrap)
+    return false;
+  // The container sizes itself from its one line as a plain block from
+  // its lines, in the flow of its parent; a relative offset that is no
+  // share of its container's height moves it alike wherever it stands.
+  if (Flex->Flags.Contains(efVertical) || Flex->ColumnCount() > 1 || Flex->OverflowData) return false;
+  const TElementPosition pos = PositionOf(Flex);
+  if (pos == epRelative ? s->Top().FMUnit == muPercent || s->Bottom().FMUnit == muPercent : pos != epStatic) return false;
+  if (Floated(Flex) || Flex->SizeFlags.Contains(sfDefiniteHeight) ||
+      Flex->SizeFlags.Contains(sfFixedHeight) || Flex->UserHeight() != 0 || !s->Height().Auto() ||
+      s->OverflowX() != eoVisible || s->OverflowY() != eoVisible)
+    return false;
+  if (!GrowsWithContent(Item)) return false;
+  // Items stretched to the row or at its top keep their places when the
+  // row's height changes; one centred or at the bottom would move.
+  const bool aligned = EachFlexItem(Flex, [&](TElement* E) {
+    const TCSSAlignItems a = FlexAlignment(E, Flex);
+    return (a == aiNormal || a == aiStretch || a == aiFlexStart) && !E->IsReplacedElement() && E->LineBlocks->Count() == 1 &&
+           E->LineBlocks->GetBlock(0)->Line == 0;
+  });
+  if (!aligned) return false;
+  // A box placed out of the flow inside the container may be placed
+  // against the container or an item, whose heights change, and its reach
+  // stands in the lines around it: the container's layout places it. A
+  // float is checked where its map is.
+  if (!Flex->Flags.Contains(efHasOutOfFlowElements)) return true;
+  std::vector<TStyledHTMLNode*> marked{Flex};
+  while (!marked.empty()) {
+    TStyledHTMLNode* n = marked.back();
+    marked.pop_back();
+    const auto check = [&](TStyledHTMLNode* C) {
+      if (!C || C->IsText() || !C->FStyle || C->FStyle->fDisplay == dsNone) return true;
+      const TElementPosition pos = PositionOf(C);
+      if (pos != epStatic && pos != epRelative) return false;
+      if (C->Flags.Contains(efHasOutOfFlowElements)) marked.push_back(C);
+      return true;
+    };
+    if (!check(n->Before) || !check(n->After)) return false;
+    if (!n->FNodes) continue;
+    for (int i = 0, count = n->FNodes->Count(); i < count; ++i)
+      if (!check(ObjectAs<TStyledHTMLNode>(n->FNodes->GetNode(i)))) return false;
+  }
+  return true;
+}
+
+bool THtDocument::GrowFlexRow(TElement* Flex, TElement* Item, float& OldHeight, float& DY) {
+  if (!FlexRowFollowsItem(Flex, Item)) return Refuse();
+  TFlow* f = Flex->SelfFlow;
+  THtLineInfo& line = f->Lines.front();
+  // The row is as high as its tallest item, each sized by its content or
+  // its declared height; the stretched ones were made that high.
+  float others = 0;
+  bool fits = EachFlexItem(Flex, [&](TElement* E) {
+    if (E == Item) return true;
+    const bool stretched = StretchedInRow(E, Flex);
+    if (stretched && !NearFromEdges(E->OuterRect.Height(), line.Height, E->OuterRect.Bottom)) return false;
+    others = std::max(others, stretched ? OwnRowHeight(E) : E->OuterRect.Height());
+    return true;
+  });
+  // Item sized itself from its content: where the row stretched it past
+  // that, or would now, its content is laid out at the row's height.
+  const float now = Item->OuterRect.Height();
+  const bool stretched = StretchedInRow(Item, Flex);
+  if (!fits || !NearFromEdges(line.Height, std::max(OldHeight, others), Item->OuterRect.Bottom) ||
+      (stretched && (OldHeight < others - kEps || now < others - kEps)))
+    return Refuse();
+  const float height = std::max(now, others);
+  const float dy = height - line.Height;
+  if (std::fabs(dy) <= kEps) {
+    DY = 0;
+    return true;
+  }
+  // The stretched items are laid out again at the new height, as the flex
+  // layout does after it sized the row.
+  f->ForgetLinesFrom(0);
+  line.Height = height;
+  fits = EachFlexItem(Flex, [&](TElement* E) {
+    if (E == Item || !StretchedInRow(E, Flex)) return true;
+    TRectF& o = E->OuterRect;
+    o.Bottom = o.Top + height;
+    E->CalcRects();
+    E->CalcContentLayout(false, false);
+    E->CalcRects();
+    THtLineBlock* run = E->LineBlocks->GetBlock(0);
+    run->Top = o.Top;
+    run->LogicalHeight = o.Height();
+    TFlow::BoxChanged(E);
+    return true;
+  });
+  f->ContentHeight += dy;
+  OldHeight = Flex->OuterRect.Height();
+  DY = dy;
+  return ResizeToContent(this, Flex, 0, DY) || Refuse();
+}
 
 float TFlow::PaintReachOf(TElement* E) {
   float b = E->OuterRect.Bottom - std::max(0.0f, E->MarginBottom);
@@ -1240,7 +1405,14 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
     THtLineBlock* run = c->LineBlocks->GetBlock(0);
     TFlow* f = run->Flow();
     TElement* p = c->Parent();
-    if (!f || !p || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return Refuse();
+    if (!f || !p || f->Owner != p || p->SelfFlow != f) return Refuse();
+    // An item of a flex row: the row takes the tallest item's height.
+    if (DisplayOf(p) == dsFlex) {
+      if (!GrowFlexRow(p, c, oldHeight, dy)) return Refuse();
+      c = p;
+      continue;
+    }
+    if (!run->Flags.Contains(trfBlock)) return Refuse();
     if (!FloatsEndAbove(p, run->Top)) return Refuse();
     if (p != this && !GrowsWithContent(p)) return Refuse();
     if (p == this) {
@@ -1269,7 +1441,13 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
       break;
     }
     oldHeight = p->OuterRect.Height();
-    if (!ResizeToContent(this, p, run->Line, dy)) return Refuse();
+    if (StretchedPastContent(p)) {
+      // An item the row stretched past its content keeps its box while
+      // its content stays within it.
+      if (!GrowWithinStretchedItem(p, run->Line, dy)) return Refuse();
+    } else if (!ResizeToContent(this, p, run->Line, dy)) {
+      return Refuse();
+    }
     c = p;
   }
   const float oldContentHeight = ContentHeight;
