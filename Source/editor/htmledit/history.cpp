@@ -299,19 +299,11 @@ int TaggedChildIndex(const TElement* E) {
 }
 
 TElement* TaggedChild(TElement* Parent, int Index) {
-<<<<<<< HEAD
-  if (!Parent->ChildNodeList()) return nullptr;
-  for (THtNode* n : *Parent->ChildNodeList()) {
-    ++SnapshotWalkSteps;
-    if (!n->Tag().empty() && Index-- == 0) return ObjectAs<TElement>(n);
-  }
-  return nullptr;
-=======
   THtNodeList* list = Parent->ChildNodeList();
   if (!list) return nullptr;
+  ++SnapshotWalkSteps;
   const int i = list->TaggedIndex(Index);
   return i < 0 ? nullptr : ObjectAs<TElement>(list->GetNode(i));
->>>>>>> speed115l
 }
 
 void TakePlacesOneByOne(THtEditorState& S, THtmlEditor* E, TElement* Element) {
