@@ -2494,7 +2494,6 @@ TEST_F(LocalRelayoutTest, KeysInAFlexRowItemLayOutTheirBlockAlone) {
   }
 }
 
-<<<<<<< HEAD
 // Commands whose layout in place once left boxes that a whole layout
 // places otherwise, though the blocks around kept their heights; each is
 // laid out in place, undone and redone, the boxes a whole layout's every
@@ -2620,7 +2619,5 @@ TEST_F(LocalRelayoutTest, TypingAndItsUndoLookAtAFewOfTheBodysChildren) {
   }
 }
 
-=======
->>>>>>> speed115m
 }  // namespace
 }  // namespace ht::test
