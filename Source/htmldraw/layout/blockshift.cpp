@@ -132,19 +132,19 @@ bool OutOfFlowStaysWith(TElement* Block, TStyledHTMLNode* E) {
   }
 }
 
-// Whether every box placed out of the flow inside Block keeps its place
-// against it, as OutOfFlowStaysWith says. Only the paths the layout's
-// mark leads down are walked, as placing them does: Block was just laid
-// out, which cost more.
-bool OutOfFlowMovesWith(TElement* Block) {
-  if (!Block->Flags.Contains(efHasOutOfFlowElements)) return true;
-  std::vector<TStyledHTMLNode*> marked{Block};
+// Whether Keeps holds for every shown box (generated ones too) down the
+// paths Root's out-of-flow mark leads: only flagged children are entered,
+// as placing the out-of-flow boxes does.
+template <class TKeeps>
+bool EachFlaggedBox(TElement* Root, TKeeps Keeps) {
+  if (!Root->Flags.Contains(efHasOutOfFlowElements)) return true;
+  std::vector<TStyledHTMLNode*> marked{Root};
   while (!marked.empty()) {
     TStyledHTMLNode* n = marked.back();
     marked.pop_back();
     const auto check = [&](TStyledHTMLNode* C) {
       if (!C || C->IsText() || !C->FStyle || C->FStyle->fDisplay == dsNone) return true;
-      if ((PositionOf(C) != epStatic || Floated(C)) && !OutOfFlowStaysWith(Block, C)) return false;
+      if (!Keeps(C)) return false;
       if (C->Flags.Contains(efHasOutOfFlowElements)) marked.push_back(C);
       return true;
     };
@@ -154,6 +154,16 @@ bool OutOfFlowMovesWith(TElement* Block) {
       if (!check(ObjectAs<TStyledHTMLNode>(n->FNodes->GetNode(i)))) return false;
   }
   return true;
+}
+
+// Whether every box placed out of the flow inside Block keeps its place
+// against it, as OutOfFlowStaysWith says. Only the paths the layout's
+// mark leads down are walked, as placing them does: Block was just laid
+// out, which cost more.
+bool OutOfFlowMovesWith(TElement* Block) {
+  return EachFlaggedBox(Block, [Block](TStyledHTMLNode* C) {
+    return (PositionOf(C) == epStatic && !Floated(C)) || OutOfFlowStaysWith(Block, C);
+  });
 }
 
 // Whether the block laid out again in place keeps its box where its line
@@ -575,24 +585,10 @@ bool THtDocument::FlexRowFollowsItem(TElement* Flex, TElement* Item) {
   // against the container or an item, whose heights change, and its reach
   // stands in the lines around it: the container's layout places it. A
   // float is checked where its map is.
-  if (!Flex->Flags.Contains(efHasOutOfFlowElements)) return true;
-  std::vector<TStyledHTMLNode*> marked{Flex};
-  while (!marked.empty()) {
-    TStyledHTMLNode* n = marked.back();
-    marked.pop_back();
-    const auto check = [&](TStyledHTMLNode* C) {
-      if (!C || C->IsText() || !C->FStyle || C->FStyle->fDisplay == dsNone) return true;
-      const TElementPosition pos = PositionOf(C);
-      if (pos != epStatic && pos != epRelative) return false;
-      if (C->Flags.Contains(efHasOutOfFlowElements)) marked.push_back(C);
-      return true;
-    };
-    if (!check(n->Before) || !check(n->After)) return false;
-    if (!n->FNodes) continue;
-    for (int i = 0, count = n->FNodes->Count(); i < count; ++i)
-      if (!check(ObjectAs<TStyledHTMLNode>(n->FNodes->GetNode(i)))) return false;
-  }
-  return true;
+  return EachFlaggedBox(Flex, [](TStyledHTMLNode* C) {
+    const TElementPosition pos = PositionOf(C);
+    return pos == epStatic || pos == epRelative;
+  });
 }
 
 bool THtDocument::GrowFlexRow(TElement* Flex, TElement* Item, float& OldHeight, float& DY) {
