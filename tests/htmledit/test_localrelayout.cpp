@@ -58,6 +58,16 @@ class LocalRelayoutTest : public EditTest {
     sel->SetEndElement(T);
   }
 
+  // From's text through To's selected whole, the caret left where it was.
+  void SelectTexts(TTextElement* From, TTextElement* To) {
+    TDocSelection* sel = editor->Selection();
+    sel->Clear();
+    sel->StartPos = From->FirstChar();
+    sel->SetStartElement(From);
+    sel->EndPos = To->LastChar() + 1;
+    sel->SetEndElement(To);
+  }
+
   struct TCost {
     int64_t Runs;
     int Layouts;
@@ -1631,12 +1641,7 @@ TEST_F(LocalRelayoutTest, BlockCommandsLayOutNoWholePageOnALongDocument) {
         if (c.Select) {
           auto* last = ObjectAs<TTextElement>(t->Parent()->Next()->Next()->GetChild(0));
           ASSERT_NE(last, nullptr);
-          TDocSelection* sel = editor->Selection();
-          sel->Clear();
-          sel->StartPos = t->FirstChar();
-          sel->SetStartElement(t);
-          sel->EndPos = last->LastChar() + 1;
-          sel->SetEndElement(last);
+          SelectTexts(t, last);
         }
         const String before = BodyHTML();
         RelayoutRefusal = {};
@@ -1881,12 +1886,7 @@ TEST_F(LocalRelayoutTest, ListCommandsLayOutTheRunTheyChange) {
       if (c.To) {
         TTextElement* to = TextOf(c.To);
         ASSERT_NE(to, nullptr);
-        TDocSelection* sel = editor->Selection();
-        sel->Clear();
-        sel->StartPos = from->FirstChar();
-        sel->SetStartElement(from);
-        sel->EndPos = to->LastChar() + 1;
-        sel->SetEndElement(to);
+        SelectTexts(from, to);
       }
       const String before = BodyHTML();
       const char* layouts = c.Layouts + (longPage ? 3 : 0);
