@@ -12,7 +12,20 @@ void Back(THtmlEditor* E) { E->DeletePreviousChar(); }
 
 }  // namespace
 
-class DeletionTest : public EditTest {};
+class DeletionTest : public EditTest {
+ protected:
+  // The block holding "ab" joined to the one holding "cd": Backspace at
+  // the start of "cd", or Delete at the end of "ab".
+  void JoinAbAndCd(bool Backspace) {
+    if (Backspace) {
+      editor->CarettoElement(TextOf(u"cd"), 1, true, false);
+      editor->DeletePreviousChar();
+    } else {
+      editor->CarettoElement(TextOf(u"ab"), 3, true, false);
+      Del(editor);
+    }
+  }
+};
 
 TEST_F(DeletionTest, Delete) {
   const EditCase cases[] = {
@@ -351,13 +364,7 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
     Load(GeneratedContentPage(c.Body));
     Paint();
     const String before = BodyHTML();
-    if (c.Backspace) {
-      editor->CarettoElement(TextOf(u"cd"), 1, true, false);
-      editor->DeletePreviousChar();
-    } else {
-      editor->CarettoElement(TextOf(u"ab"), 3, true, false);
-      Del(editor);
-    }
+    JoinAbAndCd(c.Backspace);
     const String after = BodyHTML();
     EXPECT_EQ(after, String(c.Expected));
     ASSERT_TRUE(editor->CurrentIsText());
@@ -399,13 +406,7 @@ TEST_F(DeletionTest, JoinMovesInlinesWithSizedGeneratedContent) {
          c.Body + u"</body></html>");
     Paint();
     const String before = BodyHTML();
-    if (c.Backspace) {
-      editor->CarettoElement(TextOf(u"cd"), 1, true, false);
-      editor->DeletePreviousChar();
-    } else {
-      editor->CarettoElement(TextOf(u"ab"), 3, true, false);
-      Del(editor);
-    }
+    JoinAbAndCd(c.Backspace);
     EXPECT_EQ(BodyHTML(), String(c.Expected));
     Paint();
     for (TElement* e = Body()->NextElement(); e; e = e->NextElement())

@@ -47,6 +47,15 @@ class LocalRelayoutTest : public EditTest {
     return ObjectAs<TTextElement>(ByTag(u"p", n)->GetChild(0));
   }
 
+  // The text a key of the tables is pressed in at Place, as TextAt: Delete
+  // at the document's end joins the last paragraph to the one before it,
+  // so it is pressed in the one before the last.
+  TTextElement* KeyText(int Blocks, int Place, const char* Name, int Offset) {
+    if (Offset < 0 && Place == 2 && std::string(Name).rfind("delete", 0) == 0)
+      return ObjectAs<TTextElement>(ByTag(u"p", Blocks - 2)->GetChild(0));
+    return TextAt(Blocks, Place);
+  }
+
   // The caret at At in T, the Selected characters before it selected.
   void PlaceCaret(TTextElement* T, int At, int Selected) {
     editor->CarettoElement(T, At, true, false);
@@ -313,9 +322,7 @@ TEST_F(LocalRelayoutTest, AnUndoOfAKeyCostsTheSameOnALongDocument) {
         for (int place = 0; place < 3; ++place) {
           SCOPED_TRACE(std::string(k.Name) + " shape " + std::to_string(shape) + " place " + std::to_string(place) +
                        " blocks " + std::to_string(blocks));
-          const bool joinsNext = k.Offset < 0 && std::string(k.Name).rfind("delete", 0) == 0;
-          TTextElement* t = joinsNext && place == 2 ? ObjectAs<TTextElement>(ByTag(u"p", blocks - 2)->GetChild(0))
-                                                    : TextAt(blocks, place);
+          TTextElement* t = KeyText(blocks, place, k.Name, k.Offset);
           ASSERT_NE(t, nullptr);
           editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
           k.Key(editor);
@@ -665,9 +672,7 @@ TEST_F(LocalRelayoutTest, ARedoPlacesTheCaretFromTheBlocksItPutsBack) {
         // Delete at the end of the document's paragraphs joins the last
         // one to the one before it: joining the empty clearing block after
         // the last lays the page out whole.
-        const bool joinsNext = k.Offset < 0 && std::string(k.Name).rfind("delete", 0) == 0;
-        TTextElement* t = joinsNext && place == 2 ? ObjectAs<TTextElement>(ByTag(u"p", blocks - 2)->GetChild(0))
-                                                  : TextAt(blocks, place);
+        TTextElement* t = KeyText(blocks, place, k.Name, k.Offset);
         ASSERT_NE(t, nullptr);
         editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
         k.Key(editor);
@@ -926,9 +931,7 @@ TEST_F(LocalRelayoutTest, AnUndoNumbersOnlyTheNodesItPutsBack) {
         const std::string row = std::string(k.Name) + " place " + std::to_string(place);
         SCOPED_TRACE(row + " blocks " + std::to_string(blocks));
         if (size == 0) rows.push_back(row);
-        const bool joinsNext = k.Offset < 0 && std::string(k.Name).rfind("delete", 0) == 0;
-        TTextElement* t = joinsNext && place == 2 ? ObjectAs<TTextElement>(ByTag(u"p", blocks - 2)->GetChild(0))
-                                                  : TextAt(blocks, place);
+        TTextElement* t = KeyText(blocks, place, k.Name, k.Offset);
         ASSERT_NE(t, nullptr);
         editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
         const int caret = editor->GetAbsoluteCaretPosition();
@@ -1124,11 +1127,7 @@ TEST_F(LocalRelayoutTest, UndoAndRedoWalkAsMuchOnALongerDocument) {
           const std::string row = std::string(k.Name) + (nested ? " nested" : " flat") + " place " + std::to_string(at);
           SCOPED_TRACE(row + " blocks " + std::to_string(blocks));
           if (size == 0) rows.push_back(row);
-          // Delete at the document's end joins the last paragraph to the
-          // one before it.
-          const bool joinsNext = k.Offset < 0 && std::string(k.Name).rfind("delete", 0) == 0;
-          TTextElement* t = joinsNext && at == 2 ? ObjectAs<TTextElement>(ByTag(u"p", blocks - 2)->GetChild(0))
-                                                 : TextAt(blocks, at);
+          TTextElement* t = KeyText(blocks, at, k.Name, k.Offset);
           ASSERT_NE(t, nullptr);
           const int caretAt = k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset;
           PlaceCaret(t, caretAt, k.Selected);
