@@ -69,6 +69,11 @@ float MinBoxWidth(TElement* S) {
 
 float Finite(float V) { return std::isfinite(V) ? std::clamp(V, -1e9f, 1e9f) : 0.0f; }
 
+// A line's whole-pixel width. Fractional widths summed in another order (a
+// table's columns, a run measured again by a local relayout) differ in their
+// last bits; that noise must not make the line a pixel wider.
+int32_t WholeWidth(float W) { return static_cast<int32_t>(std::ceil(Finite(W) - 0.01f)); }
+
 // The float edges of a band of Owner's lines, in whole pixels.
 int LeftEdge(TElement* Owner, float Y1, float Y2) { return RoundInt(Owner->GetLeft(Y1, Y2)); }
 int RightEdge(TElement* Owner, float Y1, float Y2) { return RoundInt(Owner->GetRight(Y1, Y2)); }
@@ -429,7 +434,7 @@ void TFlow::WalkLineRuns(TLinePlace& P) {
        r = r->PreviousBlock())
     CurrentX += rtl ? r->LogicalWidth : -r->LogicalWidth;
   CurrentX = std::fabs(CurrentX);
-  L->Width = static_cast<int32_t>(std::ceil(std::min(CurrentX, 1e9f)));
+  L->Width = WholeWidth(CurrentX);
 }
 
 // A line that holds one block box: its top margin collapsed, cleared past
@@ -500,7 +505,7 @@ void TFlow::PlaceBlockLine(TLinePlace& P) {
   if (S->MarginTop < 0) L->BottomMargin += S->MarginTop;
   run->SetXSize(S->CalcWidth());
   run->SetYSize(S->CalcHeight());
-  L->Width = static_cast<int32_t>(std::ceil(Finite(run->LogicalWidth)));
+  L->Width = WholeWidth(run->LogicalWidth);
 }
 
 // The line's start from the left edge for its alignment.

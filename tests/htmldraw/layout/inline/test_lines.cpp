@@ -494,6 +494,24 @@ TEST_F(LinesTest, ARunFitsWithinHalfAPixel) {
   }
 }
 
+// A width summed from fractions in another order differs in its last bits
+// (a local relayout against a whole one): the line's whole-pixel width must
+// not change for that, while a real fraction still rounds up.
+TEST_F(LinesTest, ALineIsNotAPixelWiderForRoundingNoise) {
+  struct Case {
+    const char16_t* width;
+    int block, inline_;
+  } cases[] = {{u"60px", 60, 60}, {u"60.00003px", 60, 60}, {u"60.5px", 61, 61}, {u"59.99997px", 60, 60}};
+  for (const Case& c : cases) {
+    Lay(String(u"<div id=c style='width:100px'><div style='height:5px;width:") + c.width +
+        u"'></div><i style='display:inline-block;height:5px;width:" + c.width + u"'></i></div>");
+    const auto& lines = El(u"c")->SelfFlow->Lines;
+    ASSERT_EQ(lines.size(), 2u) << StringToUTF8(c.width);
+    EXPECT_EQ(lines[0].Width, c.block) << StringToUTF8(c.width);
+    EXPECT_EQ(lines[1].Width, c.inline_) << StringToUTF8(c.width);
+  }
+}
+
 TEST_F(LinesTest, VerticalWritingTurnsLinesIntoColumns) {
   // The boxes turn with the text: 16 pixels along a 30-pixel line.
   Lay(u"<div id=c style='width:100px;height:30px;writing-mode:vertical-rl'>" + Word(40) + Word(40) + Word(40) +
