@@ -16,6 +16,7 @@
 #include "../tests/support/probe_canvas.h"
 #include "../tests/support/reread.h"
 #include "editor/htmledit/htmledit.h"
+#include "fhtmlcomp/htfloatwindow.h"
 #include "exitleakcheck.h"
 #include "framework/framework.h"
 #include "framework/headless.h"
@@ -29,6 +30,9 @@ inline void Check(bool Condition, const char* What) {
   std::fprintf(stderr, "editor invariant broken: %s\n", What);
   std::abort();
 }
+
+// Every gallery of a toolbar, twice over.
+inline constexpr int kPagesKept = 16;
 
 inline bool InTree(THtDocument* D, const TElement* E) {
   for (const TElement* e = E; e; e = e->Parent())
@@ -52,12 +56,16 @@ inline bool NoLoneSurrogate(const String& S) {
 
 // The pinned fonts and the engine, once per process; the documents the
 // editor opens by itself (its toolbars' windows) draw on the probe canvas,
-// as a program's start-up gives them its screen canvas.
+// as a program's start-up gives them its screen canvas. The galleries an
+// input's toolbar leaves unchanged serve the next inputs' toolbars (a page
+// changed since it was built is built again), as they serve a program's
+// later toolbars: building them was most of a run.
 inline void StartOnce() {
   static const bool started = [] {
     LoadFontConfiguration(HT_FONT_CONFIG);
     test::StartEngine();
     if (!DefaultCanvasClass) DefaultCanvasClass = test::TProbeCanvas::StaticClass();
+    THtFloatWindow::SetPagesKept(kPagesKept);
     return true;
   }();
   (void)started;

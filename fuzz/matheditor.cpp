@@ -155,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     test::StartEngine();
     HtMathEditorStartup();
     DefaultCanvasClass = test::TProbeCanvas::StaticClass();
+    THtFloatWindow::SetPagesKept(kPagesKept);
     CollectTemplates();
     return true;
   }();
