@@ -15,6 +15,7 @@
 #include "../tests/support/engine_startup.h"
 #include "../tests/support/probe_canvas.h"
 #include "../tests/support/reread.h"
+#include "editor/hteditcontext/contextpanel.h"
 #include "editor/htmledit/htmledit.h"
 #include "fhtmlcomp/htfloatwindow.h"
 #include "exitleakcheck.h"
@@ -56,8 +57,8 @@ inline bool NoLoneSurrogate(const String& S) {
 
 // The pinned fonts and the engine, once per process; the documents the
 // editor opens by itself (its toolbars' windows) draw on the probe canvas,
-// as a program's start-up gives them its screen canvas. The galleries an
-// input's toolbar leaves unchanged serve the next inputs' toolbars (a page
+// as a program's start-up gives them its screen canvas. The galleries and
+// docked toolbars an input leaves unchanged serve the next inputs' (a page
 // changed since it was built is built again), as they serve a program's
 // later toolbars: building them was most of a run.
 inline void StartOnce() {
@@ -66,6 +67,7 @@ inline void StartOnce() {
     test::StartEngine();
     if (!DefaultCanvasClass) DefaultCanvasClass = test::TProbeCanvas::StaticClass();
     THtFloatWindow::SetPagesKept(kPagesKept);
+    THtEditContextPanel::SetDockedPagesKept(kPagesKept);
     return true;
   }();
   (void)started;

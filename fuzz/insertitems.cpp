@@ -171,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     EditContextItemsStartup();
     DefaultCanvasClass = test::TProbeCanvas::StaticClass();
     THtFloatWindow::SetPagesKept(kPagesKept);
+    THtEditContextPanel::SetDockedPagesKept(kPagesKept);
     return true;
   }();
   (void)started;

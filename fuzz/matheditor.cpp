@@ -156,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     HtMathEditorStartup();
     DefaultCanvasClass = test::TProbeCanvas::StaticClass();
     THtFloatWindow::SetPagesKept(kPagesKept);
+    THtEditContextPanel::SetDockedPagesKept(kPagesKept);
     CollectTemplates();
     return true;
   }();

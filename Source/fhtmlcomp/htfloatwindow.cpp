@@ -33,11 +33,9 @@ const char16_t kPopupStyles[] =
 
 int RoundInt(double V) { return static_cast<int>(std::lround(std::clamp(V, -1e9, 1e9))); }
 
-// What a page shows beyond its HTML as written: the styles its elements
-// were given without an attribute, their pointer states, the document's
-// rules, the scroll position, a hovered element and a selection. Equal
-// states of one document mean it shows as it did.
-String PageState(THtPanel* P) {
+}  // namespace
+
+String PanelPageState(THtPanel* P) {
   THtDocument* d = P ? P->Doc() : nullptr;
   if (!d) return String();
   String s = d->InnerHTML();
@@ -58,7 +56,30 @@ String PageState(THtPanel* P) {
   return s;
 }
 
-}  // namespace
+void DropPanelHandlers(THtPanel* P) {
+  P->OnGetURL = nullptr;
+  P->OnViewportPositionChange = nullptr;
+  P->OnGetImage = nullptr;
+  P->OnGetImageObject = nullptr;
+  P->OnUrlClick = P->OnURLEnter = P->OnURLExit = nullptr;
+  P->OnElementEnter = P->OnElementExit = P->OnElementClick = nullptr;
+  P->OnElementClickEx = nullptr;
+  P->OnElementDragEnd = nullptr;
+  P->OnElementResizeEnd = nullptr;
+  P->AfterTableColumnMoved = nullptr;
+  P->OnGetParam = nullptr;
+  P->OnCreateControl = nullptr;
+  P->AfterControlCreated = nullptr;
+  P->OnMouseDown = P->OnMouseUp = nullptr;
+  P->OnMouseMove = nullptr;
+  P->OnMouseWheel = nullptr;
+  P->OnKeyDown = nullptr;
+  P->OnGesture = nullptr;
+  P->OnDragOver = nullptr;
+  P->OnDragDrop = nullptr;
+  P->OnEnter = P->OnExit = P->OnResize = P->OnMouseEnter = P->OnMouseLeave = nullptr;
+  P->ShowHint = false;
+}
 
 struct THtFloatWindow::TKeptPage {
   TCustomForm* Form = nullptr;  // owned by the list
@@ -166,7 +187,7 @@ void THtFloatWindow::RetireForm() {
 bool THtFloatWindow::BuiltPageFits(const TBuilt& B, int Width, int Height, const String& HTML) const {
   return B.Panel && B.Width == Width && B.Height == Height && B.DPI == FDPI && B.Autosize == Autosize &&
          B.WebLoading == WebLoading && B.BackgroundImageLoading == BackgroundImageLoading && B.HTML == HTML &&
-         B.Panel->Doc() == B.Doc && B.Panel->HTML()->Text() == B.Text && PageState(B.Panel) == B.State;
+         B.Panel->Doc() == B.Doc && B.Panel->HTML()->Text() == B.Text && PanelPageState(B.Panel) == B.State;
 }
 
 bool THtFloatWindow::KeptPageFits(int Width, int Height, const String& HTML, THtDocument* MainDoc) const {
@@ -180,32 +201,9 @@ bool THtFloatWindow::KeepPage() {
   F->OnHide = nullptr;
   F->Hide();
   const TBuilt& b = FBuilt;
-  if (b.Panel->Doc() != b.Doc || b.Panel->HTML()->Text() != b.Text || PageState(b.Panel) != b.State) return false;
-  // The handlers of this window and of its callers, which go with them; a
-  // fresh panel has none, and the next window wires its own.
-  THtPanel* p = b.Panel;
-  p->OnGetURL = nullptr;
-  p->OnViewportPositionChange = nullptr;
-  p->OnGetImage = nullptr;
-  p->OnGetImageObject = nullptr;
-  p->OnUrlClick = p->OnURLEnter = p->OnURLExit = nullptr;
-  p->OnElementEnter = p->OnElementExit = p->OnElementClick = nullptr;
-  p->OnElementClickEx = nullptr;
-  p->OnElementDragEnd = nullptr;
-  p->OnElementResizeEnd = nullptr;
-  p->AfterTableColumnMoved = nullptr;
-  p->OnGetParam = nullptr;
-  p->OnCreateControl = nullptr;
-  p->AfterControlCreated = nullptr;
-  p->OnMouseDown = p->OnMouseUp = nullptr;
-  p->OnMouseMove = nullptr;
-  p->OnMouseWheel = nullptr;
-  p->OnKeyDown = nullptr;
-  p->OnGesture = nullptr;
-  p->OnDragOver = nullptr;
-  p->OnDragDrop = nullptr;
-  p->OnEnter = p->OnExit = p->OnResize = p->OnMouseEnter = p->OnMouseLeave = nullptr;
-  p->ShowHint = false;
+  if (b.Panel->Doc() != b.Doc || b.Panel->HTML()->Text() != b.Text || PanelPageState(b.Panel) != b.State) return false;
+  // The handlers of this window and of its callers go with them.
+  DropPanelHandlers(b.Panel);
   TCustomForm* form = std::exchange(F, nullptr);
   RemoveComponent(form);
   KeptPages().push_back(TKeptPage{form, FBuilt, FMeasure});
@@ -330,7 +328,7 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
     P->AniCalculations()->Animation = false;
   }
   if (!again && !MainDoc)
-    FBuilt = TBuilt{P,     P->Doc(), HTML,     P->HTML()->Text(),  PageState(P), Width, Height, FDPI, Autosize,
+    FBuilt = TBuilt{P,     P->Doc(), HTML,     P->HTML()->Text(),  PanelPageState(P), Width, Height, FDPI, Autosize,
                     WebLoading, BackgroundImageLoading};
   if (Animation == fwaBlend) {
     ST->SetEnabled(true);

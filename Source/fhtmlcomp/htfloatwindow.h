@@ -156,4 +156,15 @@ class THtFloatWindow : public TComponent {
   TMeasure FMeasure;
 };
 
+// For pages kept past their window or host (built pages a later one takes
+// instead of building its own): what a page shows beyond its HTML as
+// written (the styles its elements were given without an attribute, their
+// pointer states, the document's rules, the scroll position, a hovered
+// element, a selection); equal states of one document mean it shows as it
+// did.
+String PanelPageState(THtPanel* P);
+// Drops every handler a panel's users may have set on it, as a fresh panel
+// has none: a kept page calls nobody until its next user wires it.
+void DropPanelHandlers(THtPanel* P);
+
 }  // namespace ht

@@ -30,7 +30,67 @@ int RoundHalfEven(double V) {
 }
 
 bool SameClassName(CHtEditContextItem C, const char16_t* Name) { return C && C->ClassName() == Name; }
+
+struct TKeptDock {
+  THtPanel* Panel = nullptr;  // owned by the list, without a parent
+  String HTML, Text, State;
+  THtDocument* Doc = nullptr;
+  int Width = 0, Height = 0;
+  TAlignLayout Align = alNone;
+  float Scale = 1, ScreenScale = 1;
+  const void* CanvasClass = nullptr;
+};
+
+int DockedPagesKeptCount = 0;
+
+// Never destroyed: the kept panels stay reachable to the end of the
+// process instead of going after the engine they were built on.
+std::vector<TKeptDock>& KeptDocks() {
+  static auto* docks = new std::vector<TKeptDock>;
+  return *docks;
+}
 }  // namespace
+
+void THtEditContextPanel::SetDockedPagesKept(int Count) {
+  DockedPagesKeptCount = std::max(0, Count);
+  std::vector<TKeptDock>& docks = KeptDocks();
+  while (static_cast<int>(docks.size()) > DockedPagesKeptCount) {
+    THtPanel* p = docks.front().Panel;
+    docks.erase(docks.begin());
+    FreeObject(p);
+  }
+}
+
+int THtEditContextPanel::DockedPagesKept() { return DockedPagesKeptCount; }
+
+int THtEditContextPanel::KeptDockedPageCount() { return static_cast<int>(KeptDocks().size()); }
+
+THtEditContextPanel::TDocked THtEditContextPanel::DockedFor(const String& HTML, TControl* AParent,
+                                                             TAlignLayout Align) const {
+  TDocked d;
+  d.HTML = HTML;
+  d.Width = RoundHalfEven(AParent->Width());
+  d.Height = RoundHalfEven(AParent->Height());
+  d.Align = Align;
+  d.Scale = FScale;
+  d.ScreenScale = FScreenScale;
+  d.CanvasClass = DefaultCanvasClass;
+  return d;
+}
+
+bool THtEditContextPanel::KeepDockedPage(THtPanel* P) {
+  const TDocked& b = FDocked;
+  if (DockedPagesKeptCount <= 0 || !b.Doc || P->Doc() != b.Doc || P->HTML()->Text() != b.Text ||
+      PanelPageState(P) != b.State)
+    return false;
+  DropPanelHandlers(P);
+  P->SetVisible(false);
+  P->SetParent(nullptr);
+  KeptDocks().push_back(TKeptDock{P, b.HTML, b.Text, b.State, b.Doc, b.Width, b.Height, b.Align, b.Scale,
+                                  b.ScreenScale, b.CanvasClass});
+  SetDockedPagesKept(DockedPagesKeptCount);  // the oldest beyond the count go
+  return true;
+}
 
 THtEditContextPanel::THtEditContextPanel(TObject* AEditor, THtEditContextItem* AParent)
     : FEditor(AEditor), FItems(NewObject<THtObjectList>(true)), FParent(AParent) {
@@ -58,14 +118,16 @@ void THtEditContextPanel::BeforeDestruction() {
     RetireObject(FWindow);
   }
   FWindow = nullptr;
-  // The host panel would call back into this panel: it goes too.
-  if (THtPanel* p = OwnPanel()) {
+  // The host panel would call back into this panel: it goes too, or to
+  // the kept pages.
+  if (THtPanel* p = OwnPanel(); p && !KeepDockedPage(p)) {
     p->OnElementClickEx = nullptr;
     p->OnElementEnter = p->OnElementExit = nullptr;
     p->SetVisible(false);
     RetireObject(p);
   }
   FOwnPanel = nullptr;
+  FDocked = TDocked{};
   TObject::BeforeDestruction();
 }
 
@@ -174,6 +236,29 @@ void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
     return;
   }
   if (!AParent) return;
+  const String html = Render(String());
+  TDocked docked = DockedFor(html, AParent, Align);
+  // A page a panel that went docked in a host of this size, unchanged: it
+  // is this page as built here, without building it.
+  std::vector<TKeptDock>& docks = KeptDocks();
+  for (size_t i = docks.size(); i-- > 0;) {
+    const TKeptDock& k = docks[i];
+    if (k.HTML != docked.HTML || k.Width != docked.Width || k.Height != docked.Height || k.Align != Align ||
+        k.Scale != docked.Scale || k.ScreenScale != docked.ScreenScale || k.CanvasClass != docked.CanvasClass ||
+        k.Panel->Doc() != k.Doc || k.Panel->HTML()->Text() != k.Text || PanelPageState(k.Panel) != k.State)
+      continue;
+    THtPanel* p = k.Panel;
+    FDocked = TDocked{k.Doc, k.HTML, k.Text, k.State, k.Width, k.Height, k.Align, k.Scale, k.ScreenScale,
+                      k.CanvasClass};
+    docks.erase(docks.begin() + static_cast<std::ptrdiff_t>(i));
+    FOwnPanel = p;
+    WatchObject(p);
+    p->SetParent(AParent);
+    p->SetAlign(Align);
+    WireEvents(p);
+    p->SetVisible(true);
+    return;
+  }
   THtPanel* p = NewObject<THtPanel>(nullptr);
   FOwnPanel = p;
   WatchObject(p);
@@ -186,7 +271,7 @@ void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
   // default height, taking the toolbar's own height laid the page out twice
   // more (one layout of the page is most of the cost of docking it).
   p->SetHeight(std::max<double>(p->Height(), AParent->Height()));
-  p->HTML()->SetText(Render(String()));
+  p->HTML()->SetText(html);
   if (THtDocument* d = p->Doc()) d->OnSizeChanged = nullptr;
   p->SetAutoHeight(true);
   // The height was measured laying the page out in the client width; only
@@ -195,6 +280,10 @@ void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
     d->CalcSize(RoundHalfEven(AParent->Width()), 1);
   p->SetVisible(true);
   p->SetCanFocus(false);
+  docked.Doc = p->Doc();
+  docked.Text = p->HTML()->Text();
+  docked.State = PanelPageState(p);
+  FDocked = std::move(docked);
 }
 
 void THtEditContextPanel::Hide() {
