@@ -496,7 +496,9 @@ TEST_F(ContextPanelTest, ADockedPageKeptServesTheNextToolbar) {
     THtPanel* docked = dock(c.Names, other.get());
     // Not taken: a kept page stays kept.
     EXPECT_EQ(THtEditContextPanel::KeptDockedPageCount(), c.KeptAfter);
-    if (c.KeptAfter) EXPECT_NE(docked, built);
+    if (c.KeptAfter) {
+      EXPECT_NE(docked, built);
+    }
     panel.reset();
     THtEditContextPanel::SetDockedPagesKept(0);
     THtEditContextPanel::SetDockedPagesKept(2);

@@ -31,25 +31,20 @@ int RoundHalfEven(double V) {
 
 bool SameClassName(CHtEditContextItem C, const char16_t* Name) { return C && C->ClassName() == Name; }
 
-struct TKeptDock {
-  THtPanel* Panel = nullptr;  // owned by the list, without a parent
-  String HTML, Text, State;
-  THtDocument* Doc = nullptr;
-  int Width = 0, Height = 0;
-  TAlignLayout Align = alNone;
-  float Scale = 1, ScreenScale = 1;
-  const void* CanvasClass = nullptr;
-};
-
 int DockedPagesKeptCount = 0;
 
-// Never destroyed: the kept panels stay reachable to the end of the
-// process instead of going after the engine they were built on.
-std::vector<TKeptDock>& KeptDocks() {
+// P shows the document Doc built with Text, in the state it had then.
+bool Unchanged(THtPanel* P, THtDocument* Doc, const String& Text, const String& State) {
+  return Doc && P->Doc() == Doc && P->HTML()->Text() == Text && PanelPageState(P) == State;
+}
+}  // namespace
+
+std::vector<THtEditContextPanel::TKeptDock>& THtEditContextPanel::KeptDocks() {
+  // Never destroyed: the kept panels stay reachable to the end of the
+  // process instead of going after the engine they were built on.
   static auto* docks = new std::vector<TKeptDock>;
   return *docks;
 }
-}  // namespace
 
 void THtEditContextPanel::SetDockedPagesKept(int Count) {
   DockedPagesKeptCount = std::max(0, Count);
@@ -80,16 +75,38 @@ THtEditContextPanel::TDocked THtEditContextPanel::DockedFor(const String& HTML, 
 
 bool THtEditContextPanel::KeepDockedPage(THtPanel* P) {
   const TDocked& b = FDocked;
-  if (DockedPagesKeptCount <= 0 || !b.Doc || P->Doc() != b.Doc || P->HTML()->Text() != b.Text ||
-      PanelPageState(P) != b.State)
+  // A host on its way out takes its children with it.
+  if (DockedPagesKeptCount <= 0 || !P->Parent() || P->Parent()->Destroying() ||
+      !Unchanged(P, b.Doc, b.Text, b.State))
     return false;
   DropPanelHandlers(P);
   P->SetVisible(false);
   P->SetParent(nullptr);
-  KeptDocks().push_back(TKeptDock{P, b.HTML, b.Text, b.State, b.Doc, b.Width, b.Height, b.Align, b.Scale,
-                                  b.ScreenScale, b.CanvasClass});
+  KeptDocks().push_back(TKeptDock{P, b});
   SetDockedPagesKept(DockedPagesKeptCount);  // the oldest beyond the count go
   return true;
+}
+
+THtPanel* THtEditContextPanel::TakeKeptDock(const TDocked& Want, TControl* AParent) {
+  std::vector<TKeptDock>& docks = KeptDocks();
+  for (size_t i = docks.size(); i-- > 0;) {
+    const TDocked& k = docks[i].Docked;
+    if (k.HTML != Want.HTML || k.Width != Want.Width || k.Height != Want.Height || k.Align != Want.Align ||
+        k.Scale != Want.Scale || k.ScreenScale != Want.ScreenScale || k.CanvasClass != Want.CanvasClass ||
+        !Unchanged(docks[i].Panel, k.Doc, k.Text, k.State))
+      continue;
+    THtPanel* p = docks[i].Panel;
+    FDocked = k;
+    docks.erase(docks.begin() + static_cast<std::ptrdiff_t>(i));
+    FOwnPanel = p;
+    WatchObject(p);
+    p->SetParent(AParent);
+    p->SetAlign(Want.Align);
+    WireEvents(p);
+    p->SetVisible(true);
+    return p;
+  }
+  return nullptr;
 }
 
 THtEditContextPanel::THtEditContextPanel(TObject* AEditor, THtEditContextItem* AParent)
@@ -238,27 +255,9 @@ void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
   if (!AParent) return;
   const String html = Render(String());
   TDocked docked = DockedFor(html, AParent, Align);
-  // A page a panel that went docked in a host of this size, unchanged: it
-  // is this page as built here, without building it.
-  std::vector<TKeptDock>& docks = KeptDocks();
-  for (size_t i = docks.size(); i-- > 0;) {
-    const TKeptDock& k = docks[i];
-    if (k.HTML != docked.HTML || k.Width != docked.Width || k.Height != docked.Height || k.Align != Align ||
-        k.Scale != docked.Scale || k.ScreenScale != docked.ScreenScale || k.CanvasClass != docked.CanvasClass ||
-        k.Panel->Doc() != k.Doc || k.Panel->HTML()->Text() != k.Text || PanelPageState(k.Panel) != k.State)
-      continue;
-    THtPanel* p = k.Panel;
-    FDocked = TDocked{k.Doc, k.HTML, k.Text, k.State, k.Width, k.Height, k.Align, k.Scale, k.ScreenScale,
-                      k.CanvasClass};
-    docks.erase(docks.begin() + static_cast<std::ptrdiff_t>(i));
-    FOwnPanel = p;
-    WatchObject(p);
-    p->SetParent(AParent);
-    p->SetAlign(Align);
-    WireEvents(p);
-    p->SetVisible(true);
-    return;
-  }
+  // A page a panel that went docked in a host of this size, unchanged, is
+  // this page as built here, without building it.
+  if (TakeKeptDock(docked, AParent)) return;
   THtPanel* p = NewObject<THtPanel>(nullptr);
   FOwnPanel = p;
   WatchObject(p);

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "editor/hteditcontext/contextitem.h"
 #include "framework/controltypes.h"
@@ -133,14 +134,21 @@ class THtEditContextPanel : public TObject {
   THtGetScreenPositionEvent FOnGetScreenPosition;
   THtFloatWindow* FWindow = nullptr;  // owned
   THtPanel* FOwnPanel = nullptr;      // a child of its host, freed with it
-  // The docked page as ShowOn built it, for keeping it past this panel.
+  // The docked page as ShowOn built it, for keeping it past this panel:
+  // what it was built for (its HTML, the host's size, the alignment, the
+  // scales, the canvas), its document and text, and its state then.
   struct TDocked {
-    THtDocument* Doc = nullptr;
-    String HTML, Text, State;
+    String HTML;
     int Width = 0, Height = 0;
     TAlignLayout Align = alNone;
     float Scale = 1, ScreenScale = 1;
     const void* CanvasClass = nullptr;
+    THtDocument* Doc = nullptr;
+    String Text, State;
+  };
+  struct TKeptDock {
+    THtPanel* Panel = nullptr;  // owned by the list, without a parent
+    TDocked Docked;
   };
   TDocked FDocked;
 
@@ -157,6 +165,11 @@ class THtEditContextPanel : public TObject {
   // Gives the own docked panel to the kept pages when its page is as it
   // was built; true when it went there.
   bool KeepDockedPage(THtPanel* P);
+  // Takes a kept page built for what Want is for, unchanged since, docked
+  // in AParent; nil when none fits.
+  THtPanel* TakeKeptDock(const TDocked& Want, TControl* AParent);
+  // The kept docked pages, the newest last.
+  static std::vector<TKeptDock>& KeptDocks();
   // False once the panel is gone (checked after each handler).
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
