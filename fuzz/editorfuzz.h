@@ -32,7 +32,8 @@ inline void Check(bool Condition, const char* What) {
   std::abort();
 }
 
-// Every gallery of a toolbar, twice over.
+// Pages kept past their windows: room for every gallery of a target's
+// toolbars, twice over.
 inline constexpr int kPagesKept = 16;
 
 inline bool InTree(THtDocument* D, const TElement* E) {
