@@ -15,7 +15,9 @@
 #include "../tests/support/engine_startup.h"
 #include "../tests/support/probe_canvas.h"
 #include "../tests/support/reread.h"
+#include "editor/hteditcontext/contextpanel.h"
 #include "editor/htmledit/htmledit.h"
+#include "fhtmlcomp/htfloatwindow.h"
 #include "exitleakcheck.h"
 #include "framework/framework.h"
 #include "framework/headless.h"
@@ -29,6 +31,10 @@ inline void Check(bool Condition, const char* What) {
   std::fprintf(stderr, "editor invariant broken: %s\n", What);
   std::abort();
 }
+
+// Pages kept past their windows: room for every gallery of a target's
+// toolbars, twice over.
+inline constexpr int kPagesKept = 16;
 
 inline bool InTree(THtDocument* D, const TElement* E) {
   for (const TElement* e = E; e; e = e->Parent())
@@ -52,12 +58,17 @@ inline bool NoLoneSurrogate(const String& S) {
 
 // The pinned fonts and the engine, once per process; the documents the
 // editor opens by itself (its toolbars' windows) draw on the probe canvas,
-// as a program's start-up gives them its screen canvas.
+// as a program's start-up gives them its screen canvas. The galleries and
+// docked toolbars an input leaves unchanged serve the next inputs' (a page
+// changed since it was built is built again), as they serve a program's
+// later toolbars: building them was most of a run.
 inline void StartOnce() {
   static const bool started = [] {
     LoadFontConfiguration(HT_FONT_CONFIG);
     test::StartEngine();
     if (!DefaultCanvasClass) DefaultCanvasClass = test::TProbeCanvas::StaticClass();
+    THtFloatWindow::SetPagesKept(kPagesKept);
+    THtEditContextPanel::SetDockedPagesKept(kPagesKept);
     return true;
   }();
   (void)started;

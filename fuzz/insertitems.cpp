@@ -170,6 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     test::StartEngine();
     EditContextItemsStartup();
     DefaultCanvasClass = test::TProbeCanvas::StaticClass();
+    THtFloatWindow::SetPagesKept(kPagesKept);
+    THtEditContextPanel::SetDockedPagesKept(kPagesKept);
     return true;
   }();
   (void)started;

@@ -155,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     test::StartEngine();
     HtMathEditorStartup();
     DefaultCanvasClass = test::TProbeCanvas::StaticClass();
+    THtFloatWindow::SetPagesKept(kPagesKept);
+    THtEditContextPanel::SetDockedPagesKept(kPagesKept);
     CollectTemplates();
     return true;
   }();

@@ -33,11 +33,9 @@ const char16_t kPopupStyles[] =
 
 int RoundInt(double V) { return static_cast<int>(std::lround(std::clamp(V, -1e9, 1e9))); }
 
-// What a page shows beyond its HTML as written: the styles its elements
-// were given without an attribute, their pointer states, the document's
-// rules, the scroll position, a hovered element and a selection. Equal
-// states of one document mean it shows as it did.
-String PageState(THtPanel* P) {
+}  // namespace
+
+String PanelPageState(THtPanel* P) {
   THtDocument* d = P ? P->Doc() : nullptr;
   if (!d) return String();
   String s = d->InnerHTML();
@@ -58,7 +56,61 @@ String PageState(THtPanel* P) {
   return s;
 }
 
+void DropPanelHandlers(THtPanel* P) {
+  P->OnGetURL = nullptr;
+  P->OnViewportPositionChange = nullptr;
+  P->OnGetImage = nullptr;
+  P->OnGetImageObject = nullptr;
+  P->OnUrlClick = P->OnURLEnter = P->OnURLExit = nullptr;
+  P->OnElementEnter = P->OnElementExit = P->OnElementClick = nullptr;
+  P->OnElementClickEx = nullptr;
+  P->OnElementDragEnd = nullptr;
+  P->OnElementResizeEnd = nullptr;
+  P->AfterTableColumnMoved = nullptr;
+  P->OnGetParam = nullptr;
+  P->OnCreateControl = nullptr;
+  P->AfterControlCreated = nullptr;
+  P->OnMouseDown = P->OnMouseUp = nullptr;
+  P->OnMouseMove = nullptr;
+  P->OnMouseWheel = nullptr;
+  P->OnKeyDown = nullptr;
+  P->OnGesture = nullptr;
+  P->OnDragOver = nullptr;
+  P->OnDragDrop = nullptr;
+  P->OnEnter = P->OnExit = P->OnResize = P->OnMouseEnter = P->OnMouseLeave = nullptr;
+  P->ShowHint = false;
+}
+
+struct THtFloatWindow::TKeptPage {
+  TCustomForm* Form = nullptr;  // owned by the list
+  TBuilt Built;
+  TMeasure Measure;
+};
+
+namespace {
+int PagesKeptCount = 0;
 }  // namespace
+
+std::vector<THtFloatWindow::TKeptPage>& THtFloatWindow::KeptPages() {
+  // Never destroyed: the kept forms stay reachable to the end of the
+  // process instead of going after the engine they were built on.
+  static auto* pages = new std::vector<TKeptPage>;
+  return *pages;
+}
+
+void THtFloatWindow::SetPagesKept(int Count) {
+  PagesKeptCount = std::max(0, Count);
+  std::vector<TKeptPage>& pages = KeptPages();
+  while (static_cast<int>(pages.size()) > PagesKeptCount) {
+    TCustomForm* f = pages.front().Form;
+    pages.erase(pages.begin());
+    FreeObject(f);
+  }
+}
+
+int THtFloatWindow::PagesKept() { return PagesKeptCount; }
+
+int THtFloatWindow::KeptPageCount() { return static_cast<int>(KeptPages().size()); }
 
 struct THtFloatWindow::TPending {
   std::vector<TCustomForm*> Forms;
@@ -93,9 +145,11 @@ void THtFloatWindow::BeforeDestruction() {
   for (TTimer* t : {ST, Ani, MouseMon}) t->SetEnabled(false);
   FPending->FreeAll();
   FPending.reset();
-  P = nullptr;
-  FBuilt = TBuilt{};
-  FreeAndNil(F);
+  if (!KeepPage()) {
+    P = nullptr;
+    FBuilt = TBuilt{};
+    FreeAndNil(F);
+  }
   TComponent::BeforeDestruction();
 }
 
@@ -130,13 +184,66 @@ void THtFloatWindow::RetireForm() {
   });
 }
 
+bool THtFloatWindow::BuiltPageFits(const TBuilt& B, int Width, int Height, const String& HTML) const {
+  return B.Panel && B.Width == Width && B.Height == Height && B.DPI == FDPI && B.Autosize == Autosize &&
+         B.WebLoading == WebLoading && B.BackgroundImageLoading == BackgroundImageLoading && B.HTML == HTML &&
+         B.Panel->Doc() == B.Doc && B.Panel->HTML()->Text() == B.Text && PanelPageState(B.Panel) == B.State;
+}
+
 bool THtFloatWindow::KeptPageFits(int Width, int Height, const String& HTML, THtDocument* MainDoc) const {
-  const TBuilt& b = FBuilt;
   // A main document lends handlers that may differ from call to call.
-  return F && b.Panel && !MainDoc && b.Width == Width && b.Height == Height && b.DPI == FDPI &&
-         b.Autosize == Autosize && b.WebLoading == WebLoading && b.BackgroundImageLoading == BackgroundImageLoading &&
-         b.HTML == HTML && b.Panel->Doc() == b.Doc && b.Panel->HTML()->Text() == b.Text &&
-         PageState(b.Panel) == b.State;
+  return F && !MainDoc && BuiltPageFits(FBuilt, Width, Height, HTML);
+}
+
+bool THtFloatWindow::KeepPage() {
+  if (PagesKeptCount <= 0 || !F || !FBuilt.Panel) return false;
+  // Hidden as freeing it would: without the hide notice.
+  F->OnHide = nullptr;
+  F->Hide();
+  const TBuilt& b = FBuilt;
+  if (b.Panel->Doc() != b.Doc || b.Panel->HTML()->Text() != b.Text || PanelPageState(b.Panel) != b.State) return false;
+  // The handlers of this window and of its callers go with them.
+  DropPanelHandlers(b.Panel);
+  TCustomForm* form = std::exchange(F, nullptr);
+  RemoveComponent(form);
+  KeptPages().push_back(TKeptPage{form, FBuilt, FMeasure});
+  P = nullptr;
+  FBuilt = TBuilt{};
+  SetPagesKept(PagesKeptCount);  // the oldest beyond the count go
+  return true;
+}
+
+bool THtFloatWindow::AdoptKeptPage(int Width, int Height, const String& HTML) {
+  std::vector<TKeptPage>& pages = KeptPages();
+  for (size_t i = pages.size(); i-- > 0;) {
+    if (!BuiltPageFits(pages[i].Built, Width, Height, HTML)) continue;
+    const TKeptPage page = pages[i];
+    pages.erase(pages.begin() + static_cast<std::ptrdiff_t>(i));
+    RetireForm();
+    F = page.Form;
+    InsertComponent(F);
+    WireForm();
+    FBuilt = page.Built;
+    FMeasure = page.Measure;
+    P = FBuilt.Panel;
+    WirePanel();
+    return true;
+  }
+  return false;
+}
+
+void THtFloatWindow::WireForm() {
+  F->OnHide = [this](TObject*) {
+    if (OnHide) OnHide(this);
+  };
+}
+
+void THtFloatWindow::WirePanel() {
+  P->OnMouseEnter = [this](TObject*) { PanelEnter(); };
+  P->OnMouseLeave = [this](TObject*) { PanelLeave(); };
+  P->OnUrlClick = [this](TObject* Sender) {
+    if (OnUrlClick) OnUrlClick(ObjectAs<TElement>(Sender));
+  };
 }
 
 void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTML, THtDocument* MainDoc,
@@ -146,7 +253,9 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
   if (fState != fwsHidden) Hide(true);
   // A gallery opened again: its page was built, laid out and left as it
   // was, and building it is most of the cost of showing it.
-  const bool again = KeptPageFits(Width, Height, HTML, MainDoc);
+  bool again = KeptPageFits(Width, Height, HTML, MainDoc);
+  // Or one a window that went left behind.
+  if (!again && !MainDoc && PagesKeptCount > 0) again = AdoptKeptPage(Width, Height, HTML);
   if (again) {
     P = FBuilt.Panel;
     // As a new form and panel start.
@@ -161,9 +270,7 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
     F->SetSize(1000, 1000);
     F->FillKind = fkNone;
     F->FillColor = 0;
-    F->OnHide = [this](TObject*) {
-      if (OnHide) OnHide(this);
-    };
+    WireForm();
   }
   fState = fwsShowing;
   fAlpha = 20;
@@ -186,11 +293,7 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
     P->Styles()->SetText(kPopupStyles);
     P->SetParent(F);
     P->SetCanFocus(false);
-    P->OnMouseEnter = [this](TObject*) { PanelEnter(); };
-    P->OnMouseLeave = [this](TObject*) { PanelLeave(); };
-    P->OnUrlClick = [this](TObject* Sender) {
-      if (OnUrlClick) OnUrlClick(ObjectAs<TElement>(Sender));
-    };
+    WirePanel();
     if (MainDoc) {
       P->OnGetImage = MainDoc->OnGetImage;
       P->OnGetImageObject = MainDoc->OnGetImageObject;
@@ -225,7 +328,7 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
     P->AniCalculations()->Animation = false;
   }
   if (!again && !MainDoc)
-    FBuilt = TBuilt{P,     P->Doc(), HTML,     P->HTML()->Text(),  PageState(P), Width, Height, FDPI, Autosize,
+    FBuilt = TBuilt{P,     P->Doc(), HTML,     P->HTML()->Text(),  PanelPageState(P), Width, Height, FDPI, Autosize,
                     WebLoading, BackgroundImageLoading};
   if (Animation == fwaBlend) {
     ST->SetEnabled(true);

@@ -77,8 +77,20 @@ class THtFloatWindow : public TComponent {
 
   int UserX = 0, UserY = 0, UserWidth = 0, UserHeight = 0;
 
+  // The pages of windows that went, kept (at most Count, the oldest
+  // dropped first) for a later window asked for the same page: a gallery
+  // opened from a new toolbar shows the page an earlier toolbar's gallery
+  // built, when it is unchanged since. Building it is most of the cost of
+  // showing it. 0 (the default) keeps none; a smaller count drops the
+  // oldest.
+  static void SetPagesKept(int Count);
+  static int PagesKept();
+  // The pages kept now.
+  static int KeptPageCount();
+
  private:
   struct TPending;
+  struct TKeptPage;
 
   // The page last built and its measure, kept with its form when a forced
   // Hide hides it: a Show of the same page for the same size shows it again
@@ -101,6 +113,19 @@ class THtFloatWindow : public TComponent {
   void Place(bool FollowPointer, bool Measure = true);
   // True when the kept page is the one Show is asked for, unchanged.
   bool KeptPageFits(int Width, int Height, const String& HTML, THtDocument* MainDoc) const;
+  // True when B, built by some window, is the page asked for, unchanged.
+  bool BuiltPageFits(const TBuilt& B, int Width, int Height, const String& HTML) const;
+  // Takes a page another window left that fits the Show, with its form;
+  // false when none does.
+  bool AdoptKeptPage(int Width, int Height, const String& HTML);
+  // Gives the form and its page to the kept pages when the page is
+  // unchanged; true when they went there.
+  bool KeepPage();
+  // The window's own handlers on its form and panel.
+  void WireForm();
+  void WirePanel();
+  // The kept pages, the newest last.
+  static std::vector<TKeptPage>& KeptPages();
   // The pointer within the form's client area enlarged by 30 pixels on
   // every side (Strict: the client area itself).
   bool PointerInside(bool Strict) const;
@@ -130,5 +155,16 @@ class THtFloatWindow : public TComponent {
   TBuilt FBuilt;
   TMeasure FMeasure;
 };
+
+// For pages kept past their window or host (built pages a later one takes
+// instead of building its own): what a page shows beyond its HTML as
+// written (the styles its elements were given without an attribute, their
+// pointer states, the document's rules, the scroll position, a hovered
+// element, a selection); equal states of one document mean it shows as it
+// did.
+String PanelPageState(THtPanel* P);
+// Drops every handler a panel's users may have set on it, as a fresh panel
+// has none: a kept page calls nobody until its next user wires it.
+void DropPanelHandlers(THtPanel* P);
 
 }  // namespace ht

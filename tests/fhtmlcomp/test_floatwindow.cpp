@@ -360,5 +360,159 @@ TEST_F(FloatWindowTest, TheSamePageUnchangedShowsAgainWithoutBuilding) {
   }
 }
 
+// Windows that keep the pages of windows that went, two at most; none are
+// kept once a test ends.
+class KeptPagesTest : public FloatWindowTest {
+ protected:
+  void SetUp() override {
+    FloatWindowTest::SetUp();
+    THtFloatWindow::SetPagesKept(2);
+    clock.reset(NewObject<THtDocument>(TProbeCanvas::StaticClass(), false));
+    clock->Parse(u"x", heUTF16, 0);
+  }
+  void TearDown() override {
+    clock.reset();
+    FloatWindowTest::TearDown();
+    THtFloatWindow::SetPagesKept(0);
+    EXPECT_EQ(THtFloatWindow::KeptPageCount(), 0);
+  }
+  // The layout counter now (it counts every document's layouts).
+  uint64_t LayoutPass() {
+    clock->CalcSize(100, 100);
+    return clock->LayoutPass;
+  }
+  // A new window showing Html at (100, 900), in Width.
+  void NewWindowShows(const String& Html, int W = 300, THtDocument* MainDoc = nullptr) {
+    fw.reset(NewObject<THtFloatWindow>(nullptr));
+    fw->Show(100, 900, W, 0, Html, MainDoc, fwaNone);
+  }
+
+  TOwned<THtDocument> clock;
+};
+
+// A new window asked for the page a window that went had shown, unchanged,
+// shows that page: not built or laid out again, placed and sized as a
+// fresh window places it, and wired to the new window alone (the handlers
+// the old window's caller had set go with it).
+TEST_F(KeptPagesTest, ANewWindowShowsThePageAWindowThatWentLeft) {
+  const String page = u"<a href=\"u\">link</a><div style=\"width:150px\">x <b>y</b></div>";
+  NewWindowShows(page);
+  TCustomForm* form = fw->Form();
+  THtPanel* panel = fw->Panel();
+  THtDocument* doc = panel->Doc();
+  int stale = 0;
+  panel->OnElementClickEx = [&](TElement*, TMouseButton, TShiftState) { ++stale; };
+  fw->OnUrlClick = [&](TElement*) { ++stale; };
+  fw.reset();
+  EXPECT_EQ(THtFloatWindow::KeptPageCount(), 1);
+
+  const uint64_t before = LayoutPass();
+  NewWindowShows(page);
+  std::vector<String> clicked;
+  fw->OnUrlClick = [&](TElement* E) { clicked.push_back(E->GetAttribute(u"href")); };
+  int hidden = 0;
+  fw->OnHide = [&](TObject*) { ++hidden; };
+  EXPECT_EQ(THtFloatWindow::KeptPageCount(), 0);
+  ASSERT_EQ(fw->Form(), form);
+  EXPECT_EQ(form->Owner(), fw.get());
+  EXPECT_EQ(fw->Panel(), panel);
+  EXPECT_EQ(panel->Doc(), doc);
+  EXPECT_EQ(panel->DocumentsMade(), 1);
+  EXPECT_LT(doc->LayoutPass, before);
+  EXPECT_TRUE(form->Shown());
+
+  TOwned<THtFloatWindow> fresh(NewObject<THtFloatWindow>(nullptr));
+  fresh->Show(100, 900, 300, 0, page, nullptr, fwaNone);
+  ASSERT_NE(fresh->Form(), form);
+  EXPECT_EQ(form->Left, fresh->Form()->Left);
+  EXPECT_EQ(form->Top, fresh->Form()->Top);
+  EXPECT_EQ(form->Width(), fresh->Form()->Width());
+  EXPECT_EQ(form->Height(), fresh->Form()->Height());
+  EXPECT_EQ(doc->DocumentWidth, fresh->Panel()->Doc()->DocumentWidth);
+  EXPECT_EQ(doc->DocumentHeight, fresh->Panel()->Doc()->DocumentHeight);
+  EXPECT_EQ(doc->InnerHTML(), fresh->Panel()->Doc()->InnerHTML());
+  EXPECT_EQ(fw->AlphaBlend(), 255);
+  fresh->Hide(true);
+
+  HP().PaintForm(form);
+  HP().MouseMove(form, 14, 14);
+  HP().Click(form, mbLeft, 14, 14);
+  EXPECT_EQ(clicked, std::vector<String>{u"u"});
+  EXPECT_EQ(stale, 0);
+  fw->Hide(true);
+  EXPECT_EQ(hidden, 1);
+}
+
+// What is not kept, or not taken: a page changed before its window went, a
+// page built with a main document's handlers, any page while none are to
+// be kept; a kept page serves no other HTML or width, and stays kept.
+TEST_F(KeptPagesTest, OnlyTheSamePageUnchangedIsTaken) {
+  const String page = u"<div class=\"a\">x <b>y</b></div>";
+  struct TCase {
+    const char* What;
+    std::function<void(THtDocument*)> Change;
+    bool WithMainDoc;
+    int Kept;  // pages kept allowed
+    String Html;
+    int Width;
+    int KeptAfter;  // pages kept once the first window went
+    bool Taken;
+  };
+  const TCase cases[] = {
+      {"unchanged", nullptr, false, 2, page, 300, 1, true},
+      {"class", [](THtDocument* D) { D->Body()->GetChild(0)->AddClass(u"b"); }, false, 2, page, 300, 0, false},
+      {"content", [](THtDocument* D) { D->Body()->SetInnerHTML(u"w"); }, false, 2, page, 300, 0, false},
+      {"main document", nullptr, true, 2, page, 300, 0, false},
+      {"none kept", nullptr, false, 0, page, 300, 0, false},
+      {"other html", nullptr, false, 2, page + u" ", 300, 1, false},
+      {"other width", nullptr, false, 2, page, 250, 1, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    THtFloatWindow::SetPagesKept(c.Kept);
+    NewWindowShows(page, 300, c.WithMainDoc ? clock.get() : nullptr);
+    THtPanel* panel = fw->Panel();
+    if (c.Change) c.Change(panel->Doc());
+    fw.reset();
+    EXPECT_EQ(THtFloatWindow::KeptPageCount(), c.KeptAfter);
+    NewWindowShows(c.Html, c.Width);
+    EXPECT_EQ(fw->Panel() == panel, c.Taken);
+    EXPECT_EQ(THtFloatWindow::KeptPageCount(), c.Taken ? 0 : c.KeptAfter);
+    EXPECT_TRUE(fw->Form()->Shown());
+    fw.reset();
+    THtFloatWindow::SetPagesKept(0);
+  }
+}
+
+// At most the count of pages are kept, the oldest dropped first, also
+// when the count goes down.
+TEST_F(KeptPagesTest, TheOldestPagesGoBeyondTheCount) {
+  const char16_t* const pages[] = {u"<p>a</p>", u"<p>b</p>", u"<p>c</p>"};
+  std::vector<THtPanel*> panels;
+  for (const char16_t* html : pages) {
+    NewWindowShows(html);
+    panels.push_back(fw->Panel());
+    fw.reset();
+  }
+  EXPECT_EQ(THtFloatWindow::KeptPageCount(), 2);
+  auto shows = [](const char16_t* Html) {
+    TOwned<THtFloatWindow> w(NewObject<THtFloatWindow>(nullptr));
+    w->Show(100, 900, 300, 0, Html, nullptr, fwaNone);
+    return w;
+  };
+  TOwned<THtFloatWindow> a = shows(pages[0]), b = shows(pages[1]), c = shows(pages[2]);
+  EXPECT_NE(a->Panel(), panels[0]);
+  EXPECT_EQ(b->Panel(), panels[1]);
+  EXPECT_EQ(c->Panel(), panels[2]);
+  b.reset();
+  c.reset();
+  THtFloatWindow::SetPagesKept(1);
+  EXPECT_EQ(THtFloatWindow::KeptPageCount(), 1);
+  b = shows(pages[1]);
+  EXPECT_NE(b->Panel(), panels[1]);
+  c = shows(pages[2]);
+  EXPECT_EQ(c->Panel(), panels[2]);
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -416,6 +416,95 @@ TEST_F(ContextPanelTest, ShowOnLaysTheToolbarOutForItsHeightOnly) {
   }
 }
 
+// With docked pages kept, a toolbar docking the page a toolbar that went
+// had docked, unchanged, in a host of the same size, shows that page: not
+// built or laid out again, where and as large as a fresh one shows it, and
+// routing to its own items. A page changed before its toolbar went, other
+// items or another host size build their own.
+TEST_F(ContextPanelTest, ADockedPageKeptServesTheNextToolbar) {
+  struct TKeeping {
+    TKeeping() { THtEditContextPanel::SetDockedPagesKept(2); }
+    ~TKeeping() { THtEditContextPanel::SetDockedPagesKept(0); }
+  } keeping;
+  TOwned<TCustomForm> host = MakeOwned<TCustomForm>();
+  host->SetSize(400, 300);
+  auto dock = [&](std::vector<const char16_t*> Names, TCustomForm* Host) {
+    panel.reset(NewObject<THtEditContextPanel>(&editor, nullptr));
+    for (const char16_t* n : Names) LogItem(panel.get(), n);
+    panel->ShowOn(Host, alBottom);
+    return panel->Panel();
+  };
+  THtPanel* first = dock({u"a", u"b"}, host.get());
+  THtDocument* doc = first->Doc();
+  panel.reset();
+  EXPECT_EQ(THtEditContextPanel::KeptDockedPageCount(), 1);
+  EXPECT_EQ(first->Parent(), nullptr);
+  EXPECT_EQ(host->ChildrenCount(), 0);
+
+  TOwned<THtDocument> clock(NewObject<THtDocument>(test::TProbeCanvas::StaticClass(), false));
+  clock->Parse(u"x", heUTF16, 0);
+  clock->CalcSize(100, 100);
+  const uint64_t before = clock->LayoutPass;
+  THtPanel* again = dock({u"a", u"b"}, host.get());
+  EXPECT_EQ(THtEditContextPanel::KeptDockedPageCount(), 0);
+  ASSERT_EQ(again, first);
+  EXPECT_EQ(again->Doc(), doc);
+  EXPECT_EQ(again->DocumentsMade(), 1);
+  EXPECT_LT(doc->LayoutPass, before);
+  EXPECT_EQ(again->Parent(), host.get());
+  EXPECT_EQ(again->Align(), alBottom);
+  EXPECT_TRUE(again->Visible());
+  EXPECT_FALSE(again->CanFocus());
+  callLog.clear();
+  again->OnElementClickEx(ElementById(u"b"), mbLeft, {});
+  EXPECT_EQ(callLog.at(0), "b click");
+
+  TOwned<TCustomForm> other = MakeOwned<TCustomForm>();
+  other->SetSize(400, 300);
+  TOwned<THtEditContextPanel> fresh(NewObject<THtEditContextPanel>(&editor, nullptr));
+  LogItem(fresh.get(), u"a");
+  LogItem(fresh.get(), u"b");
+  fresh->ShowOn(other.get(), alBottom);
+  THtPanel* f = fresh->Panel();
+  ASSERT_NE(f, first);
+  EXPECT_EQ(again->X(), f->X());
+  EXPECT_EQ(again->Y(), f->Y());
+  EXPECT_EQ(again->Width(), f->Width());
+  EXPECT_EQ(again->Height(), f->Height());
+  EXPECT_EQ(doc->DocumentHeight, f->Doc()->DocumentHeight);
+  EXPECT_EQ(doc->InnerHTML(), f->Doc()->InnerHTML());
+
+  struct TCase {
+    const char* What;
+    bool Change;
+    std::vector<const char16_t*> Names;
+    float HostHeight;
+    int KeptAfter;
+  };
+  const TCase cases[] = {
+      {"changed", true, {u"a", u"b"}, 300, 0},
+      {"other items", false, {u"a"}, 300, 1},
+      {"other host size", false, {u"a", u"b"}, 200, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    THtPanel* built = dock({u"a", u"b"}, host.get());
+    if (c.Change) ElementById(u"a")->AddClass(u"active");
+    panel.reset();
+    EXPECT_EQ(THtEditContextPanel::KeptDockedPageCount(), c.KeptAfter);
+    other->SetSize(400, c.HostHeight);
+    THtPanel* docked = dock(c.Names, other.get());
+    // Not taken: a kept page stays kept.
+    EXPECT_EQ(THtEditContextPanel::KeptDockedPageCount(), c.KeptAfter);
+    if (c.KeptAfter) {
+      EXPECT_NE(docked, built);
+    }
+    panel.reset();
+    THtEditContextPanel::SetDockedPagesKept(0);
+    THtEditContextPanel::SetDockedPagesKept(2);
+  }
+}
+
 // Input injected on the form where an item's element is laid out reaches
 // the item through the host panel, floating and docked alike.
 TEST_F(ContextPanelTest, ClicksAndHoversAtElementPositionsReachTheirItems) {

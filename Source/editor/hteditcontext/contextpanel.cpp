@@ -30,7 +30,84 @@ int RoundHalfEven(double V) {
 }
 
 bool SameClassName(CHtEditContextItem C, const char16_t* Name) { return C && C->ClassName() == Name; }
+
+int DockedPagesKeptCount = 0;
+
+// P shows the document Doc built with Text, in the state it had then.
+bool Unchanged(THtPanel* P, THtDocument* Doc, const String& Text, const String& State) {
+  return Doc && P->Doc() == Doc && P->HTML()->Text() == Text && PanelPageState(P) == State;
+}
 }  // namespace
+
+std::vector<THtEditContextPanel::TKeptDock>& THtEditContextPanel::KeptDocks() {
+  // Never destroyed: the kept panels stay reachable to the end of the
+  // process instead of going after the engine they were built on.
+  static auto* docks = new std::vector<TKeptDock>;
+  return *docks;
+}
+
+void THtEditContextPanel::SetDockedPagesKept(int Count) {
+  DockedPagesKeptCount = std::max(0, Count);
+  std::vector<TKeptDock>& docks = KeptDocks();
+  while (static_cast<int>(docks.size()) > DockedPagesKeptCount) {
+    THtPanel* p = docks.front().Panel;
+    docks.erase(docks.begin());
+    FreeObject(p);
+  }
+}
+
+int THtEditContextPanel::DockedPagesKept() { return DockedPagesKeptCount; }
+
+int THtEditContextPanel::KeptDockedPageCount() { return static_cast<int>(KeptDocks().size()); }
+
+THtEditContextPanel::TDocked THtEditContextPanel::DockedFor(const String& HTML, TControl* AParent,
+                                                             TAlignLayout Align) const {
+  TDocked d;
+  d.HTML = HTML;
+  d.Width = RoundHalfEven(AParent->Width());
+  d.Height = RoundHalfEven(AParent->Height());
+  d.Align = Align;
+  d.Scale = FScale;
+  d.ScreenScale = FScreenScale;
+  d.CanvasClass = DefaultCanvasClass;
+  return d;
+}
+
+bool THtEditContextPanel::KeepDockedPage(THtPanel* P) {
+  const TDocked& b = FDocked;
+  // A host on its way out takes its children with it.
+  if (DockedPagesKeptCount <= 0 || !P->Parent() || P->Parent()->Destroying() ||
+      !Unchanged(P, b.Doc, b.Text, b.State))
+    return false;
+  DropPanelHandlers(P);
+  P->SetVisible(false);
+  P->SetParent(nullptr);
+  KeptDocks().push_back(TKeptDock{P, b});
+  SetDockedPagesKept(DockedPagesKeptCount);  // the oldest beyond the count go
+  return true;
+}
+
+THtPanel* THtEditContextPanel::TakeKeptDock(const TDocked& Want, TControl* AParent) {
+  std::vector<TKeptDock>& docks = KeptDocks();
+  for (size_t i = docks.size(); i-- > 0;) {
+    const TDocked& k = docks[i].Docked;
+    if (k.HTML != Want.HTML || k.Width != Want.Width || k.Height != Want.Height || k.Align != Want.Align ||
+        k.Scale != Want.Scale || k.ScreenScale != Want.ScreenScale || k.CanvasClass != Want.CanvasClass ||
+        !Unchanged(docks[i].Panel, k.Doc, k.Text, k.State))
+      continue;
+    THtPanel* p = docks[i].Panel;
+    FDocked = k;
+    docks.erase(docks.begin() + static_cast<std::ptrdiff_t>(i));
+    FOwnPanel = p;
+    WatchObject(p);
+    p->SetParent(AParent);
+    p->SetAlign(Want.Align);
+    WireEvents(p);
+    p->SetVisible(true);
+    return p;
+  }
+  return nullptr;
+}
 
 THtEditContextPanel::THtEditContextPanel(TObject* AEditor, THtEditContextItem* AParent)
     : FEditor(AEditor), FItems(NewObject<THtObjectList>(true)), FParent(AParent) {
@@ -58,14 +135,16 @@ void THtEditContextPanel::BeforeDestruction() {
     RetireObject(FWindow);
   }
   FWindow = nullptr;
-  // The host panel would call back into this panel: it goes too.
-  if (THtPanel* p = OwnPanel()) {
+  // The host panel would call back into this panel: it goes too, or to
+  // the kept pages.
+  if (THtPanel* p = OwnPanel(); p && !KeepDockedPage(p)) {
     p->OnElementClickEx = nullptr;
     p->OnElementEnter = p->OnElementExit = nullptr;
     p->SetVisible(false);
     RetireObject(p);
   }
   FOwnPanel = nullptr;
+  FDocked = TDocked{};
   TObject::BeforeDestruction();
 }
 
@@ -174,6 +253,11 @@ void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
     return;
   }
   if (!AParent) return;
+  const String html = Render(String());
+  TDocked docked = DockedFor(html, AParent, Align);
+  // A page a panel that went docked in a host of this size, unchanged, is
+  // this page as built here, without building it.
+  if (TakeKeptDock(docked, AParent)) return;
   THtPanel* p = NewObject<THtPanel>(nullptr);
   FOwnPanel = p;
   WatchObject(p);
@@ -186,7 +270,7 @@ void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
   // default height, taking the toolbar's own height laid the page out twice
   // more (one layout of the page is most of the cost of docking it).
   p->SetHeight(std::max<double>(p->Height(), AParent->Height()));
-  p->HTML()->SetText(Render(String()));
+  p->HTML()->SetText(html);
   if (THtDocument* d = p->Doc()) d->OnSizeChanged = nullptr;
   p->SetAutoHeight(true);
   // The height was measured laying the page out in the client width; only
@@ -195,6 +279,10 @@ void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
     d->CalcSize(RoundHalfEven(AParent->Width()), 1);
   p->SetVisible(true);
   p->SetCanFocus(false);
+  docked.Doc = p->Doc();
+  docked.Text = p->HTML()->Text();
+  docked.State = PanelPageState(p);
+  FDocked = std::move(docked);
 }
 
 void THtEditContextPanel::Hide() {

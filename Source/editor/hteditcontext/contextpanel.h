@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "editor/hteditcontext/contextitem.h"
 #include "framework/controltypes.h"
@@ -55,6 +56,15 @@ class THtEditContextPanel : public TObject {
   void Show(int X, int Y, TControl* AOwner = nullptr);
   // Docked in AParent; a docked panel only renders again.
   void ShowOn(TControl* AParent, TAlignLayout Align);
+  // The docked pages of panels that went, kept (at most Count, the oldest
+  // dropped first) for a later panel docking the same page in a host of
+  // the same size: a new equation editor's toolbar shows the page an
+  // earlier one built, when it is unchanged since. 0 (the default) keeps
+  // none; a smaller count drops the oldest.
+  static void SetDockedPagesKept(int Count);
+  static int DockedPagesKept();
+  // The docked pages kept now.
+  static int KeptDockedPageCount();
   void Hide();
   bool Showing() const;
   bool SubmenuShown() const;
@@ -124,6 +134,23 @@ class THtEditContextPanel : public TObject {
   THtGetScreenPositionEvent FOnGetScreenPosition;
   THtFloatWindow* FWindow = nullptr;  // owned
   THtPanel* FOwnPanel = nullptr;      // a child of its host, freed with it
+  // The docked page as ShowOn built it, for keeping it past this panel:
+  // what it was built for (its HTML, the host's size, the alignment, the
+  // scales, the canvas), its document and text, and its state then.
+  struct TDocked {
+    String HTML;
+    int Width = 0, Height = 0;
+    TAlignLayout Align = alNone;
+    float Scale = 1, ScreenScale = 1;
+    const void* CanvasClass = nullptr;
+    THtDocument* Doc = nullptr;
+    String Text, State;
+  };
+  struct TKeptDock {
+    THtPanel* Panel = nullptr;  // owned by the list, without a parent
+    TDocked Docked;
+  };
+  TDocked FDocked;
 
  public:
   bool AutoHide = false;
@@ -133,6 +160,16 @@ class THtEditContextPanel : public TObject {
  private:
   void WireEvents(THtPanel* P);
   THtPanel* OwnPanel() const;
+  // What a docked page is built for: its HTML in AParent, aligned so.
+  TDocked DockedFor(const String& HTML, TControl* AParent, TAlignLayout Align) const;
+  // Gives the own docked panel to the kept pages when its page is as it
+  // was built; true when it went there.
+  bool KeepDockedPage(THtPanel* P);
+  // Takes a kept page built for what Want is for, unchanged since, docked
+  // in AParent; nil when none fits.
+  THtPanel* TakeKeptDock(const TDocked& Want, TControl* AParent);
+  // The kept docked pages, the newest last.
+  static std::vector<TKeptDock>& KeptDocks();
   // False once the panel is gone (checked after each handler).
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
