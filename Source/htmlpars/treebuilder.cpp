@@ -263,8 +263,17 @@ THtNode* THtmlNode::FindImpliedEnd(StringView NewTag, THtNode* Stop) {
   if (NewTag == u"td"sv || NewTag == u"th"sv) return FindOpenChild({u"tr"sv}, Stop);
   if (NewTag == u"table"sv) return FTag == u"table"sv ? this : nullptr;
   if (!NewTag.empty() && NewTag[0] == u't') return nullptr;
-  if (NewTag == u"li"sv) return FindOpenChild({u"ul"sv, u"ol"sv}, Stop);
-  if (NewTag == u"dt"sv) return FindOpenChild({u"dl"sv}, Stop);
+  // A list item ends an open paragraph, as a block does: a paragraph
+  // holding one is a tree no markup writes, and the editor's commands on
+  // an item take its parent for its list.
+  if (NewTag == u"li"sv) {
+    if (THtNode* r = FindOpenChild({u"ul"sv, u"ol"sv}, Stop)) return r;
+    return FindOpenTag({u"p"sv}, Stop, false);
+  }
+  if (NewTag == u"dt"sv) {
+    if (THtNode* r = FindOpenChild({u"dl"sv}, Stop)) return r;
+    return FindOpenTag({u"p"sv}, Stop, false);
+  }
   // Pages commonly leave out the end tags of choices: a new choice closes
   // what is open within its list or group, a new group what is open within
   // its list (an unclosed choice and an unclosed group alike).
@@ -280,7 +289,8 @@ THtNode* THtmlNode::FindImpliedEnd(StringView NewTag, THtNode* Stop) {
     // nests a dl in a dd) only what is open within that dl closes; a "dd"
     // further out is its container and stays open.
     if (FindOpenTag({u"dl"sv}, Stop, false)) return FindOpenChild({u"dl"sv}, Stop);
-    return FindOpenTag({u"dd"sv}, Stop, false);
+    if (THtNode* r = FindOpenTag({u"dd"sv}, Stop, false)) return r;
+    return FindOpenTag({u"p"sv}, Stop, false);
   }
   if (NewTag == u"body"sv) return FindOpenTag({u"head"sv}, Stop, false);
   if (NewTag == u"a"sv) return FindOpenTag({u"a"sv}, Stop, false);

@@ -112,6 +112,32 @@ TEST_F(DeletionTest, Backspace) {
   for (const EditCase& c : cases) Run(c);
 }
 
+// A floated picture stands beside the lines, out of the caret's way, yet
+// it is the page's content right before the caret: Backspace after it
+// takes it, as it takes an inline picture, and Delete before it the same.
+TEST_F(DeletionTest, FloatedPictureBesideTheCaret) {
+  const EditCase cases[] = {
+      {u"inline picture", u"<p>one <img src=\"x.png\">two</p>", 1, 1, Back, u"<p>one two</p>", 1, u"two", 1},
+      {u"float left", u"<p>one <img src=\"x.png\" style=\"float:left\">two</p>", 1, 1, Back, u"<p>one two</p>", 1,
+       u"two", 1},
+      {u"float right", u"<p>one <img src=\"x.png\" style=\"float:right\">two</p>", 1, 1, Back, u"<p>one two</p>", 1,
+       u"two", 1},
+      {u"align right", u"<p>one <img align=\"right\" src=\"x.png\">two</p>", 1, 1, Back, u"<p>one two</p>", 1, u"two",
+       1},
+      {u"at a line's start", u"<p>a</p><p><img src=\"x.png\" style=\"float:left\">two</p>", 1, 1, Back,
+       u"<p>a</p><p>two</p>", 1, u"two", 1},
+      {u"wrapped text after it", u"<p>one <img src=\"x.png\" style=\"float:left\"><b>two</b></p>", 1, 1, Back,
+       u"<p>one <b>two</b></p>", 1, u"two", 1},
+      {u"Delete before it", u"<p>one <img src=\"x.png\" style=\"float:left\">two</p>", 0, 5, Del,
+       u"<p>one two</p>", 5, u"one ", 1},
+      // At the end of the paragraph before, the picture is still what lies
+      // before the caret: it goes first, the next key joins.
+      {u"floated in the paragraph before", u"<p>one<img src=\"x.png\" style=\"float:left\"></p><p>two</p>", 1, 1,
+       Back, u"<p>one</p><p>two</p>", -1, nullptr, 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
 // A text emptied behind the editor's back holds no character to delete.
 TEST_F(DeletionTest, BackspaceInAnEmptyText) {
   LoadBody(u"<p>ab</p><p>c</p>");

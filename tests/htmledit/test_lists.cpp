@@ -100,6 +100,17 @@ TEST_F(ListsTest, ReshapedBlocksReadBackTheSame) {
       {u"no heading in a heading", u"<h3><p>b</p></h3>", {}, 0, 1, heading(2), u"<h3><p>b</p></h3>", 0},
       {u"no heading around a heading", u"<div>a<h2>b</h2></div>", {}, 0, 1, heading(3),
        u"<div>a<h2>b</h2></div>", 0},
+      // An item ends a paragraph open around it: a block holding one loose
+      // is no paragraph.
+      {u"no paragraph around an item", u"<div>a<li>b</li></div>", {}, 0, 1, heading(0), u"<div>a<li>b</li></div>",
+       0},
+      // Made an item, a block would hold the loose item: read back, the
+      // two stand side by side.
+      {u"no item made of a block holding an item", u"<div>a<li>b</li></div>", {}, 0, 1, List(u"ul"),
+       u"<div>a<li>b</li></div>", 0},
+      {u"nor of a heading holding one", u"<h5>a<li>b</li></h5>", {}, 0, 1, List(u"ol"), u"<h5>a<li>b</li></h5>", 0},
+      {u"nor of a cell holding one", u"<table><tr><td>a<li>b</li></td></tr></table>", {}, 0, 1, List(u"ul"),
+       u"<table><tbody><tr><td>a<li>b</li></td></tr></tbody></table>", 0},
       {u"a paragraph inside a heading becomes one", u"<h3><p>b</p></h3>", {}, 0, 1, heading(7),
        u"<h3><h7>b</h7></h3>", 1},
       // Content loose in a table: a paragraph there is read back inside a

@@ -1695,11 +1695,10 @@ TEST_F(LocalRelayoutTest, AFixedBarPlacedOnTheViewportLetsKeysLayOutLocally) {
 // A floated picture 60 px high beside the two lines of its paragraph and
 // the next ones, in the body's own paragraphs and (nested) in sections,
 // its band reaching into the next section: commands that take it away or
-// move it (Backspace right after it takes the space before it: the
-// picture stands out of the line). After each command, its Undo and its
-// Redo the boxes are a whole layout's (the lines it left wrap to the full
-// width, those it now reaches wrap beside it), and Undo and Redo give the
-// documents back.
+// move it (Backspace right after it takes it, as Delete before it does).
+// After each command, its Undo and its Redo the boxes are a whole
+// layout's (the lines it left wrap to the full width, those it now reaches
+// wrap beside it), and Undo and Redo give the documents back.
 TEST_F(LocalRelayoutTest, CommandsThatTakeOrMoveAFloatLayOutWhatItsBandReached) {
   form->Show();
   editor->SetFocus();
@@ -1742,7 +1741,7 @@ TEST_F(LocalRelayoutTest, CommandsThatTakeOrMoveAFloatLayOutWhatItsBandReached) 
     std::function<void()> Command;
     bool Kept = true;  // the picture stays in the document
   } commands[] = {
-      {"Backspace after it", [&] { at(tail, 1); press(vkBack, {}, u"\b"); }},
+      {"Backspace after it", [&] { at(tail, 1); press(vkBack, {}, u"\b"); }, false},
       {"Delete before it", [&] { at(u"b1 ", 4); press(vkDelete, {}, String()); }, false},
       {"Backspace over a selection holding it", [&] { select(u"b1 ", 2, tail, 3); press(vkBack, {}, u"\b"); }, false},
       {"Delete over a selection holding it", [&] { select(u"b1 ", 2, tail, 3); press(vkDelete, {}, String()); }, false},

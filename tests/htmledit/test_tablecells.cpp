@@ -3,6 +3,7 @@
 // table model (spans inside the grid, each position covered once).
 #include "edit_test_util.h"
 #include "htmldraw/interaction/docselection.h"
+#include "support/box_dump.h"
 #include "table_model_check.h"
 
 namespace ht::test {
@@ -189,6 +190,82 @@ TEST_F(TableCellsTest, DeleteRowRowspansAndRange) {
     EXPECT_EQ(Table()->RowCount, 1);
   }
   EXPECT_EQ(editor->History->Count(), 1);
+}
+
+// A table edit amid a long page restyles the table, not the page: the
+// elements styled by the edit and the layout after it are as many amid
+// 2,000 paragraphs as amid 20, and the page then has the boxes and colours
+// of the edited HTML read afresh (rules that read a row's or a cell's
+// place, and the table's, restyle what they reach).
+TEST_F(TableCellsTest, AnEditRestylesTheTableNotThePage) {
+  const String sheet =
+      u"<style>tr:nth-child(even) td{color:#c00} td:last-child{background-color:#eef} table + p{color:#00c}"
+      u" td{padding:2px}</style>";
+  const String table =
+      u"<table border=\"1\"><tr><td>a</td><td>b</td><td>c</td></tr><tr><td colspan=\"2\">d</td><td>e</td></tr>"
+      u"<tr><td>f</td><td>g</td><td>h</td></tr></table>";
+  // Each edit as the editor's table actions make it: an undo state of the
+  // table, the model's change, the refresh.
+  const auto action = [&](const std::function<void(TTableElement*)>& Change) {
+    return [this, Change](TTableElement* T) {
+      editor->DocChanged(T, eopOther, true);
+      Change(T);
+      editor->RefreshLaidOut(true);
+    };
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TTableElement*)> Edit;
+  } edits[] = {
+      {"merge", [this](TTableElement*) {
+         SelectCells(Cell(5), Cell(7));
+         editor->MergeSelectedCells();
+       }},
+      {"unmerge", [this](TTableElement*) {
+         SelectCells(Cell(3), Cell(3));
+         editor->UnMergeSelectedCell();
+       }},
+      {"row deleted", [this](TTableElement* T) { editor->DeleteTableRow(T, 0); }},
+      {"row inserted", action([](TTableElement* T) { T->InsertRow(1, u"\u00A0"); })},
+      {"column inserted", action([](TTableElement* T) { T->InsertCol(1, u"\u00A0", u"100"); })},
+      {"column deleted", action([](TTableElement* T) { T->DeleteCol(2); })},
+      {"a cell widened", action([](TTableElement* T) { T->Cells(0, 0)->SetColSpan(2); })},
+  };
+  const auto colours = [&] {
+    std::string r;
+    for (TElement* e = Body(); e; e = e->NextElement())
+      if (e->FStyle && !e->IsText())
+        r += StringToUTF8(e->Tag()) + " " + std::to_string(e->FStyle->TextColor()) + "/" +
+             std::to_string(e->FStyle->BackgroundColor()) + "\n";
+    return r;
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.Name);
+    int64_t styled[2] = {};
+    for (const int paragraphs : {20, 2000}) {
+      String page = sheet;
+      for (int i = 0; i < paragraphs / 2; ++i) page += u"<p>p" + IntToStr(i) + u"</p>";
+      page += table;
+      for (int i = paragraphs / 2; i < paragraphs; ++i) page += u"<p>p" + IntToStr(i) + u"</p>";
+      LoadBody(page);
+      Paint();
+      const String before = BodyHTML();
+      const int64_t styles = TElement::StylesComputed;
+      e.Edit(Table());
+      Paint();
+      styled[paragraphs == 2000] = TElement::StylesComputed - styles;
+      ASSERT_NE(BodyHTML(), before);
+      ExpectWholeModel();
+      if (paragraphs != 20) continue;
+      const std::string boxes = BoxDump(Doc()), colour = colours();
+      LoadBody(BodyHTML());
+      Paint();
+      EXPECT_EQ(boxes, BoxDump(Doc()));
+      EXPECT_EQ(colour, colours());
+    }
+    EXPECT_GT(styled[0], 0);
+    EXPECT_EQ(styled[1], styled[0]);
+  }
 }
 
 }  // namespace ht::test

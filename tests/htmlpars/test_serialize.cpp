@@ -333,6 +333,35 @@ TEST(Serialize, MalformedSkeletonIsSettledAfterOneCycle) {
   }
 }
 
+// Pages that put a list item or a definition part where a paragraph is
+// open: the reader ends the paragraph there, as a browser does, and what
+// it writes reads back as the same tree. (Kept inside, the item stood in a
+// paragraph, which the editor's list commands took for its list.)
+TEST(Serialize, ItemsMetInAParagraphEndItAndReadBack) {
+  const struct {
+    const char16_t* In;
+    const char16_t* Out;  // the first compact form
+  } cases[] = {
+      {u"<p>one<li>two</li>three</p>", u"<p>one</p><li>two</li>three"},
+      {u"<p><span>a</span> b<li>c<li>d", u"<p><span>a</span> b</p><li>c<li>d</li></li>"},
+      {u"<ol><p>a<li>b</ol>", u"<ol><p>a</p><li>b</li></ol>"},
+      {u"<div><p><b>a<li>b</b>c</div>", u"<div><p><b>a</b></p><li>bc</li></div>"},
+      {u"<p>a<dt>b</dt><p>c<dd>d", u"<p>a</p><dt>b</dt><p>c</p><dd>d</dd>"},
+      // a cell closes the paragraph off: the item stays in the cell
+      {u"<p>a<table><tr><td><li>b</table>", u"<p>a<table><tr><td><li>b</li></td></tr></table></p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.In));
+    THtmlNode first;
+    first.Parse(c.In);
+    const String out = first.InnerHTML();
+    EXPECT_EQ(out, c.Out);
+    THtmlNode second;
+    second.Parse(out);
+    EXPECT_EQ(second.InnerHTML(), out);
+  }
+}
+
 String Formatted(THtmlNode& Root, int Spaces) {
   TFastString fs;
   bool afterBlock = true;

@@ -52,6 +52,15 @@ const TBuildCase kBuildCases[] = {
     {"<table><tr><td><option>a<option>b</td><td>c</table>",
      "table(tr(td(option(\"a\") option(\"b\")) td(\"c\")))"},
     {"<p><div>x</div>", "p div(\"x\")"},
+    // a list item or a definition part ends the paragraph it meets, in a
+    // list or outside one; a table cell's paragraph stays closed off
+    {"<p>a<li>b</li>c", "p(\"a\") li(\"b\") \"c\""},
+    {"<div><p>a<li>b</div>", "div(p(\"a\") li(\"b\"))"},
+    {"<ol><p>a<li>b</ol>", "ol(p(\"a\") li(\"b\"))"},
+    {"<p><b>a<li>b", "p(b(\"a\")) li(\"b\")"},
+    {"<p>a<dt>b", "p(\"a\") dt(\"b\")"},
+    {"<p>a<dd>b", "p(\"a\") dd(\"b\")"},
+    {"<p>a<table><tr><td><li>b</table>", "p(\"a\" table(tr(td(li(\"b\")))))"},
     {"<p>a<h1>b</h1>", "p(\"a\") h1(\"b\")"},
     {"<p>a<span>b</span>", "p(\"a\" span(\"b\"))"},
     {"<head><title>t</title><div>d</div>", "head(title(\"t\")) div(\"d\")"},

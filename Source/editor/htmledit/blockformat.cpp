@@ -59,7 +59,8 @@ namespace {
 
 bool IsHeadingTag(const String& Tag) { return Tag.size() == 2 && Tag[0] == u'h' && Tag[1] >= u'1' && Tag[1] <= u'6'; }
 
-// Whether E holds an item of its own: an "li" not inside a list below E.
+}  // namespace
+
 bool HoldsItemsOutsideLists(TElement* E) {
   for (TElement *e = E->NextElement(), *end = AfterSubtree(E); e && e != end;) {
     if (e->Tag() == u"li") return true;
@@ -68,14 +69,12 @@ bool HoldsItemsOutsideLists(TElement* E) {
   return false;
 }
 
-}  // namespace
-
 bool ClosesParagraph(const String& Tag) {
   static const char16_t* const kTags[] = {
       u"address", u"article", u"aside",  u"blockquote", u"center", u"details", u"dialog", u"dir",
       u"div",     u"dl",      u"fieldset", u"figcaption", u"figure", u"footer", u"form",  u"header",
       u"hgroup",  u"hr",      u"main",   u"menu",       u"nav",    u"ol",      u"p",      u"pre",
-      u"section", u"table",   u"ul"};
+      u"section", u"table",   u"ul",     u"li",         u"dt",     u"dd"};
   if (IsHeadingTag(Tag)) return true;
   for (const char16_t* t : kTags)
     if (Tag == t) return true;

@@ -59,6 +59,8 @@ bool RetagReadsBack(TElement* E, const String& Tag);
 bool ParagraphStaysIn(const TElement* Parent);
 // Whether Tag's start tag closes an open paragraph when the page is read.
 bool ClosesParagraph(const String& Tag);
+// Whether E holds an item of its own: an "li" not inside a list below E.
+bool HoldsItemsOutsideLists(TElement* E);
 // Whether List holds anything besides items and blank text.
 bool HoldsMoreThanItems(TElement* List);
 // Removes a list whose items are gone. Content loose in it (a stray

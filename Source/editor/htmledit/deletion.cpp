@@ -614,6 +614,20 @@ bool HoldsFloat(TElement* E) {
   return false;
 }
 
+// The floated picture that stands right before T in its block: only the
+// wrappers T starts and empty texts lie between. The caret never stops
+// beside a float, so a step back from T passes it; yet it is the content
+// before T, as an inline picture there would be.
+TElement* FloatedPictureBefore(TTextElement* T) {
+  TElement* block = BlockOf(T);
+  for (TElement* e = T->PreviousElement(); e; e = e->PreviousElement()) {
+    if (InDocument(T, e)) continue;
+    if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak() && t->Content().empty()) continue;
+    return IsEmbeddedContent(e) && boxrules::Floated(e) && block && BlockOf(e) == block ? e : nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TElement* ItemRemovalScope(TElement* E) {
@@ -1229,6 +1243,13 @@ bool THtmlEditor::BackspaceAtStart(TTextElement* T) {
     while (block->Count() > 0) scope->InsertBefore(list, block->GetChild(0));
     list->DeleteChild(block);
     RefreshWithin(*this, scope, true);
+    if (fAfterChange) fAfterChange(this);
+    return true;
+  }
+  // Backspace after a floated picture takes the picture, as Delete before
+  // it does; the caret stays where it is.
+  if (TElement* picture = FloatedPictureBefore(T)) {
+    DeleteElement(picture, true, false);
     if (fAfterChange) fAfterChange(this);
     return true;
   }

@@ -326,6 +326,10 @@ bool THtmlEditor::MakeListItem(TElement* E, const String& ATag, TElement* Into) 
   if (item && SameText(E->Parent()->Tag(), ATag)) return false;
   TElement* target = Into ? Into : IsCell(E) ? E : item ? E->Parent()->Parent() : E->Parent();
   if (!target || !SchemaAllows(target, ATag)) return false;
+  // A block holding an item of its own (loose, outside any list in it)
+  // stays: made an item, it would hold that item, which the item's start
+  // tag ends when the page is read again (saved, or restored by Undo).
+  if (HoldsItemsOutsideLists(E)) return false;
   if (item && !TakeItemOutOfList(E)) return false;
   if (IsCell(E)) {
     // In the cell first: what moves into an element takes its document,

@@ -85,6 +85,16 @@ void NeedPrepare(TTableElement* T) {
   T->SetStyleCalculated(false);
 }
 
+// The style pass after an edit of T, marked by NeedPrepare: the pass
+// styles what is marked, T with its rows and cells (a rule reading a row's
+// or a cell's place reaches no further), and leaves the rest of the page.
+// The table keeps its place among its siblings, so no rule reading that
+// place styles them anew; counters are counted again by every pass.
+void RestyleTable(THtDocument* D) {
+  if (D->NeedReindex) D->RecalcIndexes();
+  D->CalcStyle(D->Styles);
+}
+
 // Renumbers and restyles (which rebuilds the model from the tree); the
 // layout waits for the next pass. Laid out here, a run of edits (a merge
 // sets a span per row, a column count adds column by column) laid the
@@ -97,7 +107,7 @@ void Recalculate(TTableElement* T) {
     return;
   }
   d->RecalcIndexes();
-  d->RecalcStyles();
+  RestyleTable(d);
   // Laid out and painted when next shown (a document the animation ticker
   // repaints goes by the repaint mark, which the layout here set).
   d->NeedRecalc = true;
@@ -111,7 +121,7 @@ void RestyleChanged(TTableElement* T) {
     T->Prepare();
     return;
   }
-  d->RecalcStyles();
+  RestyleTable(d);
   d->Changed = true;
   d->NeedRecalc = true;
 }
