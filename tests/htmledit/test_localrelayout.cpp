@@ -2621,8 +2621,9 @@ TEST_F(LocalRelayoutTest, TypingAndItsUndoLookAtAFewOfTheBodysChildren) {
 // --- floats and clearing boxes on the way of a move ---
 
 // Keys above, beside and below floats, in the shapes of a reference page:
-// a footnote whose label floats in a block after the caret's parent (the
-// float moves with what follows, its band in each map above with it), a
+// a footnote whose label floats in a block after the caret's parent or
+// right after a table whose cell grows (the float moves with what follows,
+// its band in each map above with it), a
 // float before the caret's block that ends above it (it stays), a code
 // block that clears floats and grows by a line. Enter at a block's end and
 // Backspace at its start, the parent's last block and a join across
@@ -2658,6 +2659,9 @@ TEST_F(LocalRelayoutTest, KeysMoveTheFloatsAfterThemAndKeepThoseAbove) {
        u"<section><section><div><p>a1</p></div><div><p>b1</p><p>b2</p></div></section>" + footnote +
            u"</section><p>z</p>",
        u"b1", false, backspace, true},
+      {"enter in a table's cell right above a footnote",
+       u"<section><p>a0</p><table><tr><td><p>c1</p></td></tr></table>" + footnote + u"</section><p>z</p>", u"c1",
+       true, enter, true},
       {"enter before a float that clears nothing in the body",
        u"<section><div><p>a1</p></div></section><div><span class=\"fl\"></span>x</div><p>z</p>", u"a1", true, enter,
        true},

@@ -1536,11 +1536,13 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
     }
     if (!run->Flags.Contains(trfBlock)) return Refuse();
     // The floats of the parent's map end above the grown box or follow it
-    // (moving with what follows); those of the box laid out in place stand
-    // in its lines, which took in the parent's bands as they stood.
+    // (moving with what follows). A box laid out in place that does not
+    // avoid floats took in the parent's bands as they stood, before those
+    // after it moved.
     levels.push_back({c, p, run->Line, dy});
-    const float clear = c == Block && levels.size() == 1 ? run->Top + std::max(oldHeight, oldHeight + dy)
-                                                         : -std::numeric_limits<float>::max();
+    const float clear = c == Block && levels.size() == 1 && !AvoidsFloats(Block)
+                            ? run->Top + std::max(oldHeight, oldHeight + dy)
+                            : -std::numeric_limits<float>::max();
     if (!MoveFloatBands(p, levels, run->Top, clear, true)) return Refuse();
     if (p != this && !GrowsWithContent(p)) return Refuse();
     if (p == this) {
