@@ -2630,12 +2630,15 @@ TEST_F(LocalRelayoutTest, TypingAndItsUndoLookAtAFewOfTheBodysChildren) {
 // parents: no whole layout where Local, the boxes a whole layout's, and the
 // Undo gives back the document before the key. A float before the caret's
 // block that reaches beside what moves, and a block beside a float that
-// the key would reach, lay out the page.
+// the key would reach, lay out the page; so does Enter at the end of a
+// block that a rule styles as its parent's last child, which gives the
+// block its own margin back.
 TEST_F(LocalRelayoutTest, KeysMoveTheFloatsAfterThemAndKeepThoseAbove) {
   const String style =
       u"<style>p{margin:6px 0} section{margin:4px 0} .fn>span{float:left;width:30px;height:20px}"
       u".fn>p{margin-left:40px} .fl{float:left;width:40px;height:30px} .tall{float:left;width:40px;height:300px}"
-      u"pre{clear:both;overflow:auto;margin:0}</style>";
+      u"pre{clear:both;overflow:auto;margin:0} dl{margin:0 0 15px} dd{margin:3px 0 10px 30px}"
+      u".last>dd:last-child,.last>dd:last-child>:last-child{margin-bottom:0} dd>:first-child{margin-top:0}</style>";
   const String footnote =
       u"<aside class=\"list\"><aside class=\"fn\"><span>[1]</span><p>note</p></aside></aside>";
   const auto enter = [](THtmlEditor* E) { E->SplitBlockAtCursor(true); };
@@ -2671,6 +2674,14 @@ TEST_F(LocalRelayoutTest, KeysMoveTheFloatsAfterThemAndKeepThoseAbove) {
       {"a code block that clears floats grows by a line",
        u"<section><p>a0</p><div><pre>c1\nc2</pre></div></section><p>z</p>" + footnote, u"c1\nc2", true, lineBreak,
        true},
+      {"enter, a definition's last paragraph after a code block that clears floats",
+       u"<section><p>a0</p><pre>c1</pre><dl><dt>t1</dt><dd><p>d1</p><p>d2</p></dd></dl><p>z</p></section>", u"d2",
+       true, enter, true},
+      // The paragraph split at its end is no longer its parent's last
+      // child: it takes its margin back.
+      {"enter, the last paragraph of a definition styled as the last child",
+       u"<section><p>a0</p><dl class=\"last\"><dt>t1</dt><dd><p>d1</p><p>d2</p></dd></dl><p>z</p></section>",
+       u"d2", true, enter, false},
       {"enter beside a float from before that reaches below",
        u"<section><span class=\"tall\"></span><div><p>a1</p></div><p>b</p></section><p>z</p>", u"a1", true, enter,
        false},

@@ -167,8 +167,6 @@ bool MoveFloatBandsAbove(THtDocument* Doc, TElement* C, std::vector<TMoveLevel>&
   return true;
 }
 
-
-
 // The nearest ancestor of E that the painter takes as the origin of a
 // box placed by its offsets: a positioned, floated or transformed one;
 // nil for the page's own corner.
@@ -381,10 +379,12 @@ bool PlacedOnViewport(TElement* E) {
   return !E->FStyle->Top().Auto() || !E->FStyle->Bottom().Auto();
 }
 
-// A run that does not stop the lines after it moving with their line.
+// A run that does not stop the lines after it moving with their line. A
+// box of an earlier line that clears floats (a code block) stays below the
+// floats before it, which stay too.
 bool RunMovesRigidly(THtLineBlock* R) {
   if (!R->IsText() && !IsEdge(R) && R->E && PlacedOnViewport(R->E)) return true;
-  return R->InFlow() && (R->IsText() || IsEdge(R) || !R->E || MovesRigidly(R->E));
+  return R->InFlow() && (R->IsText() || IsEdge(R) || !R->E || MovesWithItsLine(R->E));
 }
 
 // The lines of F before Run's end above Run's top, nothing in them placed
