@@ -2623,9 +2623,9 @@ TEST_F(LocalRelayoutTest, TypingAndItsUndoLookAtAFewOfTheBodysChildren) {
 // Keys above, beside and below floats, in the shapes of a reference page:
 // a footnote whose label floats in a block after the caret's parent or
 // right after a table whose cell grows (the float moves with what follows,
-// its band in each map above with it), a
-// float before the caret's block that ends above it (it stays), a code
-// block that clears floats and grows by a line. Enter at a block's end and
+// its band in each map above with it), a float before the caret's block
+// that ends above it (it stays), a code block that clears floats, growing
+// by a line or standing above the caret's block. Enter at a block's end and
 // Backspace at its start, the parent's last block and a join across
 // parents: no whole layout where Local, the boxes a whole layout's, and the
 // Undo gives back the document before the key. A float before the caret's
@@ -2665,7 +2665,7 @@ TEST_F(LocalRelayoutTest, KeysMoveTheFloatsAfterThemAndKeepThoseAbove) {
       {"enter in a table's cell right above a footnote",
        u"<section><p>a0</p><table><tr><td><p>c1</p></td></tr></table>" + footnote + u"</section><p>z</p>", u"c1",
        true, enter, true},
-      {"enter before a float that clears nothing in the body",
+      {"enter above a float in a later block of the body",
        u"<section><div><p>a1</p></div></section><div><span class=\"fl\"></span>x</div><p>z</p>", u"a1", true, enter,
        true},
       {"enter after a float that ends above",
