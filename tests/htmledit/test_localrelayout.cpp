@@ -2617,5 +2617,116 @@ TEST_F(LocalRelayoutTest, TypingAndItsUndoLookAtAFewOfTheBodysChildren) {
   }
 }
 
+// --- floats and clearing boxes on the way of a move ---
+
+// Keys above, beside and below floats, in the shapes of a reference page:
+// a footnote whose label floats in a block after the caret's parent or
+// right after a table whose cell grows (the float moves with what follows,
+// its band in each map above with it), a float before the caret's block
+// that ends above it (it stays), a code block that clears floats, growing
+// by a line or standing above the caret's block. Enter at a block's end and
+// Backspace at its start, the parent's last block and a join across
+// parents: no whole layout where Local, the boxes a whole layout's, and the
+// Undo gives back the document before the key. A float before the caret's
+// block that reaches beside what moves, and a block beside a float that
+// the key would reach, lay out the page; so does Enter at the end of a
+// block that a rule styles as its parent's last child, which gives the
+// block its own margin back.
+TEST_F(LocalRelayoutTest, KeysMoveTheFloatsAfterThemAndKeepThoseAbove) {
+  const String style =
+      u"<style>p{margin:6px 0} section{margin:4px 0} .fn>span{float:left;width:30px;height:20px}"
+      u".fn>p{margin-left:40px} .fl{float:left;width:40px;height:30px} .tall{float:left;width:40px;height:300px}"
+      u"pre{clear:both;overflow:auto;margin:0} dl{margin:0 0 15px} dd{margin:3px 0 10px 30px}"
+      u".last>dd:last-child,.last>dd:last-child>:last-child{margin-bottom:0} dd>:first-child{margin-top:0}</style>";
+  const String footnote =
+      u"<aside class=\"list\"><aside class=\"fn\"><span>[1]</span><p>note</p></aside></aside>";
+  const auto enter = [](THtmlEditor* E) { E->SplitBlockAtCursor(true); };
+  const auto backspace = [](THtmlEditor* E) { E->DeletePreviousChar(); };
+  const auto lineBreak = [](THtmlEditor* E) { E->AddLineBreak(nullptr, true, false); };
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* Text;
+    bool AtEnd;
+    std::function<void(THtmlEditor*)> Key;
+    bool Local;
+  } cases[] = {
+      {"enter, the parent's last block, a footnote after the parent",
+       u"<section><p>a0</p><div><p>a1</p><p>a2</p></div>" + footnote + u"</section><p>z</p>", u"a2", true, enter,
+       true},
+      {"enter, nested, the footnote two levels up",
+       u"<section><section><div><p>a1</p></div></section><p>b</p>" + footnote + u"</section><p>z</p>", u"a1", true,
+       enter, true},
+      {"backspace, a join across parents before a footnote",
+       u"<section><section><div><p>a1</p></div><div><p>b1</p><p>b2</p></div></section>" + footnote +
+           u"</section><p>z</p>",
+       u"b1", false, backspace, true},
+      {"enter in a table's cell right above a footnote",
+       u"<section><p>a0</p><table><tr><td><p>c1</p></td></tr></table>" + footnote + u"</section><p>z</p>", u"c1",
+       true, enter, true},
+      {"enter above a float in a later block of the body",
+       u"<section><div><p>a1</p></div></section><div><span class=\"fl\"></span>x</div><p>z</p>", u"a1", true, enter,
+       true},
+      {"enter after a float that ends above",
+       u"<div><span class=\"fl\"></span>x<p>y</p><p>y</p></div><section><div><p>a1</p></div></section><p>z</p>",
+       u"a1", true, enter, true},
+      {"a code block that clears floats grows by a line",
+       u"<section><p>a0</p><div><pre>c1\nc2</pre></div></section><p>z</p>" + footnote, u"c1\nc2", true, lineBreak,
+       true},
+      {"enter, a definition's last paragraph after a code block that clears floats",
+       u"<section><p>a0</p><pre>c1</pre><dl><dt>t1</dt><dd><p>d1</p><p>d2</p></dd></dl><p>z</p></section>", u"d2",
+       true, enter, true},
+      // The paragraph split at its end is no longer its parent's last
+      // child: it takes its margin back.
+      {"enter, the last paragraph of a definition styled as the last child",
+       u"<section><p>a0</p><dl class=\"last\"><dt>t1</dt><dd><p>d1</p><p>d2</p></dd></dl><p>z</p></section>",
+       u"d2", true, enter, false},
+      {"enter beside a float from before that reaches below",
+       u"<section><span class=\"tall\"></span><div><p>a1</p></div><p>b</p></section><p>z</p>", u"a1", true, enter,
+       false},
+      {"enter in a block that a following float would reach",
+       u"<section><div><p>a1</p></div><div><span class=\"tall\" style=\"margin-top:-10px\"></span>x</div></section>"
+       u"<p>z</p>",
+       u"a1", true, enter, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyLaysOutNoWholePage(style + c.Page, c.Text, c.AtEnd, [&] { c.Key(editor); }, c.Local);
+  }
+}
+
+// Enter above a footnote, then a character typed in the paragraph after
+// it, which its tall label reaches beside: Enter moves the label's band in
+// the section's map and the body's, and the paragraph laid out in place
+// wraps beside the label where it now stands. The boxes are a whole
+// layout's; without the band's move the paragraph's lines wrap where the
+// label stood.
+TEST_F(LocalRelayoutTest, AFloatThatMovedNarrowsTheLinesBesideItWhereItNowStands) {
+  LoadBody(u"<style>p{margin:6px 0} .fn>span{float:left;width:30px;height:120px} .fn>p{margin-left:40px}</style>"
+           u"<section><div><p>a1</p></div><aside class=\"fn\"><span>[1]</span><p>note</p></aside>"
+           u"<p>w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w "
+           u"w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w "
+           u"w w w w w w w w w w w w w w w w w w w w end</p></section>");
+  Paint();
+  TTextElement* t = TextOf(u"a1");
+  ASSERT_NE(t, nullptr);
+  editor->CarettoElement(t, t->LastChar() + 1, true, false);
+  RelayoutRefusal = {};
+  const TCost keys = Cost([&] {
+    editor->SplitBlockAtCursor(true);
+    TTextElement* end = nullptr;
+    for (TElement* e = Doc()->Body(); e; e = e->NextElement())
+      if (auto* x = ObjectAs<TTextElement>(e); x && x->Content().size() > 3 &&
+                                               x->Content().substr(x->Content().size() - 3) == u"end")
+        end = x;
+    ASSERT_NE(end, nullptr);
+    editor->CarettoElement(end, end->LastChar() + 1, true, false);
+    editor->AddChar(u'x');
+  });
+  EXPECT_EQ(keys.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                             << RelayoutRefusal.Line;
+  ExpectAWholePassAgrees();
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -583,6 +583,22 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   }
 }
 
+// Whether New, put right after a kept block, took from it the place of
+// the parent's last child where a rule reads that place (last or only
+// child): the kept block's style is then no longer its own.
+bool TookLastPlace(const THtDocument* Doc, TElement* New) {
+  for (TElement* s = New->Next(); s; s = s->Next())
+    if (!s->IsText()) return false;
+  bool subject = false, other = false;
+  for (const TCSSStyleSheet* s :
+       {static_cast<const TCSSStyleSheet*>(DefaultStyleSheet()), static_cast<const TCSSStyleSheet*>(Doc->Styles)})
+    if (s) {
+      s->ReadsPseudoClass(pcLastChild, subject, other);
+      s->ReadsPseudoClass(pcOnlyChild, subject, other);
+    }
+  return subject || other;
+}
+
 // A text of blank characters alone that the layout gave no run.
 bool IsBlankUnlaid(TElement* E) {
   if (!E->IsText() || E->Flags.Contains(efLineBreak) || E->LineBlocks->Count() != 0) return false;
@@ -663,8 +679,10 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   // The command marked the document for layout (a block freed, a new one
   // taking its display); whatever it changed lies in Scope, which is laid
   // out next.
-  // A kept block is left as it is where its style was computed.
-  const bool kept = FirstKept && Changed.size() == 2 && Changed[0]->StyleCalculated();
+  // A kept block is left as it is where its style was computed, and where
+  // it keeps its place among its siblings.
+  const bool kept = FirstKept && Changed.size() == 2 && Changed[0]->StyleCalculated() &&
+                    !TookLastPlace(FDoc, Changed[1]);
   const bool childrenOnly = RestyleChildren(FDoc, Scope, Changed, Ed.StylesPendingAtCommand, kept);
   if (atBody && !childrenOnly) {
     Ed.Refresh(ARepaint);

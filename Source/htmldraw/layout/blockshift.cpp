@@ -6,6 +6,7 @@
 // first against what would make a whole layout place things otherwise.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <source_location>
 #include <utility>
 #include <vector>
@@ -77,12 +78,93 @@ bool FloatsEndAbove(TElement* P, float Y) {
   return true;
 }
 
-// A box that moves with its line keeps its place relative to it: in the
-// flow, not positioned, not floated, not clearing, with nothing inside
-// placed against an outer box.
-bool MovesRigidly(TElement* E) {
-  if (PositionOf(E) != epStatic || Floated(E) || E->Flags.Contains(efHasOutOfFlowElements)) return false;
-  return !(E->FStyle && E->OwnsStyle() && E->FStyle->Clear);
+// One level of a move: C, on line Line of P's flow, grew by DY, and what
+// follows it in that flow moved by DY.
+struct TMoveLevel {
+  TElement* C;
+  TElement* P;
+  int Line;
+  float DY;
+};
+
+// Which level of a move holds the float E beside its grown child: the
+// index of the level whose parent holds E in a block of its own flow, After
+// set where that block follows the child (E moved by the level's DY). -1
+// where E is inside the first level's child (laid out in place, its floats
+// entered anew), straight in a parent's flow, or outside every level.
+int FloatLevel(TStyledHTMLNode* E, const std::vector<TMoveLevel>& Levels, bool& After) {
+  After = false;
+  for (THtNode* x = E; x; x = x->Parent()) {
+    THtNode* up = x->Parent();
+    for (size_t j = 0; j < Levels.size(); ++j) {
+      if (up != Levels[j].P) continue;
+      auto* b = ObjectAs<TElement>(x);
+      if (!b || x == Levels[j].C || x == E || b->LineBlocks->Count() != 1) return -1;
+      const THtLineBlock* r = b->LineBlocks->GetBlock(0);
+      if (r->Flow() != Levels[j].P->SelfFlow || !r->Flags.Contains(trfBlock) || !r->InFlow()) return -1;
+      After = r->Line > Levels[j].Line;
+      return static_cast<int>(j);
+    }
+  }
+  return -1;
+}
+
+// The bands of P's float map (P the parent of Levels' last) against a move:
+// a float that follows a grown child moved with it, and its band moves by
+// that level's DY; one before it stays. Only the bands reaching below Top
+// (the last level's child's top) are looked at: a float before the child
+// that reaches below it, one from outside P or one the child's own layout
+// entered leaves what follows wrapping otherwise (False), unless Check is
+// off (nothing moved at this level). Where the first level's child was laid
+// out in place, it took P's bands in as they stood: a float after it that
+// reaches up to Clear (its lower bottom) may have narrowed its lines.
+bool MoveFloatBands(TElement* P, const std::vector<TMoveLevel>& Levels, float Top, float Clear, bool Check) {
+  TBlockFloats* m = P->FFloatMap;
+  if (!m) return true;
+  for (TBlockSide* side : {m->Left, m->Right}) {
+    bool moved = false;
+    for (TBlockSideRec& b : side->Items) {
+      if (b.Bottom <= Top + kEps) continue;
+      bool after = false;
+      const int j = b.Element ? FloatLevel(b.Element, Levels, after) : -1;
+      if (!after) {
+        if (Check && (j < 0 || j + 1 == static_cast<int>(Levels.size()))) return false;
+        continue;
+      }
+      if (b.Top < Top - kEps || b.Top < Clear - kEps) return false;
+      const float dy = Levels[static_cast<size_t>(j)].DY;
+      b.Top += dy;
+      b.Bottom += dy;
+      moved = moved || dy != 0;
+    }
+    if (!moved) continue;
+    // The bands keep their order: those that moved stand below the grown
+    // child, those that stayed above it.
+    for (size_t i = 0; i < side->Items.size(); ++i) {
+      if (side->Items[i].Top < -kEps) return false;
+      if (i > 0 && side->Items[i - 1].Bottom > side->Items[i].Top + kEps) return false;
+    }
+    side->MaxTop = 0;
+    for (const TBlockSideRec& b : side->Items) side->MaxTop = std::max(side->MaxTop, b.Top);
+  }
+  return true;
+}
+
+// After a move that ended where a box kept its height (C, the last level's
+// child): the bands of the floats that moved inside it stand, shifted, in
+// the maps of its parent and those above up to the one that keeps its
+// floats; they move there too.
+bool MoveFloatBandsAbove(THtDocument* Doc, TElement* C, std::vector<TMoveLevel>& Levels) {
+  for (TElement* x = C; x && x != Doc;) {
+    TElement* up = x->Parent();
+    if (!up || !up->FFloatMap) return true;
+    Levels.push_back({x, up, std::numeric_limits<int>::max(), 0});
+    if (!MoveFloatBands(up, Levels, -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), false))
+      return false;
+    if (up->FFloatMap->OwnerKeepsFloats()) return true;
+    x = up;
+  }
+  return true;
 }
 
 // The nearest ancestor of E that the painter takes as the origin of a
@@ -168,12 +250,14 @@ bool OutOfFlowMovesWith(TElement* Block) {
 
 // Whether the block laid out again in place keeps its box where its line
 // puts it while its height changes: in the flow (a relative offset moves
-// it from its line's place, which stays) and not floated, not clearing,
-// and what it holds placed out of the flow keeping its place against it.
+// it from its line's place, which stays) and not floated, and what it
+// holds placed out of the flow keeping its place against it. Clearing
+// floats (a code block does) places its top below the floats before it,
+// which its own height does not change; the move finds the floats of its
+// parent ending above it.
 bool StaysOnItsLine(TElement* Block) {
   const TElementPosition pos = PositionOf(Block);
   if (Floated(Block) || (pos != epStatic && pos != epRelative)) return false;
-  if (Block->FStyle && Block->OwnsStyle() && Block->FStyle->Clear) return false;
   return OutOfFlowMovesWith(Block);
 }
 
@@ -185,12 +269,44 @@ bool AreasStayPut(const std::vector<THtRepaintArea>& Areas) {
                      [](const THtRepaintArea& A) { return A.InViewport && A.Anchored; });
 }
 
+// Whether C, a box of E's subtree placed out of the flow, keeps its place
+// against E when E moves: offset from its place in a flow of E's (a float
+// stands in the maps the move checks level by level), at its static
+// place, or placed by its offsets against a box inside E. One placed
+// against an outer box or the viewport stays where E leaves it.
+bool MovesWithBox(TElement* E, TStyledHTMLNode* C) {
+  TBaseElementStyle* s = C->FStyle;
+  switch (PositionOf(C)) {
+    case epStatic:
+    case epRelative:
+      return true;
+    case epAbsolute: {
+      if (!s) return false;
+      if (s->Top().Auto() && s->Bottom().Auto()) return true;
+      TStyledHTMLNode* a = PlacingAncestor(C);
+      return a && Within(a, E);
+    }
+    default:
+      return false;
+  }
+}
+
+// A box that moves with its line keeps its place relative to it: in the
+// flow, not positioned, not floated, not clearing, with nothing inside
+// placed against an outer box (MovesWithBox).
+bool MovesRigidly(TElement* E) {
+  if (PositionOf(E) != epStatic || Floated(E) || (E->FStyle && E->OwnsStyle() && E->FStyle->Clear)) return false;
+  return EachFlaggedBox(E, [E](TStyledHTMLNode* C) { return MovesWithBox(E, C); });
+}
+
 // A box after the one that changed keeps its place relative to its line
 // as MovesRigidly says, except that it may clear floats: every caller has
 // made sure that the flow's floats end above the changed box, so nothing
-// below it has clearance before or after the move.
+// below it has clearance before or after the move. What it holds placed
+// out of the flow moves with it as MovesWithBox says.
 bool MovesWithItsLine(TElement* E) {
-  return PositionOf(E) == epStatic && !Floated(E) && !E->Flags.Contains(efHasOutOfFlowElements);
+  if (PositionOf(E) != epStatic || Floated(E)) return false;
+  return EachFlaggedBox(E, [E](TStyledHTMLNode* C) { return MovesWithBox(E, C); });
 }
 
 // What E's content makes reach past its box, in E's frame; nil when it
@@ -263,10 +379,12 @@ bool PlacedOnViewport(TElement* E) {
   return !E->FStyle->Top().Auto() || !E->FStyle->Bottom().Auto();
 }
 
-// A run that does not stop the lines after it moving with their line.
+// A run that does not stop the lines after it moving with their line. A
+// box of an earlier line that clears floats (a code block) stays below the
+// floats before it, which stay too.
 bool RunMovesRigidly(THtLineBlock* R) {
   if (!R->IsText() && !IsEdge(R) && R->E && PlacedOnViewport(R->E)) return true;
-  return R->InFlow() && (R->IsText() || IsEdge(R) || !R->E || MovesRigidly(R->E));
+  return R->InFlow() && (R->IsText() || IsEdge(R) || !R->E || MovesWithItsLine(R->E));
 }
 
 // The lines of F before Run's end above Run's top, nothing in them placed
@@ -1391,25 +1509,41 @@ THtDocument::TBlockRemoval THtDocument::RelayoutEnclosingRun(TElement*& First, T
 bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, float DY) {
   float dy = DY, oldHeight = OldHeight;
   TElement* c = C;
+  // The levels moved so far, for the floats that moved with them.
+  std::vector<TMoveLevel> levels;
   for (;;) {
     // An ancestor that keeps its height ends the move; the page's extent
     // must then be its flow's, not a reach of what moved (the body filling
     // the viewport keeps its height while what it holds shrinks).
-    if (std::fabs(dy) <= kEps)
+    if (std::fabs(dy) <= kEps) {
+      if (!levels.empty() && !MoveFloatBandsAbove(this, c, levels)) return Refuse();
       return c == Block || (FlowExtent(SelfFlow) <= SelfFlow->ContentHeight + kEps && PageFitsItsFlow());
+    }
     if (c->LineBlocks->Count() != 1) return Refuse();
     THtLineBlock* run = c->LineBlocks->GetBlock(0);
     TFlow* f = run->Flow();
     TElement* p = c->Parent();
     if (!f || !p || f->Owner != p || p->SelfFlow != f) return Refuse();
-    // An item of a flex row: the row takes the tallest item's height.
+    // An item of a flex row: the row takes the tallest item's height. The
+    // items stand side by side: what moved inside this one is all that
+    // moved of the row's floats.
     if (DisplayOf(p) == dsFlex) {
+      levels.push_back({c, p, std::numeric_limits<int>::max(), 0});
+      if (!MoveFloatBands(p, levels, run->Top, -std::numeric_limits<float>::max(), false)) return Refuse();
       if (!GrowFlexRow(p, c, oldHeight, dy)) return Refuse();
       c = p;
       continue;
     }
     if (!run->Flags.Contains(trfBlock)) return Refuse();
-    if (!FloatsEndAbove(p, run->Top)) return Refuse();
+    // The floats of the parent's map end above the grown box or follow it
+    // (moving with what follows). A box laid out in place that does not
+    // avoid floats took in the parent's bands as they stood, before those
+    // after it moved.
+    levels.push_back({c, p, run->Line, dy});
+    const float clear = c == Block && levels.size() == 1 && !AvoidsFloats(Block)
+                            ? run->Top + std::max(oldHeight, oldHeight + dy)
+                            : -std::numeric_limits<float>::max();
+    if (!MoveFloatBands(p, levels, run->Top, clear, true)) return Refuse();
     if (p != this && !GrowsWithContent(p)) return Refuse();
     if (p == this) {
       // A block laid out in place at the page's end reported its new
