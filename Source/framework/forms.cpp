@@ -264,9 +264,19 @@ void TCustomForm::Invalidate(const TRectD& R) {
   // Beyond this many rectangles the damage is their union.
   constexpr size_t kMaxRects = 8;
   TRectD add = R;
+  // Pieces that overlap become their bounds; pieces that only touch do so
+  // where the bounds cover no more than the two (a band beside the scroll
+  // bar that runs the view's height stays apart from it).
+  auto joins = [](const TRectD& A, const TRectD& B) {
+    if (!(A.Left <= B.Right && B.Left <= A.Right && A.Top <= B.Bottom && B.Top <= A.Bottom)) return false;
+    if (A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom) return true;
+    const double bounds =
+        (std::max(A.Right, B.Right) - std::min(A.Left, B.Left)) * (std::max(A.Bottom, B.Bottom) - std::min(A.Top, B.Top));
+    return bounds <= A.Width() * A.Height() + B.Width() * B.Height();
+  };
   for (size_t i = 0; i < FInvalidRects.size();) {
     const TRectD& o = FInvalidRects[i];
-    if (o.Left <= add.Right && add.Left <= o.Right && o.Top <= add.Bottom && add.Top <= o.Bottom) {
+    if (joins(o, add)) {
       add = TRectD{std::min(add.Left, o.Left), std::min(add.Top, o.Top), std::max(add.Right, o.Right),
                    std::max(add.Bottom, o.Bottom)};
       FInvalidRects.erase(FInvalidRects.begin() + static_cast<std::ptrdiff_t>(i));

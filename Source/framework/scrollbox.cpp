@@ -38,11 +38,15 @@ double TScrollBar::Clamp(double V) const {
 
 void TScrollBar::SetRange(double AMin, double AMax, double AViewportSize) {
   if (!Finite(AMin) || !Finite(AMax) || !Finite(AViewportSize)) return;
+  const TRectD thumb = ThumbRect();
   FMin = AMin;
   FMax = std::max(AMin, AMax);
   FViewportSize = std::max(0.0, AViewportSize);
   FValue = Clamp(FValue);
-  Repaint();
+  // The bar paints its track and thumb alone: a range that leaves the
+  // thumb where it was (a page that grew by a line under the other bar)
+  // asks for no paint, which would join an edit's band to the bar's.
+  if (!(ThumbRect() == thumb)) Repaint();
 }
 
 void TScrollBar::SetValue(double V) {
@@ -56,8 +60,9 @@ void TScrollBar::SetValue(double V) {
 
 void TScrollBar::SetValueSilently(double V) {
   if (!Finite(V)) return;
+  const TRectD thumb = ThumbRect();
   FValue = Clamp(V);
-  Repaint();
+  if (!(ThumbRect() == thumb)) Repaint();
 }
 
 double TScrollBar::Length() const { return FOrientation == orVertical ? Height() : Width(); }

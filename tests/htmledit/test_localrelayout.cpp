@@ -2728,5 +2728,67 @@ TEST_F(LocalRelayoutTest, AFloatThatMovedNarrowsTheLinesBesideItWhereItNowStands
   ExpectAWholePassAgrees();
 }
 
+// --- the damage a key leaves on the window ---
+
+// The sum of the areas of the form's damage (what the next paint copies to
+// the window), in form pixels.
+double DamageArea(TCustomForm* Form) {
+  double area = 0;
+  for (const TRectD& r : Form->InvalidRects()) area += r.Width() * r.Height();
+  return area;
+}
+
+// Delete at the end of a paragraph near the end of a long page, and its
+// Undo, with the view at the page's end: the page's height changes, so the
+// vertical bar's thumb moves, and (where the page is wider than the view)
+// the horizontal bar is told its unchanged range again. The window's
+// damage is the band of the key and the vertical bar beside it, not their
+// bounds (the whole view), and the damage painted is a whole repaint's.
+TEST_F(LocalRelayoutTest, AKeysBandAndTheScrollBarStayApartInTheDamage) {
+  const struct {
+    const char* Name;
+    const char16_t* Wide;
+  } pages[] = {
+      {"the vertical bar alone", u""},
+      {"both bars", u"<div style=\"width:600px;height:4px\"></div>"},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.Name);
+    String body = String(u"<style>p{margin:6px 0}</style>") + page.Wide;
+    for (int i = 0; i < 60; ++i) body += u"<p>w w w w w w w w " + IntToStr(i) + u"</p>";
+    LoadBody(body);
+    form->SetFocused(editor);
+    Paint();
+    TTextElement* t = TextOf(u"w w w w w w w w 58");
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->LastChar() + 1, true, false);
+    Paint();
+    Paint();
+    ASSERT_GT(editor->OffsetY, 0);
+    const double view = static_cast<double>(editor->Width()) * editor->Height();
+    const String before = BodyHTML();
+    const struct {
+      const char* Name;
+      std::function<void()> Step;
+    } steps[] = {
+        {"delete", [&] { editor->DeleteChar(editor->Current(), editor->Caret.CurrentChar); }},
+        {"undo", [&] { editor->Undo(); }},
+    };
+    for (const auto& s : steps) {
+      SCOPED_TRACE(s.Name);
+      s.Step();
+      ASSERT_EQ(BodyHTML() == before, std::string(s.Name) == "undo");
+      const double damage = DamageArea(form.get());
+      EXPECT_GT(damage, 0);
+      EXPECT_LT(damage, view / 2) << "the damage spans the view";
+      const std::vector<uint32_t> damaged = Pixels(HP().PaintFormDamage(form.get()));
+      EXPECT_TRUE(Doc()->LastPaintBanded);
+      Doc()->PictureChanged();
+      EXPECT_TRUE(damaged == Pixels(Paint())) << "the painted damage differs from a whole repaint";
+    }
+    form->SetFocused(nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
