@@ -1446,9 +1446,8 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
     }
     c = p;
   }
-  const float oldContentHeight = ContentHeight;
   FitToFlow(ContentHeight - InnerDeltaY() - OuterDeltaY() + dy);
-  if (std::fabs(ContentHeight - oldContentHeight) > 1.0f && !Painting && OnSizeChanged) OnSizeChanged(this);
+  NoteSizeLaidOut();
   return true;
 }
 
