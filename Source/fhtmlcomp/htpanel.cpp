@@ -385,20 +385,29 @@ void THtPanel::Painting() {
   const auto started = std::chrono::steady_clock::now();
   // The page's viewport stops at a vertical bar, as its layout does: a
   // relayout while painting must not widen the page under the bar.
-  const float pageWidth = VScrollBar() ? ContentLayoutWidth() : ClientWidth();
-  const TRect viewport{0, 0, static_cast<int32_t>(std::ceil(pageWidth)),
-                       static_cast<int32_t>(std::ceil(ClientHeight()))};
+  const auto viewportNow = [this] {
+    const float pageWidth = VScrollBar() ? ContentLayoutWidth() : ClientWidth();
+    return TRect{0, 0, static_cast<int32_t>(std::ceil(pageWidth)), static_cast<int32_t>(std::ceil(ClientHeight()))};
+  };
   const float opacity = AbsoluteOpacity();
   if (NearlyEqual(opacity, 0)) return;
-  const TRectD vp{0, 0, double(viewport.Right), double(viewport.Bottom)};
   if (FScreenshotMode && FScreenshot) {
-    c->DrawBitmap(*FScreenshot, TRectD{0, 0, double(FScreenshot->Width()), double(FScreenshot->Height())}, vp,
-                  opacity, false);
+    const TRect viewport = viewportNow();
+    c->DrawBitmap(*FScreenshot, TRectD{0, 0, double(FScreenshot->Width()), double(FScreenshot->Height())},
+                  TRectD{0, 0, double(viewport.Right), double(viewport.Bottom)}, opacity, false);
     return;
   }
-  // A bar that came or went since the last layout (an edit's) gives the
-  // page another width: it is laid out in it before it shows.
-  if (VScrollBar()->Max() < GetContentHeight() || ContentLayoutWidth() != fLastLayoutWidth) RealignContent();
+  // A page that grew or shrank since the bars were last placed (in a
+  // layout that told no one, such as the last paint's) moves the bar's
+  // range and may bring or take the bar; a bar that came or went gives the
+  // page another width: it is laid out in it before it shows, and the
+  // viewport is measured after that, as the document takes its width from
+  // the viewport it is drawn in.
+  if (VScrollBar()->Max() != static_cast<double>(GetContentHeight()) + VirtualKeyboardOffset ||
+      ContentLayoutWidth() != fLastLayoutWidth)
+    RealignContent();
+  const TRect viewport = viewportNow();
+  const TRectD vp{0, 0, double(viewport.Right), double(viewport.Bottom)};
   const double ss = form->SceneScale();
   OffsetX = static_cast<float>(RoundEven(OffsetX * ss) / ss);
   OffsetY = static_cast<float>(RoundEven(OffsetY * ss) / ss);

@@ -145,6 +145,47 @@ TEST_F(PanelTest, AResizeLaysOutOnlyWhenTheSizeChanged) {
   }
 }
 
+// A page whose height passes the view's in a layout the paint runs itself
+// (a change left for the paint) brings the vertical bar, or takes it, at
+// the next paint, which lays the page out in the width the bar leaves.
+// The viewport that paint hands the document is that width too: the
+// layouts that follow (an edit's, from the document's last viewport) keep
+// the lines out from under the bar, and leave no gap where it went.
+TEST_F(PanelTest, APageThatPassesTheViewAtAPaintIsLaidOutInTheWidthTheBarLeaves) {
+  const struct {
+    const char* Name;
+    int From, To;  // the page's height before and after
+    bool Bar;      // after
+  } cases[] = {
+      {"grows past the view", 150, 600, true},
+      {"shrinks into the view", 600, 150, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build(Tall(c.From));
+    Paint();
+    ASSERT_EQ(panel->VScrollBar()->Visible(), !c.Bar);
+    TElement* div = Doc()->Body()->GetChild(0);
+    ASSERT_EQ(div->Tag(), u"div");
+    div->SetAttribute(u"style", u"height:" + IntToStr(c.To) + u"px");
+    Doc()->NeedRecalc = true;
+    Paint();
+    Paint();
+    ASSERT_EQ(panel->VScrollBar()->Visible(), c.Bar);
+    const float left = panel->ContentLayoutWidth();
+    EXPECT_EQ(left, c.Bar ? 300 - ScrollBarSize : 300);
+    const auto expectWidthLeft = [&](const char* After) {
+      SCOPED_TRACE(After);
+      EXPECT_EQ(Doc()->ClientWidth, left);
+      EXPECT_FLOAT_EQ(Doc()->Body()->OuterRect.Width(), left);
+      EXPECT_FALSE(panel->HScrollBar()->Visible());
+    };
+    expectWidthLeft("the paint");
+    Doc()->Recalc();
+    expectWidthLeft("a layout after it");
+  }
+}
+
 TEST_F(PanelTest, AutoHeightFollowsTheContentAfterEveryBuildAndWidthChange) {
   panel->SetAutoHeight(true);
   auto expected = [&] { return std::ceil(Doc()->ContentHeight * panel->ContentScale()); };

@@ -2790,5 +2790,51 @@ TEST_F(LocalRelayoutTest, AKeysBandAndTheScrollBarStayApartInTheDamage) {
   }
 }
 
+// A paragraph put back at the end of a page taller than the view, where
+// no line of the body's flow stood (the Redo of a key that added it): the
+// body grows by the paragraph's line, not by the whole height the flow
+// reaches then. Down from a table that ends the page adds a paragraph
+// after it; the table as wide as the paragraph, its Redo lays the
+// paragraph out alone after the table.
+TEST_F(LocalRelayoutTest, AParagraphPutBackAtThePagesEndGrowsTheBodyByItsLine) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;  // after a block taller than the view
+    const char16_t* Text;
+    int At;
+    uint16_t Key;
+    TShiftState Shift;
+  } cases[] = {
+      {"Down from a table as wide as the page", u"<table border=\"1\" style=\"width:100%\"><tr><td>ab</td></tr></table>",
+       u"ab", 1, vkDown, {}},
+      {"Shift+Down from a table as wide as the page",
+       u"<table border=\"1\" style=\"width:100%\"><tr><td>ab</td></tr></table>", u"ab", 1, vkDown, {ssShift}},
+      {"Enter at the end of the last paragraph", u"<p>ab</p>", u"ab", 3, vkReturn, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(u"<div style=\"height:320px\"></div>" + String(c.Page));
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, c.At, true, false);
+    const String before = BodyHTML();
+    editor->SetFocus();
+    HP().KeyPress(form.get(), c.Key, c.Shift, c.Key == vkReturn ? String(u"\r") : String());
+    const String after = BodyHTML();
+    ASSERT_EQ(after, before + u"<p>&nbsp;</p>");
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), after);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

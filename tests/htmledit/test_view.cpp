@@ -156,10 +156,10 @@ TEST_F(EditorTest, CaretFollowsScrolling) {
 TEST_F(EditorTest, AnEditThatBringsOrTakesTheBarLaysThePageOutInTheWidthLeft) {
   form->Show();
   editor->SetFocus();
-  const auto page = [](int Lines) {
+  const auto page = [](int Lines, const String& More) {
     String r;
     for (int i = 0; i < Lines; ++i) r += u"<p>line " + IntToStr(i) + u"</p>";
-    return r + u"<p style=\"text-align:right\">end</p>";
+    return r + More + u"<p style=\"text-align:right\">end</p>";
   };
   const auto press = [&](uint16_t Key) { HP().KeyPress(form.get(), Key, {}, String()); };
   const auto pasteHtml = [&](const String& Fragment) {
@@ -174,16 +174,23 @@ TEST_F(EditorTest, AnEditThatBringsOrTakesTheBarLaysThePageOutInTheWidthLeft) {
     const char16_t* SelectTo;    // where set, selected up to the end of this text
     std::function<void()> Edit;
     bool Bar;                    // the bar after the edit (the Undo turns it)
+    const char16_t* More = u"";  // after the short lines
   } cases[] = {
       {"Enter adds the line that overflows", 17, u"line 16", -1, nullptr, [&] { press(vkReturn); }, true},
       {"Backspace takes the line that overflowed", 18, u"line 17", 0, nullptr, [&] { press(vkBack); }, false},
       {"a paste adds lines", 17, u"line 5", -1, nullptr, [&] { pasteHtml(u"<p>pasted one</p><p>pasted two</p>"); },
        true},
       {"a paste over lines takes them", 20, u"line 3", 0, u"line 8", [&] { pasteHtml(u"<b>z</b>"); }, false},
+      // The item is laid out in place first, its new table reaching past
+      // the page's end, then the page whole (the floated picture's band).
+      {"a table added in a list item", 12, u"ab c", 0, nullptr,
+       [&] { editor->AddTable(1, 0, u"border=\"1\"", u"&nbsp;", 1); }, true,
+       u"<ol><li>a<p>ab c</p><table border=\"1\"><thead><tr><th>x<img align=\"right\" height=\"40\" width=\"20\" "
+       u"src=\"x.png\"></th></tr></thead></table></li></ol>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Load(Flat(page(c.Lines)));
+    Load(Flat(page(c.Lines, c.More)));
     Paint();
     ASSERT_EQ(editor->VScrollBar()->Visible(), !c.Bar) << "the page as loaded";
     TTextElement* t = TextOf(c.Caret);

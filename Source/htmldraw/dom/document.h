@@ -801,6 +801,14 @@ class THtDocument : public TElement {
   // own spacing); whether the last layout's fit is what that gives.
   void FitToFlow(float Content);
   bool PageFitsItsFlow();
+  // Keeps the page's extent as a layout of the page (or a move of what
+  // follows a block) left it, and tells the host (OnSizeChanged, outside a
+  // paint) where it moved by more than a pixel from the one kept before. A
+  // block laid out in place reports its overflow into the page's extent
+  // before the layout that follows: the change is measured from the kept
+  // one, not from what the page's extent is when that layout begins.
+  void NoteSizeLaidOut(bool Tell = true);
+  float FLaidOutContentWidth = 0, FLaidOutContentHeight = 0;
   // Moves what follows C, whose margin box changed from OldHeight by DY,
   // and resizes its ancestors and the page; Block is the box laid out,
   // which may keep its height.

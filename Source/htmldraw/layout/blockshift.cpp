@@ -1310,8 +1310,11 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // gave nothing back, whatever block it held (one the change freed).
   const bool endHeld = !after && !PassesLastMarginOut(p) && Near(f->Lines[static_cast<size_t>(L1 - 1)].BottomMargin, 0);
   if (endHeld) givenBack = 0;
+  // A run that had no lines (blocks put in where none stood) ended where
+  // it starts.
+  const float start = before ? model.Y + model.Height + model.BottomMargin : static_cast<float>(f->StartY);
   const float oldEnd = L1 > L0 ? f->Lines[static_cast<size_t>(L1 - 1)].Y + f->Lines[static_cast<size_t>(L1 - 1)].Height
-                               : 0.0f;
+                               : start;
   const bool nextPlain = next && next->MarginTop >= 0 && next->InnerHeight > kEps && !StartsWithMargin(next);
   if ((!endKnown && !endHeld && !nextPlain) || givenBack < -kEps || givenBack > std::max(0.0f, oldEndMargin) + kEps)
     return Refuse(brRefused);
@@ -1341,7 +1344,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // places it: its top margin collapsed with the line before, then laid out.
   PrepareBlankTextOfRun(First, Last);
   THtLineBlock* pos = before;
-  float y = before ? model.Y + model.Height + model.BottomMargin : static_cast<float>(f->StartY);
+  float y = start;
   bool paintsInside = true;
   int L = L0;
   for (TElement* b : blocks) {
@@ -1580,9 +1583,8 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
     }
     c = p;
   }
-  const float oldContentHeight = ContentHeight;
   FitToFlow(ContentHeight - InnerDeltaY() - OuterDeltaY() + dy);
-  if (std::fabs(ContentHeight - oldContentHeight) > 1.0f && !Painting && OnSizeChanged) OnSizeChanged(this);
+  NoteSizeLaidOut();
   return true;
 }
 

@@ -77,7 +77,6 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   LayoutFonts = TLayoutFontMemo{};
   static std::atomic<uint64_t> passes{0};
   LayoutPass = ++passes;
-  const float oldHeight = ContentHeight, oldWidth = ContentWidth;
 
   Scene.ViewPort = AViewPort;
   const float k = 96.0f / static_cast<float>(FDPI);
@@ -133,9 +132,7 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     FitRootToContent();
   }
   ResetCache();
-  if ((std::fabs(ContentHeight - oldHeight) > 1.0f || std::fabs(ContentWidth - oldWidth) > 1.0f) && !Painting &&
-      OnSizeChanged)
-    OnSizeChanged(this);
+  NoteSizeLaidOut();
   if (FScriptAdapter && !ScriptLoaded) {
     ScriptLoaded = true;
     FScriptAdapter->OnLoad(this);
@@ -160,6 +157,7 @@ void THtDocument::RecalcLayout() {
   CalcLayout();
   PlacePositioned();
   FitRootToContent();
+  NoteSizeLaidOut(false);
 }
 
 void THtDocument::FitRootToContent() {
@@ -186,6 +184,14 @@ void THtDocument::FitRootToContent() {
   OuterRect = TRectF{0, 0, OuterRect.Right, std::max(OuterRect.Bottom, ClientHeight / scale)};
   CalcRects();
   ContentHeight += InnerDeltaY() + OuterDeltaY();
+}
+
+void THtDocument::NoteSizeLaidOut(bool Tell) {
+  const bool changed = std::fabs(ContentHeight - FLaidOutContentHeight) > 1.0f ||
+                       std::fabs(ContentWidth - FLaidOutContentWidth) > 1.0f;
+  FLaidOutContentWidth = ContentWidth;
+  FLaidOutContentHeight = ContentHeight;
+  if (Tell && changed && !Painting && OnSizeChanged) OnSizeChanged(this);
 }
 
 void THtDocument::Recalc() {
