@@ -5,6 +5,7 @@
 
 #include "editor/hteditcontext/hteditcontext.h"
 #include "format_test_util.h"
+#include "clip_test_util.h"
 #include "key_test_util.h"
 #include "framework/clipboard.h"
 #include "framework/inputstate.h"
@@ -658,6 +659,46 @@ TEST(ShortcutMapTest, EveryEntryIsReachable) {
   const std::vector<const THtShortcut*> altGr = MatchShortcuts('C', {ssCtrl, ssAlt}, true);
   ASSERT_EQ(altGr.size(), 1u);
   EXPECT_STREQ(altGr[0]->Name, "copy");
+}
+
+// An empty page (an empty file loaded, no click yet): what is typed or
+// pasted lands in a paragraph the page is given first, and undoing every
+// step gives back the empty page; keys that only move or delete leave it
+// as it is and record nothing.
+TEST_F(KeysTest, AnEmptyPageTakesWhatIsTypedOrPasted) {
+  const std::string html = "Version:0.9\r\nSourceURL:https://example.org/\r\n<html><body>\r\n"
+                           "<!--StartFragment--><h2>head</h2><p>body</p><!--EndFragment-->\r\n</body></html>";
+  const struct {
+    const char* Name;
+    std::vector<Press> Keys;
+    const char* Clip;  // "HTML Format" or text placed before the keys; nil: none
+    bool Html;
+    const char16_t* Expected;
+  } cases[] = {
+      {"typed", Typed(u"ab"), nullptr, false, u"<p>ab</p>"},
+      {"Enter", {Key(vkReturn)}, nullptr, false, u"<p>&nbsp;</p><p>&nbsp;</p>"},
+      {"pasted HTML", {Ctrl('V')}, html.c_str(), true, u"<h2>head</h2><p>body</p>"},
+      {"pasted text", {Ctrl('V')}, "one", false, u"one"},
+      {"Backspace", {Key(vkBack)}, nullptr, false, u""},
+      {"Delete", {Key(vkDelete)}, nullptr, false, u""},
+      {"Escape and arrows", {Key(vkEscape), Key(vkDown), Key(vkRight)}, nullptr, false, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(u"");
+    editor->SetFocus();
+    if (c.Clip)
+      PlaceClip({{c.Html ? "HTML Format" : CF_UNICODETEXT,
+                  c.Html ? Utf8Bytes(UTF8ToString(c.Clip)) : Utf16Bytes(UTF8ToString(c.Clip))}});
+    Send(c.Keys);
+    const String after = BodyHTML();
+    EXPECT_EQ(after, String(c.Expected));
+    EXPECT_EQ(editor->CanUndo(), !after.empty());
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), u"");
+    while (editor->CanRedo()) editor->Redo();
+    EXPECT_EQ(BodyHTML(), after);
+  }
 }
 
 }  // namespace ht::test

@@ -207,13 +207,21 @@ TEST_F(PasteInsertTest, ReturnsTheFirstInsertedNode) {
   EXPECT_EQ(editor->AddHTMLAtCursor(u"plain"), nullptr);
 }
 
+// The page's head stays (its title, its styles), and Undo gives the empty
+// body back.
 TEST_F(PasteInsertTest, EmptyDocumentTakesTheWholeFragment) {
-  LoadBody(u"<div></div>");
+  Load(u"<html><head><title>kept</title><style>p{color:#ff0000}</style></head><body><div></div></body></html>");
   TElement* r = editor->AddHTMLAtCursor(u"<p>x</p><p>y</p>");
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r, Body());
   EXPECT_EQ(BodyHTML(), u"<p>x</p><p>y</p>");
   EXPECT_TRUE(editor->Modified());
+  EXPECT_NE(ByTag(u"title"), nullptr);
+  EXPECT_NE(ByTag(u"style"), nullptr);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<div></div>");
+  editor->Redo();
+  EXPECT_EQ(BodyHTML(), u"<p>x</p><p>y</p>");
 }
 
 // A page whose content leaves the caret no place (a floated picture, a

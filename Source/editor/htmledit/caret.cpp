@@ -420,6 +420,27 @@ TElement* THtmlEditor::FillEmptyBlock() {
   return AddTextChild(p, String(1, kNbsp));
 }
 
+bool THtmlEditor::HasLineElement() const {
+  for (TElement* w = FDoc ? FDoc->NextElement() : nullptr; w; w = w->NextElement())
+    if (w->IsLineElement()) return true;
+  return false;
+}
+
+// An empty page (an empty file loaded) has nowhere for the caret until a
+// click gives it a paragraph; a key typed or a paste before any click gets
+// that paragraph too, as a step of its own, so that Undo gives back the
+// empty page.
+bool THtmlEditor::CaretIntoEmptyPage() {
+  if (fCurrent) return true;
+  if (!FDoc || !FDoc->Body() || !CanEdit() || HasLineElement()) return false;
+  DocChanged(FDoc->Body(), eopOther, true);
+  FillEmptyBlock();
+  SetModified(true);
+  Refresh(true);
+  CaretStart();
+  return fCurrent != nullptr;
+}
+
 // --- placement by a point ---
 
 bool THtmlEditor::PickWholeElement(TElement* E, bool SetSelection) {
@@ -543,9 +564,7 @@ void THtmlEditor::CaretToBlockRun(THtLineBlock* LB, float x, float y) {
     }
   }
   if (!text) {
-    bool any = false;
-    for (TElement* w = FDoc->NextElement(); w && !any; w = w->NextElement()) any = w->IsLineElement();
-    if (!any) {
+    if (!HasLineElement()) {
       FillEmptyBlock();
       CaretStart();
     }

@@ -241,7 +241,8 @@ void THtmlEditor::PastefromClipboard() {
   if (!FDoc || !CanEdit()) return;
   if (DropStaleCaret()) return;
   if (!fCurrent) CaretEnd();
-  if (!fCurrent) return;
+  // An empty page takes the whole fragment (AddHTMLAtCursor).
+  if (!fCurrent && !IsEmptyElement(FDoc->Body())) return;
   if (THtClipboard::HasEMF() && THtDocumentConverter::ImageConverter() && !THtClipboard::HasRTF() && PasteEMF())
     return;
   if (THtClipboard::HasImage()) {
@@ -263,7 +264,8 @@ void THtmlEditor::PasteTextfromClipboard() {
   if (!FDoc || !CanEdit()) return;
   if (DropStaleCaret()) return;
   if (!fCurrent) CaretEnd();
-  if (!fCurrent) return;
+  // An empty page takes the whole fragment (AddHTMLAtCursor).
+  if (!fCurrent && !IsEmptyElement(FDoc->Body())) return;
   InsertForeignContent(String(), THtClipboard::GetText());
 }
 

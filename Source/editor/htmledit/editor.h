@@ -249,6 +249,8 @@ class THtmlEditor : public THtPanel,
   // Appends a DefaultParaTag element holding U+00A0 to the body and lays
   // the document out again; the new element's text.
   TElement* FillEmptyBlock();
+  bool HasLineElement() const;
+  bool CaretIntoEmptyPage();
   int ScaleToScreen(int A);
   int ScaleToDocument(float X);
   bool CaretShown() const { return fCaretVisible; }

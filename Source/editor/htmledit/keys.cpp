@@ -280,6 +280,8 @@ void THtmlEditor::SetShiftAnchor(TShiftState Shift) {
 void THtmlEditor::ProcessKeyChar(Char& C) {
   if (!FDoc) return;
   if (!fCurrent) CaretStart();
+  // What is typed needs a place; a key that only moves or deletes does not.
+  if (!fCurrent && (C == vkReturn || (C >= u' ' && C != 127))) CaretIntoEmptyPage();
   if (!fCurrent) return;
   if (C == u'-' && FDropNextMinus) {
     FDropNextMinus = false;

@@ -375,10 +375,13 @@ TElement* THtmlEditor::InsertAfterContent(const String& HTML) {
   return first;
 }
 
+// The fragment becomes the body's content; the page's head (its styles,
+// its title) stays, and Undo gives the empty body back.
 TElement* THtmlEditor::InsertEmptyDocument(const String& HTML) {
-  THtPanel::HTML()->SetText(HTML);
-  if (!FDoc || !FDoc->Body()) return nullptr;
   TElement* body = FDoc->Body();
+  if (!body) return nullptr;
+  DocChanged(body, eopOther, true);
+  body->SetInnerHTML(HTML);
   if (fTrackChanges) {
     // The mark is built as an element: the author's name is text, never
     // markup.
