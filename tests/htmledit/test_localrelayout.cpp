@@ -2683,5 +2683,27 @@ TEST_F(LocalRelayoutTest, KeysBelowBlocksThatStayLayOutNoWholePage) {
       }
 }
 
+// Backspace joining the last two paragraphs of a section shrinks it below
+// what a block before it reaches (its content overflowing its box): where
+// the paragraphs after the section reach further once moved, they set the
+// parent's reach, and the key lays out no whole page; where none does, the
+// boxes are still a whole layout's. Undo exact.
+TEST_F(LocalRelayoutTest, ABlockShrinkingBelowAnEarlierReachLaysOutNoWholePage) {
+  const struct {
+    const char* Name;
+    const char16_t* After;  // after the section, in the same parent
+    bool Local;
+  } cases[] = {
+      {"paragraphs after it reaching further", u"<p>c</p><p>d</p><p>e</p>", true},
+      {"nothing after it", u"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const String page = String(u"<style>p{margin:6px 0}</style><div><div style=\"height:4px\"><p>x</p><p>x</p></div>") +
+                        u"<section><p>a</p><p>b</p></section>" + c.After + u"</div><p>z</p>";
+    ExpectAKeyLaysOutNoWholePage(page, u"b", false, [&] { editor->DeletePreviousChar(); }, c.Local);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -293,9 +293,10 @@ bool RunStaysAbove(THtLineBlock* R) {
 // flow's height with them. What the earlier lines make reach past their
 // boxes (a last child's bottom margin passing out through its parents) may
 // pass Run's top while it ends above Bottom: they do not move, and the
-// flow's reach is then set by what moves. So may their lines, whose
+// flow's reach is then set by what moves; Later, where known, is how far
+// the lines after the changed ones reach once moved. The earlier lines'
 // bottoms set the flow's height where they pass its last line's.
-bool EarlierLinesEndAbove(TFlow* F, THtLineBlock* Run, float Bottom) {
+bool EarlierLinesEndAbove(TFlow* F, THtLineBlock* Run, float Bottom, float Later = -1e30f) {
   const float top = Run->Top;
   const int L = Run->Line;
   if (L < 0 || L >= F->LineCount() || F->Lines[static_cast<size_t>(L)].FirstBox != Run) return false;
@@ -306,7 +307,7 @@ bool EarlierLinesEndAbove(TFlow* F, THtLineBlock* Run, float Bottom) {
   const float borderTop = top + (!Run->IsText() && !IsEdge(Run) && Run->E ? std::max(0.0f, Run->E->MarginTop) : 0.0f);
   const TFlow::TLinesAbove& above = F->LinesAbove(L);
   return above.Rigid && above.End <= borderTop + kEps && above.Bottom <= Bottom + kEps &&
-         above.Reach <= std::max(top, Bottom) + kEps;
+         above.Reach <= std::max({top, Bottom, Later}) + kEps;
 }
 
 // How the runs after a change are numbered again before they move: those
@@ -402,7 +403,15 @@ bool GrowLine(TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float D
     return Refuse();
   const THtLineInfo& last = F->Lines.back();
   if (!Near(F->ContentHeight, last.Y + last.Height + last.BottomMargin)) return Refuse();
-  if (!EarlierLinesEndAbove(F, Run, line.Y + line.Height + DY)) return Refuse();
+  const float bottom = line.Y + line.Height + DY;
+  if (!EarlierLinesEndAbove(F, Run, bottom)) {
+    // An earlier block may reach past the one that shrank (its last
+    // child's margin passing out) and still end above what the blocks
+    // after it reach once moved. Text lines there only reach further.
+    bool text = false;
+    const float later = L + 1 < F->LineCount() ? LinesReach(F, L + 1, text) : -1.0f;
+    if (later < 0 || !EarlierLinesEndAbove(F, Run, bottom, later + DY)) return Refuse();
+  }
   F->ForgetLinesFrom(L);
   line.Height += DY;
   F->ContentHeight += DY;
