@@ -2836,5 +2836,92 @@ TEST_F(LocalRelayoutTest, AParagraphPutBackAtThePagesEndGrowsTheBodyByItsLine) {
   }
 }
 
+// Keys below blocks that stay where they are while the block after them
+// grows or shrinks: a block clearing floats (none reach it), a relative
+// block holding a box placed against it (a menu's switcher with its
+// arrow), a float that ends above (a short sidebar), an empty block whose
+// margins collapse through it into the next one's. Each stands before
+// the caret's block and before its parent, in nested sections as a
+// reference page's blocks stand: Enter at the end of a middle and of a
+// last paragraph, Backspace joining within a section (the section
+// shrinks) and across sections. No whole layout, the boxes a whole
+// layout's, Undo exact. Where an earlier box does reach what changes (an
+// empty block's margin below the section that shrank, a float hanging
+// into it, a relative offset of a share of the height that changes, a box
+// overflowing its own), the boxes are still a whole layout's.
+TEST_F(LocalRelayoutTest, KeysBelowBlocksThatStayLayOutNoWholePage) {
+  const String style = u"<style>p{margin:6px 0} section{margin:4px 0} blockquote{margin:14px 0}</style>";
+  const struct {
+    const char* Name;
+    const char16_t* Above;  // before the caret's section, in the outer one
+    // Per key below, in the outer section then before it: laid out in
+    // place (1) or either way (0).
+    const char* Local;
+  } aboves[] = {
+      {"a clearing block", u"<div style=\"clear:both\"><p>x</p></div>", "11101110"},
+      {"a relative block holding a box placed against it",
+       u"<div style=\"position:relative;height:30px\"><span style=\"position:absolute;top:7px;right:0\">v</span></div>",
+       "11101110"},
+      {"a float that ends above", u"<div style=\"float:right;width:40px;height:10px\">s</div><p>x</p>", "00001110"},
+      {"an empty block", u"<p>x</p><blockquote></blockquote>", "11111111"},
+      {"an empty block of a larger margin", u"<p>x</p><blockquote style=\"margin:30px 0\"></blockquote>", "11001100"},
+      {"a float hanging into what follows", u"<div style=\"float:right;width:40px;height:200px\">s</div><p>x</p>",
+       "00000000"},
+      {"a float inside a block, hanging out of it",
+       u"<div><span style=\"float:left;width:40px;height:200px\">s</span>x</div>", "00000000"},
+      {"a relative block offset by a share of the height", u"<div style=\"position:relative;top:10%\">x</div>",
+       "00000000"},
+      {"a block overflowing its box", u"<div style=\"height:4px\"><p>x</p><p>x</p><p>x</p><p>x</p></div>", "00000000"},
+  };
+  const struct {
+    const char* Name;
+    const char16_t* Text;
+    bool Enter;  // at the text's end; else Backspace at its start
+  } keys[] = {
+      {"enter in a middle paragraph", u"a", true},
+      {"enter in the last of its parent", u"b", true},
+      {"backspace joining within the section", u"b", false},
+      {"backspace joining across sections", u"c", false},
+  };
+  const auto press = [&](uint16_t Key) {
+    char16_t ch = 0;
+    editor->KeyDown(Key, ch, {});
+    editor->KeyUp(Key, ch, {});
+  };
+  for (const auto& a : aboves)
+    for (const bool outer : {false, true})
+      for (size_t k = 0; k < std::size(keys); ++k) {
+        SCOPED_TRACE(std::string(a.Name) + (outer ? " before the outer section" : "") + ", " + keys[k].Name);
+        const String page = style + (outer ? a.Above : u"") + u"<section>" + (outer ? u"" : a.Above) +
+                            u"<section><section><p>a</p><p>b</p></section></section></section>" +
+                            u"<section><section><p>c</p></section></section><p>z</p>";
+        const bool local = a.Local[(outer ? 4 : 0) + k] == '1';
+        ExpectAKeyLaysOutNoWholePage(page, keys[k].Text, keys[k].Enter,
+                                     [&] { press(keys[k].Enter ? vkReturn : vkBack); }, local);
+      }
+}
+
+// Backspace joining the last two paragraphs of a section shrinks it below
+// what a block before it reaches (its content overflowing its box): where
+// the paragraphs after the section reach further once moved, they set the
+// parent's reach, and the key lays out no whole page; where none does, the
+// boxes are still a whole layout's. Undo exact.
+TEST_F(LocalRelayoutTest, ABlockShrinkingBelowAnEarlierReachLaysOutNoWholePage) {
+  const struct {
+    const char* Name;
+    const char16_t* After;  // after the section, in the same parent
+    bool Local;
+  } cases[] = {
+      {"paragraphs after it reaching further", u"<p>c</p><p>d</p><p>e</p>", true},
+      {"nothing after it", u"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const String page = String(u"<style>p{margin:6px 0}</style><div><div style=\"height:4px\"><p>x</p><p>x</p></div>") +
+                        u"<section><p>a</p><p>b</p></section>" + c.After + u"</div><p>z</p>";
+    ExpectAKeyLaysOutNoWholePage(page, u"b", false, [&] { editor->DeletePreviousChar(); }, c.Local);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

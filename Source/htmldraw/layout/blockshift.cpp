@@ -379,27 +379,51 @@ bool PlacedOnViewport(TElement* E) {
   return !E->FStyle->Top().Auto() || !E->FStyle->Bottom().Auto();
 }
 
-// A run that does not stop the lines after it moving with their line. A
-// box of an earlier line that clears floats (a code block) stays below the
-// floats before it, which stay too.
-bool RunMovesRigidly(THtLineBlock* R) {
+// A float of F's owner's own map: placed against the owner's sides and
+// the floats before it, in the frame of F's lines.
+bool OwnersFloat(THtLineBlock* R) {
+  return !R->IsText() && !IsEdge(R) && R->E && Floated(R->E) && R->Flow() && R->E->Container == R->Flow()->Owner;
+}
+
+// A run before a change that keeps its place, and its boxes theirs,
+// while the box after it grows and its container with it: in the flow, a
+// float of the container's own (what it reaches is the lines'), or a
+// fixed box placed on the viewport; offset from its place by no share of
+// the container's height; what it holds out of the flow placed against
+// itself or inside it. Its clearance was set by the floats before it,
+// which stay as well.
+bool RunStaysAbove(THtLineBlock* R) {
   if (!R->IsText() && !IsEdge(R) && R->E && PlacedOnViewport(R->E)) return true;
-  return R->InFlow() && (R->IsText() || IsEdge(R) || !R->E || MovesWithItsLine(R->E));
+  if (R->IsText() || IsEdge(R) || !R->E) return R->InFlow();
+  TElement* e = R->E;
+  const TElementPosition pos = PositionOf(e);
+  if ((!R->InFlow() && !OwnersFloat(R)) || (pos != epStatic && pos != epRelative)) return false;
+  if (pos == epRelative && e->FStyle &&
+      (e->FStyle->Top().FMUnit == muPercent || e->FStyle->Bottom().FMUnit == muPercent))
+    return false;
+  return OutOfFlowMovesWith(e);
 }
 
 // The lines of F before Run's end above Run's top, nothing in them placed
-// against a box that grows. What they make reach past their boxes (a last
-// child's bottom margin passing out through its parents) may pass Run's
-// top while it ends above Bottom, the grown box's new margin-box bottom:
-// they do not move, and the flow's reach is then set by what moves.
-bool EarlierLinesEndAbove(TFlow* F, THtLineBlock* Run, float Bottom) {
+// against a box that grows. Bottom is where the changed lines now end, the
+// flow's height with them. What the earlier lines make reach past their
+// boxes (a last child's bottom margin passing out through its parents) may
+// pass Run's top while it ends above Bottom: they do not move, and the
+// flow's reach is then set by what moves; Later, where known, is how far
+// the lines after the changed ones reach once moved. The earlier lines'
+// bottoms set the flow's height where they pass its last line's.
+bool EarlierLinesEndAbove(TFlow* F, THtLineBlock* Run, float Bottom, float Later = -1e30f) {
   const float top = Run->Top;
   const int L = Run->Line;
   if (L < 0 || L >= F->LineCount() || F->Lines[static_cast<size_t>(L)].FirstBox != Run) return false;
-  // A block's bottom margin may collapse with the next one's top margin:
-  // margins overlap, boxes must not.
+  // A block's bottom margin may collapse with the next one's top margin,
+  // and an empty block's margins through it, its box standing where they
+  // meet: margins overlap, boxes must not. The earlier boxes end above
+  // Run's border box.
+  const float borderTop = top + (!Run->IsText() && !IsEdge(Run) && Run->E ? std::max(0.0f, Run->E->MarginTop) : 0.0f);
   const TFlow::TLinesAbove& above = F->LinesAbove(L);
-  return above.Rigid && above.End <= top + kEps && above.Reach <= std::max(top, Bottom) + kEps;
+  return above.Rigid && above.End <= borderTop + kEps && above.Bottom <= Bottom + kEps &&
+         above.Reach <= std::max({top, Bottom, Later}) + kEps;
 }
 
 // How the runs after a change are numbered again before they move: those
@@ -495,7 +519,15 @@ bool GrowLine(TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float D
     return Refuse();
   const THtLineInfo& last = F->Lines.back();
   if (!Near(F->ContentHeight, last.Y + last.Height + last.BottomMargin)) return Refuse();
-  if (!EarlierLinesEndAbove(F, Run, Run->Top + OldHeight + DY)) return Refuse();
+  const float bottom = line.Y + line.Height + DY;
+  if (!EarlierLinesEndAbove(F, Run, bottom)) {
+    // An earlier block may reach past the one that shrank (its last
+    // child's margin passing out) and still end above what the blocks
+    // after it reach once moved. Text lines there only reach further.
+    bool text = false;
+    const float later = L + 1 < F->LineCount() ? LinesReach(F, L + 1, text) : -1.0f;
+    if (later < 0 || !EarlierLinesEndAbove(F, Run, bottom, later + DY)) return Refuse();
+  }
   F->ForgetLinesFrom(L);
   line.Height += DY;
   F->ContentHeight += DY;
@@ -766,6 +798,17 @@ float TFlow::PaintReachOf(TElement* E) {
   return b;
 }
 
+namespace {
+
+// Adds a run of the chain before a line to what is known above it: a
+// float's box reaches as a block's does.
+void TakeRunAbove(TFlow::TLinesAbove& A, THtLineBlock* R) {
+  A.Rigid = A.Rigid && RunStaysAbove(R);
+  if (A.Rigid && OwnersFloat(R)) A.Reach = std::max(A.Reach, ReachBottom(R->E));
+}
+
+}  // namespace
+
 const TFlow::TLinesAbove& TFlow::LinesAbove(int Line) {
   static const TLinesAbove kNone{};
   if (Lines.empty()) return kNone;
@@ -776,7 +819,7 @@ const TFlow::TLinesAbove& TFlow::LinesAbove(int Line) {
   THtLineBlock* r = FirstBlock;
   if (i == 0) {
     Above[0] = TLinesAbove{};
-    for (; r && r != Lines.front().FirstBox; r = r->NextBlock()) Above[0].Rigid = Above[0].Rigid && RunMovesRigidly(r);
+    for (; r && r != Lines.front().FirstBox; r = r->NextBlock()) TakeRunAbove(Above[0], r);
     if (!r) Above[0].Rigid = false;
     i = 1;
   } else {
@@ -788,12 +831,13 @@ const TFlow::TLinesAbove& TFlow::LinesAbove(int Line) {
     const THtLineInfo& l = Lines[i - 1];
     TElement* b = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
     a.End = std::max(a.End, l.Y + l.Height - (b ? std::max(0.0f, b->MarginBottom) : 0.0f));
+    a.Bottom = std::max(a.Bottom, l.Y + l.Height + l.BottomMargin);
     if (b) a.Reach = std::max(a.Reach, ReachBottom(b));
     a.PaintReach = std::max(a.PaintReach, b ? PaintReachOf(b) : l.Y + l.Height);
     // The runs from line i-1's first up to line i's first, in chain order.
     THtLineBlock* next = i < Lines.size() ? Lines[i].FirstBox : nullptr;
     if (!r) a.Rigid = false;
-    for (; r && r != next; r = r->NextBlock()) a.Rigid = a.Rigid && RunMovesRigidly(r);
+    for (; r && r != next; r = r->NextBlock()) TakeRunAbove(a, r);
     if (next && !r) a.Rigid = false;
     Above[i] = a;
   }

@@ -346,9 +346,10 @@ class TFlow : public TObject {
   // the first line not known on, so a key asks about what changed only.
   struct TLinesAbove {
     float End = -1e30f;         // line bottoms, less a block's bottom margin
+    float Bottom = -1e30f;      // line bottoms and what they give back: the flow's height
     float Reach = -1e30f;       // blocks' border boxes and content reach
     float PaintReach = -1e30f;  // what they paint: block reach, text lines
-    bool Rigid = true;          // every run before the line moves with it
+    bool Rigid = true;          // every run before the line stays while what follows moves
   };
   // What lines 0 .. Line-1 reach, and the runs of the chain before Line's
   // first run.
