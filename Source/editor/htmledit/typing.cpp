@@ -124,11 +124,7 @@ bool RestyleBlock(THtDocument* Doc, TElement* Block, bool Whole) {
 // makes no other child first, last or only: the rules must not count
 // places or look at siblings that are Blocks.
 bool SheetKeepsOtherChildren(const TCSSStyleSheet* Sheet, const std::vector<TElement*>& Blocks) {
-  if (!Sheet) return true;
-  std::vector<StringView> tags;
-  tags.reserve(Blocks.size());
-  for (const TElement* b : Blocks) tags.push_back(b->Tag());
-  return !Sheet->ReadsSiblings(tags);
+  return !Sheet || !Sheet->ReadsSiblingsOf(std::vector<TStyledHTMLNode*>(Blocks.begin(), Blocks.end()));
 }
 
 // The same for the built-in sheet and the page's.
@@ -158,13 +154,11 @@ std::vector<PCSSValue> AppliedDeclarations(TElement* E) {
 // alone: how many siblings after a change they reach; -1 where they read
 // places or farther siblings.
 int SiblingsReached(const THtDocument* Doc, const std::vector<TElement*>& Blocks) {
-  std::vector<StringView> tags;
-  tags.reserve(Blocks.size());
-  for (const TElement* b : Blocks) tags.push_back(b->Tag());
+  const std::vector<TStyledHTMLNode*> nodes(Blocks.begin(), Blocks.end());
   int reach = 0;
   for (const TCSSStyleSheet* s : {static_cast<const TCSSStyleSheet*>(DefaultStyleSheet()),
                                   static_cast<const TCSSStyleSheet*>(Doc->Styles)}) {
-    const int r = s ? s->SiblingReach(tags) : 0;
+    const int r = s ? s->SiblingReachOf(nodes) : 0;
     if (r < 0) return -1;
     reach = std::max(reach, r);
   }
