@@ -666,12 +666,17 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   }
   const bool restyled = childrenOnly || RestyleBlock(FDoc, Scope, Ed.StylesPendingAtCommand);
   if (restyled && !Ed.LayoutPendingAtCommand) FDoc->NeedRecalc = false;
-  // Where a sibling's style may follow the split, Scope is laid out.
-  if (!childrenOnly || !RelayoutSplit(Ed, Scope, Changed, kept && childrenOnly)) {
+  // Where a sibling's style may follow the split, Scope is laid out; so
+  // too where Scope's layout takes an ancestor's (a box out of the flow
+  // inside, a flex row that its item does not size): the changed children
+  // laid out alone would stop at that ancestor, which then lays out the
+  // page.
+  const bool alone = childrenOnly && (atBody || Ed.BlockLayoutRoot(Scope) == Scope);
+  if (!alone || !RelayoutSplit(Ed, Scope, Changed, kept && childrenOnly)) {
     // Else the changed children alone, laid out anew between the lines of
     // those that stayed.
     const THtDocument::TBlockRemoval run =
-        childrenOnly ? FDoc->RelayoutBlockRun(Changed.front(), Changed.back(), KeptMargins) : THtDocument::brRefused;
+        alone ? FDoc->RelayoutBlockRun(Changed.front(), Changed.back(), KeptMargins) : THtDocument::brRefused;
     if (run == THtDocument::brDone) {
       FDoc->ResetCache();
       NoteRunRelaidOut(FDoc, Changed.front(), Changed.back());
@@ -763,8 +768,12 @@ bool RefreshJoinedRun(THtmlEditor& Ed, const TJoinLayout& Layout) {
       if (TElement* c = Layout.Scope->GetChild(i); !c->IsText() && c->TagType != htComment) last = c;
   if (!last) last = first;
   // The run's children keep their margins where the joined block lies
-  // deeper: their styles and layouts are the last pass's.
-  const THtDocument::TBlockRemoval run = FDoc->RelayoutEnclosingRun(first, last, block != first);
+  // deeper: their styles and layouts are the last pass's. Where Scope's
+  // layout takes an ancestor's, the run laid out alone would stop there,
+  // which then lays out the page: Scope is laid out as a change within it is.
+  const bool alone = Layout.Scope == FDoc->Body() || Ed.BlockLayoutRoot(Layout.Scope) == Layout.Scope;
+  const THtDocument::TBlockRemoval run =
+      alone ? FDoc->RelayoutEnclosingRun(first, last, block != first) : THtDocument::brRefused;
   if (run == THtDocument::brDone) {
     FDoc->ResetCache();
     NoteRunRelaidOut(FDoc, first, last);
