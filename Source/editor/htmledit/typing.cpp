@@ -378,6 +378,20 @@ TElement* THtmlEditor::BlockLayoutRoot(TElement* Container) {
 
 namespace {
 
+// Whether Blocks, children of Scope laid out anew between their
+// neighbours' lines, get as far as the page: none holds a box out of the
+// flow (placed against boxes that move, which their parent's layout
+// places), and each flex row on the way up follows its item's height. A
+// run that gives up on the way has changed lines the page's layout then
+// redoes; Scope laid out in place costs less.
+bool RunLaidOutAlone(THtDocument* Doc, TElement* Scope, const std::vector<TElement*>& Blocks) {
+  for (TElement* b : Blocks)
+    if (b->Flags.Contains(efHasOutOfFlowElements) || boxrules::OutOfFlowStyle(b->FStyle)) return false;
+  for (TElement* e = Scope; e->Parent(); e = e->Parent())
+    if (DisplayOf(e->Parent()) == dsFlex && !Doc->FlexRowFollowsItem(e->Parent(), e)) return false;
+  return true;
+}
+
 // After the blocks First..Last of one parent were laid out anew between
 // the lines of their neighbours and what follows moved: the lines the run
 // replaced and its new ones all lie below the line of the block above it,
@@ -667,11 +681,9 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   const bool restyled = childrenOnly || RestyleBlock(FDoc, Scope, Ed.StylesPendingAtCommand);
   if (restyled && !Ed.LayoutPendingAtCommand) FDoc->NeedRecalc = false;
   // Where a sibling's style may follow the split, Scope is laid out; so
-  // too where Scope's layout takes an ancestor's (a box out of the flow
-  // inside, a flex row that its item does not size): the changed children
-  // laid out alone would stop at that ancestor, which then lays out the
-  // page.
-  const bool alone = childrenOnly && (atBody || Ed.BlockLayoutRoot(Scope) == Scope);
+  // too where the changed children laid out alone would give up on the
+  // way up, which then lays out the page.
+  const bool alone = childrenOnly && (atBody || RunLaidOutAlone(FDoc, Scope, Changed));
   if (!alone || !RelayoutSplit(Ed, Scope, Changed, kept && childrenOnly)) {
     // Else the changed children alone, laid out anew between the lines of
     // those that stayed.
@@ -768,10 +780,12 @@ bool RefreshJoinedRun(THtmlEditor& Ed, const TJoinLayout& Layout) {
       if (TElement* c = Layout.Scope->GetChild(i); !c->IsText() && c->TagType != htComment) last = c;
   if (!last) last = first;
   // The run's children keep their margins where the joined block lies
-  // deeper: their styles and layouts are the last pass's. Where Scope's
-  // layout takes an ancestor's, the run laid out alone would stop there,
-  // which then lays out the page: Scope is laid out as a change within it is.
-  const bool alone = Layout.Scope == FDoc->Body() || Ed.BlockLayoutRoot(Layout.Scope) == Layout.Scope;
+  // deeper: their styles and layouts are the last pass's. Where the run
+  // laid out alone would give up on the way up, which then lays out the
+  // page, Scope is laid out as a change within it is.
+  std::vector<TElement*> runBlocks;
+  for (TElement* c = first; c; c = c == last ? nullptr : c->Next()) runBlocks.push_back(c);
+  const bool alone = Layout.Scope == FDoc->Body() || RunLaidOutAlone(FDoc, Layout.Scope, runBlocks);
   const THtDocument::TBlockRemoval run =
       alone ? FDoc->RelayoutEnclosingRun(first, last, block != first) : THtDocument::brRefused;
   if (run == THtDocument::brDone) {
