@@ -381,14 +381,24 @@ namespace {
 // Whether Blocks, children of Scope laid out anew between their
 // neighbours' lines, get as far as the page: none holds a box out of the
 // flow (placed against boxes that move, which their parent's layout
-// places), and each flex row on the way up follows its item's height. A
+// places), each flex row on the way up follows its item's height, and
+// what stands above them and above each ancestor stays put. A
 // run that gives up on the way has changed lines the page's layout then
 // redoes; Scope laid out in place costs less.
 bool RunLaidOutAlone(THtDocument* Doc, TElement* Scope, const std::vector<TElement*>& Blocks) {
   for (TElement* b : Blocks)
     if (b->Flags.Contains(efHasOutOfFlowElements) || boxrules::OutOfFlowStyle(b->FStyle)) return false;
-  for (TElement* e = Scope; e->Parent(); e = e->Parent())
-    if (DisplayOf(e->Parent()) == dsFlex && !Doc->FlexRowFollowsItem(e->Parent(), e)) return false;
+  // The move after the run leaves the lines above it, and above each
+  // ancestor's, where they are: none of them may be placed against a box
+  // that grows.
+  for (TElement* e = Blocks.empty() ? Scope : Blocks.front(); e->Parent(); e = e->Parent()) {
+    TElement* p = e->Parent();
+    if (DisplayOf(p) == dsFlex && !Doc->FlexRowFollowsItem(p, e)) return false;
+    if (e->LineBlocks->Count() != 1) continue;
+    THtLineBlock* run = e->LineBlocks->GetBlock(0);
+    TFlow* f = run->Flow();
+    if (f && run->Line >= 0 && run->Line < f->LineCount() && !f->LinesAbove(run->Line).Rigid) return false;
+  }
   return true;
 }
 
