@@ -192,21 +192,44 @@ void TSiblingReads::Note(const TCSSSelector* S) {
     }
     if ((c->Combinator == 2 || c->Combinator == 3) && c->Left) {
       const TCSSSelector* l = c->Left;
-      if (l->IsUniversal || l->Tag.empty() || l->Tag == u"*") {
+      const bool anyTag = l->IsUniversal || l->Tag.empty() || l->Tag == u"*";
+      if (anyTag && l->Classes.empty()) {
         AnySibling = true;
         return;
       }
-      const StringView tag(l->Tag.data(), l->Tag.size());
-      if (!Reads(tag)) Tags.emplace_back(tag);
+      const StringView tag = anyTag ? StringView() : StringView(l->Tag.data(), l->Tag.size());
+      const StringView cls =
+          l->Classes.empty() ? StringView() : StringView(l->Classes[0].s.data(), l->Classes[0].s.size());
+      if (!anyTag && std::none_of(Tags.begin(), Tags.end(), [&](const String& t) { return SameText(t, tag); }))
+        Tags.emplace_back(tag);
+      if (std::none_of(Keys.begin(), Keys.end(), [&](const TKey& k) { return SameText(k.Tag, tag) && k.Class == cls; }))
+        Keys.push_back({String(tag), String(cls)});
     }
     for (const TCSSSelector* n : c->NotList) Note(n);
   }
 }
 
+bool TSiblingReads::ReadsAnyTag() const {
+  return AnySibling || std::any_of(Keys.begin(), Keys.end(), [](const TKey& K) { return K.Tag.empty(); });
+}
+
 bool TSiblingReads::Reads(StringView Tag) const {
-  if (AnySibling) return true;
+  if (ReadsAnyTag()) return true;
   for (const String& t : Tags)
     if (SameText(t, Tag)) return true;
+  return false;
+}
+
+bool TSiblingReads::ReadsOf(const TStyledHTMLNode* E) const {
+  if (AnySibling) return true;
+  const StringView tag = E->Tag();
+  for (const TKey& k : Keys) {
+    if (!k.Tag.empty() && !SameText(k.Tag, tag)) continue;
+    if (k.Class.empty()) return true;
+    // Class names are kept lower-cased on both sides.
+    for (const TCSSClassRec& n : E->FClassHashes)
+      if (n.s == k.Class) return true;
+  }
   return false;
 }
 
@@ -468,12 +491,41 @@ bool TCSSStyleSheet::ReadsSiblings(const std::vector<StringView>& Tags) const {
     if (!maps) continue;
     for (const TCSSStyleMap* m : {maps->IdMap, maps->TagMap, maps->ClassMap, maps->AttrMap, maps->PseudoMap}) {
       if (!m) continue;
-      if (m->SiblingReads.AnySibling) return true;
+      if (m->SiblingReads.ReadsAnyTag()) return true;
       for (StringView t : Tags)
         if (m->SiblingReads.Reads(t)) return true;
     }
   }
   return false;
+}
+
+bool TCSSStyleSheet::ReadsSiblingsOf(const std::vector<TStyledHTMLNode*>& Nodes) const {
+  for (const TCSSStyleMaps* maps : {Main, Before, After, Marker}) {
+    if (!maps) continue;
+    for (const TCSSStyleMap* m : {maps->IdMap, maps->TagMap, maps->ClassMap, maps->AttrMap, maps->PseudoMap}) {
+      if (!m) continue;
+      for (const TStyledHTMLNode* n : Nodes)
+        if (m->SiblingReads.ReadsOf(n)) return true;
+    }
+  }
+  return false;
+}
+
+int TCSSStyleSheet::SiblingReachOf(const std::vector<TStyledHTMLNode*>& Nodes) const {
+  int reach = 0;
+  for (const TCSSStyleMaps* maps : {Main, Before, After, Marker}) {
+    if (!maps) continue;
+    for (const TCSSStyleMap* m : {maps->IdMap, maps->TagMap, maps->ClassMap, maps->AttrMap, maps->PseudoMap}) {
+      if (!m) continue;
+      if (m->SiblingReads.AnySibling) return -1;
+      for (const TStyledHTMLNode* n : Nodes)
+        if (m->SiblingReads.ReadsOf(n)) {
+          if (m->SiblingReads.General) return -1;
+          reach = std::max(reach, m->SiblingReads.Adjacent);
+        }
+    }
+  }
+  return reach;
 }
 
 int TCSSStyleSheet::SiblingReach(const std::vector<StringView>& Tags) const {
@@ -482,7 +534,7 @@ int TCSSStyleSheet::SiblingReach(const std::vector<StringView>& Tags) const {
     if (!maps) continue;
     for (const TCSSStyleMap* m : {maps->IdMap, maps->TagMap, maps->ClassMap, maps->AttrMap, maps->PseudoMap}) {
       if (!m) continue;
-      if (m->SiblingReads.AnySibling) return -1;
+      if (m->SiblingReads.ReadsAnyTag()) return -1;
       for (StringView t : Tags)
         if (m->SiblingReads.Reads(t)) {
           if (m->SiblingReads.General) return -1;

@@ -104,6 +104,14 @@ struct TSiblingReads {
   bool AnySibling = false;
   // The tags "+" and "~" name on their left, each once (ASCII case folded).
   std::vector<String> Tags;
+  // Each left side of "+" or "~" by the tag it names (empty for any tag)
+  // and one class it requires (empty for none), once: only an element of
+  // that tag with that class may be the sibling read (the theme's
+  // ".toggler:checked ~ ..." reads no paragraph).
+  struct TKey {
+    String Tag, Class;
+  };
+  std::vector<TKey> Keys;
   // The pseudo-classes read of the element a selector styles, and those
   // read of another element (an ancestor or a sibling, on the left of a
   // combinator): a pointer state no selector reads of another element
@@ -119,14 +127,20 @@ struct TSiblingReads {
   void Clear() {
     AnySibling = false;
     Tags.clear();
+    Keys.clear();
     SubjectStates = {};
     OuterStates = {};
     Adjacent = 0;
     General = false;
   }
+  // Whether a selector noted tells a child apart by its place or reads a
+  // sibling whatever its tag (through a class, an id or nothing).
+  bool ReadsAnyTag() const;
   // Whether a selector noted tells a child apart by its place or by a
-  // sibling before it whose tag is Tag.
+  // sibling before it whose tag is Tag (whatever its classes).
   bool Reads(StringView Tag) const;
+  // The same for the element E, by its tag and its classes.
+  bool ReadsOf(const TStyledHTMLNode* E) const;
 };
 
 // Buckets of selectors keyed by text (RSHash, so a node's tag hash finds
@@ -255,10 +269,13 @@ class TCSSStyleSheet : public TObject {
   // a block split in two or added after another leaves the styles of the
   // parent's other children as they were.
   bool ReadsSiblings(const std::vector<StringView>& Tags) const;
+  // The same for the elements Nodes, by their tags and their classes.
+  bool ReadsSiblingsOf(const std::vector<TStyledHTMLNode*>& Nodes) const;
   // How many siblings after a change among a parent's children the rules
   // that ReadsSiblings finds may restyle: 0 where none reads a sibling of
   // Tags, -1 where one reads places or goes further than a chain of "+".
   int SiblingReach(const std::vector<StringView>& Tags) const;
+  int SiblingReachOf(const std::vector<TStyledHTMLNode*>& Nodes) const;
   // Adds whether a rule reads the pseudo-class PC of the element it styles
   // (OfSubject) or of another element (OfOther).
   void ReadsPseudoClass(TCSSPseudoClass PC, bool& OfSubject, bool& OfOther) const;

@@ -644,7 +644,7 @@ bool ReadsSiblingsByWalk(const TCSSStyleSheet& S, const std::vector<StringView>&
       for (int b = 0; m && b < m->BucketCount(); ++b)
         for (int i = 0; i < m->BucketAt(b)->Count(); ++i) all.Note(m->BucketAt(b)->Items(i));
   }
-  if (all.AnySibling) return true;
+  if (all.ReadsAnyTag()) return true;
   for (StringView t : Tags)
     if (all.Reads(t)) return true;
   return false;
@@ -721,6 +721,41 @@ TEST_F(StyleSheetTest, SiblingReachCountsTheAdjacentSteps) {
     TCSSStyleSheet s;
     s.Parse(c.Sheet);
     EXPECT_EQ(s.SiblingReach(c.Tags), c.Reach);
+  }
+}
+
+// The same asked of an element: a rule whose left side names a class
+// reads only an element with that class, whatever its tag (a page's menu
+// toggler's "~" rule reads no paragraph); a tag alone, an id, nothing on
+// the left or a counted place read as for the tag.
+TEST_F(StyleSheetTest, SiblingReadsOfAnElementFollowItsClasses) {
+  const struct {
+    const char16_t* Sheet;
+    const char16_t* Tag;
+    const char16_t* Class;
+    bool Reads;
+    int Reach;
+  } cases[] = {
+      {u".toggler:checked ~ .menu{left:0}", u"p", u"", false, 0},
+      {u".toggler:checked ~ .menu{left:0}", u"p", u"intro", false, 0},
+      {u".toggler:checked ~ .menu{left:0}", u"input", u"toggler", true, -1},
+      {u".K + p{color:red}", u"div", u"x k", true, 1},
+      {u"p.note + p{color:red}", u"p", u"", false, 0},
+      {u"p.note + p{color:red}", u"div", u"note", false, 0},
+      {u"p.note + p{color:red}", u"p", u"note", true, 1},
+      {u"h2 + p{color:red}", u"h2", u"x", true, 1},
+      {u"h2 + p{color:red}", u"p", u"h2", false, 0},
+      {u"#k ~ p{color:red}", u"p", u"", true, -1},
+      {u"* + p{color:red}", u"p", u"", true, -1},
+      {u"li:nth-child(2){color:red}", u"p", u"", true, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Sheet) + " asked of " + StringToUTF8(c.Tag) + "." + StringToUTF8(c.Class));
+    TCSSStyleSheet s;
+    s.Parse(c.Sheet);
+    TStyledHTMLNode* e = AddNode(Body, c.Tag, {{u"class", c.Class}});
+    EXPECT_EQ(s.ReadsSiblingsOf({e}), c.Reads);
+    EXPECT_EQ(s.SiblingReachOf({e}), c.Reach);
   }
 }
 

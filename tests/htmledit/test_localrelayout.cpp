@@ -2923,5 +2923,84 @@ TEST_F(LocalRelayoutTest, ABlockShrinkingBelowAnEarlierReachLaysOutNoWholePage) 
   }
 }
 
+// --- keys on a themed page whose text is a flex row's item ---
+
+// A themed page: a fixed bar, a sliding menu of fixed height that scrolls
+// its own content, and the page text in a floated wrapper, the item of a
+// relative flex row, with a rule that reads siblings through a class alone
+// (the menu toggler's). The first half of the paragraphs stand in one
+// section, the rest in sections of ten, all in an outer one.
+String ThemedPage(int Paragraphs) {
+  String text;
+  for (int i = 0; i < Paragraphs; ++i) {
+    const bool inShort = i >= Paragraphs / 2;
+    if (i == 0 || (inShort && i % 10 == 0)) text += u"<section>";
+    text += u"<p>p" + IntToStr(1000 + i) + u" w w w w w w</p>";
+    if (i + 1 == Paragraphs / 2 || (inShort && i % 10 == 9) || i + 1 == Paragraphs) text += u"</section>";
+  }
+  return u"<style>p{margin:6px 0} section{margin:4px 0}"
+         u".document{display:flex;position:relative;z-index:0;padding-top:40px}"
+         u".wrapper{float:left;width:100%} .clearer{clear:both}"
+         u".bar{position:fixed;top:0;left:0;width:100%;height:40px}"
+         u".menu{position:fixed;top:0;left:-310px;width:300px;height:100%;overflow-y:auto}"
+         u".toggler:checked ~ .menu{left:0}</style>"
+         u"<div class=\"bar\"><input type=\"checkbox\" class=\"toggler\">"
+         u"<div class=\"menu\"><ul><li>m1</li><li>m2</li></ul></div></div>"
+         u"<div class=\"document\"><div class=\"wrapper\"><div class=\"body\"><section>" +
+         text + u"</section></div></div><div class=\"clearer\"></div></div><div class=\"footer\">f</div>";
+}
+
+// Enter at a paragraph's end and in its middle, and Backspace at its start,
+// in the long section (near its start and its end), in a short one, and at
+// the first paragraph of a short one (Backspace there joins across two
+// sections), on 40 and on 400 paragraphs: no whole layout, no more runs
+// laid out on the long page than on the short one (a layout of the long
+// section, of the outer one or of the flex row grows with the page), the
+// boxes a whole layout's, and the Undo exact.
+TEST_F(LocalRelayoutTest, KeysOnAThemedPageCostTheSameOnALongerPage) {
+  const auto label = [](int I) { return u"p" + IntToStr(1000 + I) + u" w w w w w w"; };
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"enter in the middle", 2, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+  };
+  const int sizes[] = {40, 400};
+  // The runs each key laid out, on the short page then the long one.
+  std::vector<int64_t> runs[2];
+  for (int size = 0; size < 2; ++size) {
+    const int paragraphs = sizes[size];
+    for (const int n : {2, paragraphs / 2 - 2, paragraphs - 2, paragraphs / 2 + 10})
+      for (const auto& k : keys) {
+        SCOPED_TRACE(std::string(k.Name) + " in p" + std::to_string(n) + " of " + std::to_string(paragraphs));
+        LoadBody(ThemedPage(paragraphs));
+        Paint();
+        TTextElement* t = TextOf(label(n));
+        ASSERT_NE(t, nullptr);
+        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        const String before = BodyHTML();
+        RelayoutRefusal = {};
+        const TCost cost = Cost([&] { k.Key(editor); });
+        EXPECT_NE(BodyHTML(), before);
+        EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                   << RelayoutRefusal.Line;
+        runs[size].push_back(cost.Runs);
+        ExpectAWholePassAgrees();
+        Paint();
+        editor->Undo();
+        EXPECT_EQ(BodyHTML(), before);
+        ExpectAWholePassAgrees();
+      }
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (size_t i = 0; i < runs[0].size(); ++i) {
+    SCOPED_TRACE(std::string(keys[i % 3].Name) + " place " + std::to_string(i / 3));
+    EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -124,11 +124,7 @@ bool RestyleBlock(THtDocument* Doc, TElement* Block, bool Whole) {
 // makes no other child first, last or only: the rules must not count
 // places or look at siblings that are Blocks.
 bool SheetKeepsOtherChildren(const TCSSStyleSheet* Sheet, const std::vector<TElement*>& Blocks) {
-  if (!Sheet) return true;
-  std::vector<StringView> tags;
-  tags.reserve(Blocks.size());
-  for (const TElement* b : Blocks) tags.push_back(b->Tag());
-  return !Sheet->ReadsSiblings(tags);
+  return !Sheet || !Sheet->ReadsSiblingsOf(std::vector<TStyledHTMLNode*>(Blocks.begin(), Blocks.end()));
 }
 
 // The same for the built-in sheet and the page's.
@@ -158,13 +154,11 @@ std::vector<PCSSValue> AppliedDeclarations(TElement* E) {
 // alone: how many siblings after a change they reach; -1 where they read
 // places or farther siblings.
 int SiblingsReached(const THtDocument* Doc, const std::vector<TElement*>& Blocks) {
-  std::vector<StringView> tags;
-  tags.reserve(Blocks.size());
-  for (const TElement* b : Blocks) tags.push_back(b->Tag());
+  const std::vector<TStyledHTMLNode*> nodes(Blocks.begin(), Blocks.end());
   int reach = 0;
   for (const TCSSStyleSheet* s : {static_cast<const TCSSStyleSheet*>(DefaultStyleSheet()),
                                   static_cast<const TCSSStyleSheet*>(Doc->Styles)}) {
-    const int r = s ? s->SiblingReach(tags) : 0;
+    const int r = s ? s->SiblingReachOf(nodes) : 0;
     if (r < 0) return -1;
     reach = std::max(reach, r);
   }
@@ -383,6 +377,30 @@ TElement* THtmlEditor::BlockLayoutRoot(TElement* Container) {
 }
 
 namespace {
+
+// Whether Blocks, children of Scope laid out anew between their
+// neighbours' lines, get as far as the page: none holds a box out of the
+// flow (placed against boxes that move, which their parent's layout
+// places), each flex row on the way up follows its item's height, and
+// what stands above them and above each ancestor stays put. A
+// run that gives up on the way has changed lines the page's layout then
+// redoes; Scope laid out in place costs less.
+bool RunLaidOutAlone(THtDocument* Doc, TElement* Scope, const std::vector<TElement*>& Blocks) {
+  for (TElement* b : Blocks)
+    if (b->Flags.Contains(efHasOutOfFlowElements) || boxrules::OutOfFlowStyle(b->FStyle)) return false;
+  // The move after the run leaves the lines above it, and above each
+  // ancestor's, where they are: none of them may be placed against a box
+  // that grows.
+  for (TElement* e = Blocks.empty() ? Scope : Blocks.front(); e->Parent(); e = e->Parent()) {
+    TElement* p = e->Parent();
+    if (DisplayOf(p) == dsFlex && !Doc->FlexRowFollowsItem(p, e)) return false;
+    if (e->LineBlocks->Count() != 1) continue;
+    THtLineBlock* run = e->LineBlocks->GetBlock(0);
+    TFlow* f = run->Flow();
+    if (f && run->Line >= 0 && run->Line < f->LineCount() && !f->LinesAbove(run->Line).Rigid) return false;
+  }
+  return true;
+}
 
 // After the blocks First..Last of one parent were laid out anew between
 // the lines of their neighbours and what follows moved: the lines the run
@@ -690,12 +708,15 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   }
   const bool restyled = childrenOnly || RestyleBlock(FDoc, Scope, Ed.StylesPendingAtCommand);
   if (restyled && !Ed.LayoutPendingAtCommand) FDoc->NeedRecalc = false;
-  // Where a sibling's style may follow the split, Scope is laid out.
-  if (!childrenOnly || !RelayoutSplit(Ed, Scope, Changed, kept && childrenOnly)) {
+  // Where a sibling's style may follow the split, Scope is laid out; so
+  // too where the changed children laid out alone would give up on the
+  // way up, which then lays out the page.
+  const bool alone = childrenOnly && (atBody || RunLaidOutAlone(FDoc, Scope, Changed));
+  if (!alone || !RelayoutSplit(Ed, Scope, Changed, kept && childrenOnly)) {
     // Else the changed children alone, laid out anew between the lines of
     // those that stayed.
     const THtDocument::TBlockRemoval run =
-        childrenOnly ? FDoc->RelayoutBlockRun(Changed.front(), Changed.back(), KeptMargins) : THtDocument::brRefused;
+        alone ? FDoc->RelayoutBlockRun(Changed.front(), Changed.back(), KeptMargins) : THtDocument::brRefused;
     if (run == THtDocument::brDone) {
       FDoc->ResetCache();
       NoteRunRelaidOut(FDoc, Changed.front(), Changed.back());
@@ -787,8 +808,14 @@ bool RefreshJoinedRun(THtmlEditor& Ed, const TJoinLayout& Layout) {
       if (TElement* c = Layout.Scope->GetChild(i); !c->IsText() && c->TagType != htComment) last = c;
   if (!last) last = first;
   // The run's children keep their margins where the joined block lies
-  // deeper: their styles and layouts are the last pass's.
-  const THtDocument::TBlockRemoval run = FDoc->RelayoutEnclosingRun(first, last, block != first);
+  // deeper: their styles and layouts are the last pass's. Where the run
+  // laid out alone would give up on the way up, which then lays out the
+  // page, Scope is laid out as a change within it is.
+  std::vector<TElement*> runBlocks;
+  for (TElement* c = first; c; c = c == last ? nullptr : c->Next()) runBlocks.push_back(c);
+  const bool alone = Layout.Scope == FDoc->Body() || RunLaidOutAlone(FDoc, Layout.Scope, runBlocks);
+  const THtDocument::TBlockRemoval run =
+      alone ? FDoc->RelayoutEnclosingRun(first, last, block != first) : THtDocument::brRefused;
   if (run == THtDocument::brDone) {
     FDoc->ResetCache();
     NoteRunRelaidOut(FDoc, first, last);

@@ -891,6 +891,10 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   const THtLineInfo& end = f->Lines.back();
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse();
   if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !HoldsOnlyText(Old)) return Refuse();
+  // What stands above Old's line (Old itself moves rigidly) must not be
+  // placed against a box that grows: known here, before anything changed,
+  // instead of once the new line is in and the page must be laid out.
+  if (!f->LinesAbove(L).Rigid) return Refuse();
   for (THtLineBlock* r = run->NextBlock(); r; r = r->NextBlock())
     if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return Refuse();
   New->CalcBlockBoxes(nullptr);
