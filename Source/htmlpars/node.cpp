@@ -419,6 +419,16 @@ void THtmlNode::MoveChildrentoParent(bool ABefore) {
   if (idx < 0) return;
   int at = ABefore ? idx : idx + 1;
   std::vector<THtNode*> moved = ItemsOf(FNodes);
+  // A few children go into a long parent's list where they stand: the
+  // list is not rebuilt (nor its tagged counts) for them.
+  if (moved.size() <= 64) {
+    FNodes->ExtractAll();
+    for (THtNode* n : moved) {
+      p->FNodes->Insert(at++, n);
+      n->SetParent(p);
+    }
+    return;
+  }
   std::vector<THtNode*> all = ItemsOf(p->FNodes);
   all.insert(all.begin() + at, moved.begin(), moved.end());
   FNodes->ExtractAll();

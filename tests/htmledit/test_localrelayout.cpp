@@ -3002,5 +3002,100 @@ TEST_F(LocalRelayoutTest, KeysOnAThemedPageCostTheSameOnALongerPage) {
   }
 }
 
+// A heading made of the middle paragraph of a flat body and its Undo,
+// again and again as a preview of the heading tile does while the pointer
+// rests on it and leaves: each lays the block out anew between its
+// neighbours' lines and moves the lines below. On 4,000 paragraphs each
+// looks at no more lines than on 2,000 and the 1,000 more below it: not
+// at the lines above the block (what they reach is known from the round
+// before), nor at those below a second time to see that they can move.
+// No whole layout; the boxes are a whole layout's and the Undo exact.
+TEST_F(LocalRelayoutTest, AHeadingPreviewedAgainLooksAtTheLinesBelowOnce) {
+  const int sizes[2] = {2000, 4000};
+  int64_t steps[2][2] = {};  // per size: the heading, its Undo
+  for (int size = 0; size < 2; ++size) {
+    const int blocks = sizes[size];
+    SCOPED_TRACE("blocks " + std::to_string(blocks));
+    LoadBlocks(blocks, false);
+    const String loaded = BodyHTML();
+    const auto place = [&] {
+      TTextElement* t = TextAt(blocks, 1);
+      editor->CarettoElement(t, t->FirstChar() + 1, true, false);
+      Paint();
+    };
+    for (int round = 0; round < 3; ++round) {
+      place();
+      int64_t before = LineMoveSteps;
+      EXPECT_EQ(Cost([&] { editor->SetHeaderLevel(2); }).Layouts, 0);
+      if (round == 2) steps[size][0] = LineMoveSteps - before;
+      ASSERT_NE(ByTag(u"h2", 0), nullptr);
+      Paint();
+      before = LineMoveSteps;
+      EXPECT_EQ(Cost([&] { editor->Undo(); }).Layouts, 0);
+      if (round == 2) steps[size][1] = LineMoveSteps - before;
+      EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+      Paint();
+    }
+    if (size == 0) {
+      place();
+      editor->SetHeaderLevel(2);
+      ExpectAWholePassAgrees();
+      editor->Undo();
+      ExpectAWholePassAgrees();
+    }
+  }
+  const int64_t added = (sizes[1] - sizes[0]) / 2;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i ? "undo" : "heading");
+    EXPECT_GT(steps[0][i], 0);
+    EXPECT_LE(steps[1][i] - steps[0][i], added) << steps[0][i] << " then " << steps[1][i];
+  }
+}
+
+// Paragraphs pasted into the middle paragraph of a flat body (blank text
+// between its paragraphs, as a saved page has) and the paste undone, on
+// 2,000 and on 4,000 paragraphs: the pasted blocks join the body's child
+// list where they stand, so the counts of its tagged children the history
+// finds them by are not worked out again for the whole list (as many
+// children looked at on both); the Undo takes them out and moves the
+// lines below once, no more lines looked at on the longer body than the
+// 1,000 more below the paste (what the lines above reach, and that those
+// below move with their lines, is still known). No whole layout; the Undo
+// is exact.
+TEST_F(LocalRelayoutTest, APasteAndItsUndoLookAtWhatTheyChange) {
+  const String fragment = u"<p>a b c</p>\n<p>d e</p>\n<p>f g h</p>\n";
+  const int sizes[2] = {2000, 4000};
+  int64_t children[2] = {}, undoLines[2] = {};
+  for (int size = 0; size < 2; ++size) {
+    const int blocks = sizes[size];
+    SCOPED_TRACE("blocks " + std::to_string(blocks));
+    String body = u"<style>p{margin:6px 0}</style>";
+    for (int i = 0; i < blocks; ++i) body += u"<p>w w w w w w w w</p>\n";
+    LoadBody(body);
+    Paint();
+    const String loaded = BodyHTML();
+    for (int round = 0; round < 2; ++round) {
+      TTextElement* t = TextAt(blocks, 1);
+      ASSERT_NE(t, nullptr);
+      editor->CarettoElement(t, t->LastChar() + 1, true, false);
+      Paint();
+      const int64_t walked = THtNodeList::TagRankSteps + SnapshotWalkSteps;
+      EXPECT_EQ(Cost([&] { editor->AddHTMLAtCursor(fragment); }).Layouts, 0);
+      Paint();
+      const int64_t lines = LineMoveSteps;
+      EXPECT_EQ(Cost([&] { editor->Undo(); }).Layouts, 0);
+      EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+      Paint();
+      if (round == 1) {
+        children[size] = THtNodeList::TagRankSteps + SnapshotWalkSteps - walked;
+        undoLines[size] = LineMoveSteps - lines;
+      }
+    }
+  }
+  EXPECT_EQ(children[1], children[0]);
+  EXPECT_GT(undoLines[0], 0);
+  EXPECT_LE(undoLines[1] - undoLines[0], (sizes[1] - sizes[0]) / 2) << undoLines[0] << " then " << undoLines[1];
+}
+
 }  // namespace
 }  // namespace ht::test

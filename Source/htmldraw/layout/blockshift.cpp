@@ -349,6 +349,20 @@ bool BelowKnown(const TFlow* F) {
                          F->Lines[static_cast<size_t>(b.FurthestLine)].FirstBox == b.Furthest);
 }
 
+// Whether every run of F's chain from From on stands in the flow and
+// moves with its line. The walk ends where the lines below the last move
+// start when that move found each of theirs doing so: since then they have
+// only moved (a layout of one of them forgets what is known below).
+bool LaterRunsMoveWithLines(TFlow* F, THtLineBlock* From) {
+  const THtLineBlock* known = BelowKnown(F) && F->Below.Rigid ? F->Below.From : nullptr;
+  for (THtLineBlock* r = From; r; r = r->NextBlock()) {
+    if (r == known) return true;
+    ++LineMoveSteps;
+    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return false;
+  }
+  return true;
+}
+
 // How far down the lines of F from line From on reach in F's frame: the
 // margin box of each block they hold and what its content makes overflow;
 // -1 when none holds a block. Text says whether one of them holds text,
@@ -492,6 +506,8 @@ bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {
   } else if (!known) {
     moved.From = F->Lines[static_cast<size_t>(L) + 1].FirstBox;
     moved.Line = L + 1;
+    // Checked by the caller before the change, or by this walk.
+    moved.Rigid = true;
     below = moved;
   }
   return true;
@@ -895,8 +911,7 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   // placed against a box that grows: known here, before anything changed,
   // instead of once the new line is in and the page must be laid out.
   if (!f->LinesAbove(L).Rigid) return Refuse();
-  for (THtLineBlock* r = run->NextBlock(); r; r = r->NextBlock())
-    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return Refuse();
+  if (!LaterRunsMoveWithLines(f, run->NextBlock())) return Refuse();
   New->CalcBlockBoxes(nullptr);
   New->BeforeCalcLayout();
   if (New->LineBlocks->Count() != 1 || !MovesRigidly(New)) return Refuse();
@@ -1120,8 +1135,7 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
       !Near(Gone->MarginBottom, Old->MarginBottom))
     return Refuse(brRefused);
   if (!EarlierLinesEndAbove(f, run, run->Top + line.Height)) return Refuse(brRefused);
-  for (THtLineBlock* r = gone->NextBlock(); r; r = r->NextBlock())
-    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return Refuse(brRefused);
+  if (!LaterRunsMoveWithLines(f, gone->NextBlock())) return Refuse(brRefused);
   // What follows moves up to where it would stand after Old's line.
   const float dy = (line.Y + line.Height - givenBack) - (goneLine.Y + goneLine.Height);
   const float oldFlowHeight = f->ContentHeight;
@@ -1366,8 +1380,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   const bool nextPlain = next && next->MarginTop >= 0 && next->InnerHeight > kEps && !StartsWithMargin(next);
   if ((!endKnown && !endHeld && !nextPlain) || givenBack < -kEps || givenBack > std::max(0.0f, oldEndMargin) + kEps)
     return Refuse(brRefused);
-  for (THtLineBlock* r = after; r; r = r->NextBlock())
-    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E))) return Refuse(brRefused);
+  if (!LaterRunsMoveWithLines(f, after)) return Refuse(brRefused);
 
   // The stale lines go, with what is known of the lines from them on; their
   // records may name runs already freed, so none is read.
@@ -1453,7 +1466,18 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     ++L;
   }
   const int added = L - L0;
-  for (THtLineBlock* r = after; r; r = r->NextBlock()) r->Line += added - (L1 - L0);
+  // Chaining the new runs in forgot what was known above them: the lines
+  // before the run and the runs before its first line are those it was
+  // worked out from, so only the run's own lines are asked about again.
+  f->AboveKnown = std::min(known, L0);
+  // The runs after the run take their new line numbers in the walk that
+  // moves them; a refusal before it numbers them here.
+  const int shift = added - (L1 - L0);
+  auto refuseRenumbered = [&] {
+    if (shift != 0)
+      for (THtLineBlock* r = after; r; r = r->NextBlock()) r->Line += shift;
+    return Refuse(brPartly);
+  };
   // The next block's top margin meets the run's last bottom margin.
   f->Line = L;
   f->CurrentY = y;
@@ -1466,7 +1490,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   if ((!sameEnd && !nextPlain) || !sameStart) {
     restoreCursor(added);
     if (Within) *Within = true;
-    return Refuse(brPartly);
+    return refuseRenumbered();
   }
   if (!after) {
     // The last line gives back what the old one did.
@@ -1475,15 +1499,11 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   }
   const float dy = sameEnd ? y - oldEnd : y - next->CollapseTopMargin(f, next->MarginTop) - oldNextY;
   restoreCursor(added);
-  // What is known of the lines from the next one on holds for them.
-  if (after && below.Line >= L1) {
-    below.Line += added - (L1 - L0);
-    if (below.Furthest) below.FurthestLine += added - (L1 - L0);
-    f->Below = below;
-  }
-  if (!EarlierLinesEndAbove(f, before ? before->NextBlock() : f->FirstBlock, y) ||
-      !MoveLaterRuns(f, pos, dy, {}, true))
-    return Refuse(brPartly);
+  // What is known of the lines from the next one on holds for them (the
+  // move numbers it as it numbers their runs).
+  if (after && below.Line >= L1) f->Below = below;
+  if (!EarlierLinesEndAbove(f, before ? before->NextBlock() : f->FirstBlock, y)) return refuseRenumbered();
+  if (!MoveLaterRuns(f, pos, dy, {L1, shift}, true)) return Refuse(brPartly);
   if (ordered == 1 && paintsInside) f->LinesOrdered = 1;
   f->ContentHeight += dy;
   const float oldHeight = p->OuterRect.Height();

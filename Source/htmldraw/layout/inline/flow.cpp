@@ -108,8 +108,16 @@ void TFlow::Clear() {
 
 void TFlow::Unlink(THtLineBlock* ABlock) {
   LinesOrdered = -1;
-  AboveKnown = 0;
-  Below = {};
+  // What is known of the lines before the run's stays: it was worked out
+  // from the runs before that line's first. Of a run on no line of the
+  // flow nothing is kept.
+  const int line = ABlock->Line;
+  if (line >= 0 && line < LineCount()) {
+    ForgetLinesFrom(line);
+  } else {
+    AboveKnown = 0;
+    Below = {};
+  }
   THtLineBlock* p = ABlock->FPreviousBlock;
   THtLineBlock* n = ABlock->FNextBlock;
   if (p) p->FNextBlock = n;

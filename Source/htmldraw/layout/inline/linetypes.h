@@ -380,6 +380,9 @@ class TFlow : public TObject {
     const THtLineBlock* Furthest = nullptr;
     int32_t FurthestLine = -1;
     bool Text = false;  // one of them holds text, whose reach is not known
+    // Every run from From on stands in the flow and moves with its line
+    // (the move checked each): the next change above need not look again.
+    bool Rigid = false;
   };
   TLinesBelow Below;
 
