@@ -838,7 +838,8 @@ const TFlow::TLinesAbove& TFlow::LinesAbove(int Line) {
     for (; r && r != Lines.front().FirstBox; r = r->NextBlock()) TakeRunAbove(Above[0], r);
     if (!r) Above[0].Rigid = false;
     i = 1;
-  } else {
+  } else if (i < want) {
+    // Known up to the end already (i past the last line): nothing to read.
     r = Lines[i - 1].FirstBox;
   }
   for (; i < want; ++i) {

@@ -398,6 +398,19 @@ TEST_F(LinesTest, FlowLinesAndTheEmptyChain) {
   EXPECT_EQ(ef->ContentHeight, 0);
 }
 
+// What the lines above a line reach is kept per line once asked; asking
+// past the last line and then again reads no line that is not there.
+TEST_F(LinesTest, WhatTheLinesAboveReachIsAskedUpToTheEnd) {
+  Lay(u"<div id=c style='width:100px'><div style='height:10px'></div><div style='height:20px'></div></div>");
+  TFlow* f = El(u"c")->SelfFlow;
+  ASSERT_EQ(f->LineCount(), 2);
+  for (int line : {2, 2, 5, 1, 2}) {
+    const TFlow::TLinesAbove& a = f->LinesAbove(line);
+    EXPECT_EQ(a.End, line >= 2 ? 30 : 10) << line;
+    EXPECT_TRUE(a.Rigid) << line;
+  }
+}
+
 TEST_F(LinesTest, FloatsNarrowLinesAndDropBelowThem) {
   // Beside a 40 x 20 left float two lines are 60 wide and start at 40.
   Lay(u"<div id=c style='width:100px'><div style='float:left;width:40px;height:20px'></div>" + Word(32, u"a") +
