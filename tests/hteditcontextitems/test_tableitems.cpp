@@ -211,6 +211,42 @@ TEST_F(TableItemsTest, PropertyControlsAndColours) {
   EXPECT_EQ(item->CurrentWidth, 0);
 }
 
+// A property click styles again only the controls whose check mark moved,
+// and a click that moves none leaves the gallery's page alone.
+TEST_F(TableItemsTest, PropertyChecksRestyleOnlyTheMarksThatMoved) {
+  Load(String(kFlat) + u"<p>text</p></body></html>");
+  editor->SetCurrent(TextOf(u"text"));
+  THtEditContextPanel* sub = Open();
+  HoverGrid(1, 1);
+  THtDocument* gallery = sub->Document();
+  ASSERT_NE(gallery, nullptr);
+  int elements = 0;
+  for (TElement* e = gallery->NextElement(); e; e = e->NextElement()) ++elements;
+  ASSERT_TRUE(IsChecked(ById(sub, u"w100")));
+  struct Case {
+    const char16_t* id;
+    bool movesMarks;
+  } cases[] = {{u"w100", false}, {u"w50", true}, {u"w50", false}, {u"s4", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.id));
+    const uint64_t pass = gallery->LayoutPass;
+    const int64_t styled = TElement::StylesComputed;
+    ClickId(c.id);
+    EXPECT_TRUE(IsChecked(ById(sub, c.id)));
+    const int64_t restyled = TElement::StylesComputed - styled;
+    if (c.movesMarks) {
+      EXPECT_NE(gallery->LayoutPass, pass) << "a moved mark may change a control's box";
+    } else {
+      EXPECT_EQ(gallery->LayoutPass, pass);
+    }
+    // The table page styled again by the click is much smaller than the
+    // gallery: a whole restyle of the gallery shows here.
+    EXPECT_LT(restyled, elements / 2) << "of " << elements;
+  }
+  EXPECT_FALSE(IsChecked(ById(sub, u"w100")));
+  EXPECT_EQ(item->CurrentWidth, 50);
+}
+
 TEST_F(TableItemsTest, ASelectedTableIsEditedWithoutGridAndUndoneInOneStep) {
   Load(String(kFlat) + u"<table border=\"3\" cellpadding=\"4\" cellspacing=\"5\" width=\"75%\" "
                        u"style=\"border-color: #336699\"><tr><td>a</td><td>b</td></tr></table><p>x</p></body></html>");

@@ -365,20 +365,30 @@ void THtEditContextAddTable::UpdatePropertyChecks() {
     const char16_t* Id;
     int Value;
   };
+  // SetChecked reports a mark that changed and leaves that element to be
+  // styled again.
+  bool changed = false;
   for (const TWidth& w : {TWidth{u"w50", 50}, TWidth{u"w75", 75}, TWidth{u"w100", 100}, TWidth{u"wauto", 0}})
-    SetChecked(FirstElementById(d, w.Id), CurrentWidth == w.Value);
+    changed |= SetChecked(FirstElementById(d, w.Id), CurrentWidth == w.Value);
   if (TElement* box = FirstElementById(d, u"tableborder"))
     for (THtNode* n = box->GetNode(0); n; n = n->NextSibling()) {
       auto* c = ObjectAs<TElement>(n);
       if (!c) continue;
       if (c->HasAttribute(u"w"))
-        SetChecked(c, c->GetAttribute(u"w") == IntToStr(CurrentLineWidth));
+        changed |= SetChecked(c, c->GetAttribute(u"w") == IntToStr(CurrentLineWidth));
       else if (c->HasAttribute(u"p"))
-        SetChecked(c, c->GetAttribute(u"p") == IntToStr(CurrentPadding));
+        changed |= SetChecked(c, c->GetAttribute(u"p") == IntToStr(CurrentPadding));
       else if (c->HasAttribute(u"m"))
-        SetChecked(c, c->GetAttribute(u"m") == IntToStr(CurrentSpacing));
+        changed |= SetChecked(c, c->GetAttribute(u"m") == IntToStr(CurrentSpacing));
     }
-  d->Refresh();
+  if (!changed) return;
+  // Only the controls whose mark changed are styled again: a whole restyle
+  // of the gallery after each property click cost more than the click.
+  // A mark may change a control's box, so the page is laid out again.
+  d->CalcStyle(d->Styles);
+  d->Recalc();
+  if (d->NeedRecalc) d->Recalc();
+  d->Repaint();
 }
 
 TElement* THtEditContextAddTable::TableAnchor() {
