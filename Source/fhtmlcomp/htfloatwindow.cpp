@@ -195,6 +195,18 @@ bool THtFloatWindow::KeptPageFits(int Width, int Height, const String& HTML, THt
   return F && !MainDoc && BuiltPageFits(FBuilt, Width, Height, HTML);
 }
 
+bool THtFloatWindow::PageAsBuilt() const {
+  const TBuilt& b = FBuilt;
+  return F && b.Panel && b.Panel == P && P->Doc() == b.Doc && P->HTML()->Text() == b.Text &&
+         PanelPageState(P) == b.State;
+}
+
+void THtFloatWindow::TakePageAsBuilt() {
+  if (!F || !FBuilt.Panel || FBuilt.Panel != P || P->Doc() != FBuilt.Doc) return;
+  FBuilt.Text = P->HTML()->Text();
+  FBuilt.State = PanelPageState(P);
+}
+
 bool THtFloatWindow::KeepPage() {
   if (PagesKeptCount <= 0 || !F || !FBuilt.Panel) return false;
   // Hidden as freeing it would: without the hide notice.

@@ -85,6 +85,11 @@ class THtFloatWindow : public TComponent {
   // oldest.
   static void SetPagesKept(int Count);
   static int PagesKept();
+  // The page shows as built (or as last taken as built).
+  bool PageAsBuilt() const;
+  // The page as it shows now counts as built, to be kept and shown again:
+  // for an owner whose next update sets again all it changed since.
+  void TakePageAsBuilt();
   // The pages kept now.
   static int KeptPageCount();
 

@@ -297,5 +297,78 @@ TEST_F(LiveItem, NoDocument) {
   EXPECT_EQ(bare->History->Count(), 0);
 }
 
+// Toolbars whose windows leave their pages behind for the next toolbar.
+class KeptToolbar : public LiveItemTest {
+ protected:
+  void SetUp() override {
+    LiveItemTest::SetUp();
+    THtFloatWindow::SetPagesKept(2);
+    Load(String(kFlat) +
+         u"<p><b>bold</b> <span style=\"font-size:20pt; font-family:Courier\">big</span></p>"
+         u"<p style=\"line-height:250%\">wide</p></body></html>");
+  }
+  void TearDown() override {
+    bar.reset();
+    THtFloatWindow::SetPagesKept(0);
+    EXPECT_EQ(THtFloatWindow::KeptPageCount(), 0);
+    LiveItemTest::TearDown();
+  }
+  bool Active(const String& Id) { return Button(Id)->GetAttribute(u"class").find(u"active") != String::npos; }
+};
+
+// A page only its items' updates changed serves the next toolbar of the
+// same items without being built again, and that toolbar's updates show
+// the caret's state on it, not the last toolbar's. A page changed in any
+// other way is built anew.
+TEST_F(KeptToolbar, APageChangedOnlyByUpdatesServesTheNextToolbar) {
+  const std::initializer_list<CHtEditContextItem> items = {
+      THtEditContexBold::StaticClass(), THtEditContexAlignRight::StaticClass(),
+      THtEditContextFontSize::StaticClass(), THtEditContextFont::StaticClass(),
+      THtEditContextLineHeight::StaticClass(), THtEditContextTextColor::StaticClass(),
+      THtEditContextListStyle::StaticClass()};
+  struct Case {
+    const char16_t* caret;  // nil: no caret element
+    bool bold;
+    const char16_t* size;
+    const char16_t* spacing;
+    bool changedOtherwise;  // the page changed beside the updates, before the toolbar goes
+    bool builtAgain;        // the next toolbar builds its page
+  } cases[] = {
+      {u"bold", true, u"12", u"1.0", false, false},
+      {u"big", false, u"20", u"1.0", false, false},
+      {u"wide", false, u"12", u"2.5", false, false},
+      {nullptr, false, u"10", u"1.0", false, false},
+      {u"bold", true, u"12", u"1.0", true, false},
+      {u"big", false, u"20", u"1.0", false, true},
+  };
+  THtDocument* page = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caret ? Narrow(c.caret) : std::string("none"));
+    if (c.caret)
+      editor->CarettoElement(TextOf(c.caret), 1, true, false);
+    else
+      editor->SetCurrent(nullptr);
+    if (bar) {
+      bar.reset();
+      EXPECT_EQ(THtFloatWindow::KeptPageCount(), c.builtAgain ? 0 : 1);
+    }
+    MakeBar(items);
+    if (page) {
+      EXPECT_EQ(bar->Document() == page, !c.builtAgain);
+    }
+    EXPECT_EQ(THtFloatWindow::KeptPageCount(), 0);
+    page = bar->Document();
+    EXPECT_EQ(Active(u"bold"), c.bold);
+    EXPECT_FALSE(Active(u"right"));
+    EXPECT_EQ(Button(u"fontsize")->InnerHTML(), c.size);
+    EXPECT_NE(Button(u"lineheight")->InnerHTML().find(c.spacing), String::npos)
+        << Narrow(Button(u"lineheight")->InnerHTML());
+    if (c.caret) {
+      EXPECT_EQ(Button(u"font")->InnerText().find(u"Courier") != String::npos, c.caret == String(u"big"));
+    }
+    if (c.changedOtherwise) Button(u"bold")->SetAttribute(u"title", u"changed");
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -57,6 +57,10 @@ class THtEditContextItem : public TObject {
   virtual String Render();
   // The submenu's items update with it.
   virtual void UpdateState();
+  // UpdateState sets again every part of the item's page that it may have
+  // changed since Render: a page only the updates changed shows as built
+  // once the next update has run.
+  virtual bool UpdateSetsWholeState() const { return false; }
   // A click on an element whose id is the item's Id.
   virtual void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift);
   virtual void OnElementEnter(TElement* Sender);

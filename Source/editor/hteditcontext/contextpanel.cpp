@@ -321,10 +321,23 @@ int THtEditContextPanel::Height() const {
   return d ? d->DocumentHeight : 0;
 }
 
+bool THtEditContextPanel::UpdatesSetWholeState() const {
+  for (int i = 0; i < Count(); ++i)
+    if (!GetItem(i)->UpdateSetsWholeState()) return false;
+  return true;
+}
+
 void THtEditContextPanel::UpdateItemsState() {
   if (!Showing()) return;
   const std::shared_ptr<bool> alive = FAlive;
   TRoutingBracket bracket;
+  // A page as built that only the updates change stays as built: the
+  // updates of its next show set it whole again, so the window keeps it
+  // for that show instead of building it anew (a toolbar's page always
+  // differs from its HTML by the caret's marks, font and colours). A
+  // blurred window's page carries styles of its own.
+  THtFloatWindow* w = FWindow && WatchedObjectAlive(FWindow) && !FWindow->Acrylic ? FWindow : nullptr;
+  const bool asBuilt = w && UpdatesSetWholeState() && w->PageAsBuilt();
   for (int i = 0; i < Count(); ++i) {
     THtEditContextItem* item = GetItem(i);
     if (!item->MetaClass()->IsApplicable(FEditor, AllowCollapse)) continue;
@@ -338,6 +351,7 @@ void THtEditContextPanel::UpdateItemsState() {
     d->CalcStyle(d->Styles);
     d->NeedRepaint = true;
   }
+  if (asBuilt && FWindow == w && WatchedObjectAlive(w)) w->TakePageAsBuilt();
 }
 
 void THtEditContextPanel::UpdateState(int MouseX, int MouseY, float EditorScale) {

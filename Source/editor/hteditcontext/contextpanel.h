@@ -70,6 +70,8 @@ class THtEditContextPanel : public TObject {
   bool SubmenuShown() const;
   void HideSubmenus();
   void UpdateItemsState();
+  // Every item's update sets its whole state (UpdateSetsWholeState).
+  bool UpdatesSetWholeState() const;
   // Fades a floating toolbar by the pointer's distance (screen pixels) and
   // hides it once faded out.
   void UpdateState(int MouseX, int MouseY, float EditorScale);

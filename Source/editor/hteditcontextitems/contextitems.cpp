@@ -44,6 +44,10 @@ THtmlEditor* THtEditContextHTMLItem::Editor() const {
   return editor;
 }
 
+bool THtEditContextHTMLItem::HasEditor() const {
+  return FOwner && ObjectAs<THtmlEditor>(FOwner->Editor()) != nullptr;
+}
+
 String THtEditContextSpace::Render() {
   Id = u"spacer";
   return u"<div class=\"spacer\"> </div>";

@@ -29,6 +29,8 @@ class THtEditContextHTMLItem : public THtEditContextItem {
   // The owner panel's editor object; nil without one. Raises EInvalidCast
   // when the panel was made for an object of another class.
   THtmlEditor* Editor() const;
+  // The owner panel is on an editor (Editor answers it without raising).
+  bool HasEditor() const;
 };
 
 // A separator between groups of buttons.

@@ -66,17 +66,25 @@ void RepaintPanel(THtEditContextItem* Item) {
 
 // --- font size ---
 
+namespace {
+// The size a toolbar is built with; the caret's replaces it.
+constexpr char16_t kBuiltFontSize[] = u"10";
+}  // namespace
+
 String THtEditContextFontSize::Render() {
   Id = u"fontsize";
   FSubmenuClass = THtEditContextFontSizeList::StaticClass();
-  return u"<div id=\"fontsize\" class=\"ecbutton down fade\" style=\"border: solid btnface 1px; min-width: 24px;\">10</div>";
+  return u"<div id=\"fontsize\" class=\"ecbutton down fade\" style=\"border: solid btnface 1px; min-width: 24px;\">" +
+         String(kBuiltFontSize) + u"</div>";
 }
 
 void THtEditContextFontSize::UpdateState() {
-  THtmlEditor* ed = Editor();
-  if (ed && ed->Current()) {
-    const float size = ed->TextStyle.GetFontSizeValue(muPt);
-    SelfElement()->SetInnerHTML(FormatFloat(u"0.#", size, FormatSettings().DecimalSeparator, u' '));
+  if (THtmlEditor* ed = Editor()) {
+    // Without a caret element the box shows what it was built with.
+    const String shown =
+        ed->Current() ? FormatFloat(u"0.#", ed->TextStyle.GetFontSizeValue(muPt), FormatSettings().DecimalSeparator, u' ')
+                      : String(kBuiltFontSize);
+    SelfElement()->SetInnerHTML(shown);
   }
   RepaintPanel(this);
 }

@@ -14,6 +14,7 @@ class THtEditContextFontSize : public THtEditContextLiveItem {
   HT_CLASS(THtEditContextFontSize, THtEditContextHTMLItemClass)
  public:
   using THtEditContextLiveItem::THtEditContextLiveItem;
+  bool UpdateSetsWholeState() const override { return HasEditor(); }
   String Render() override;
   // The caret's size in points, with at most one decimal.
   void UpdateState() override;
@@ -32,6 +33,7 @@ class THtEditContextFont : public THtEditContextLiveItem {
   HT_CLASS(THtEditContextFont, THtEditContextHTMLItemClass)
  public:
   using THtEditContextLiveItem::THtEditContextLiveItem;
+  bool UpdateSetsWholeState() const override { return HasEditor(); }
   String Render() override;
   // The caret's family in the box.
   void UpdateState() override;

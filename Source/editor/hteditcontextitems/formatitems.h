@@ -13,6 +13,7 @@ class THtEditContexBold : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContexBold, THtEditContextHTMLItemClass)
  public:
   using THtEditContextHTMLItem::THtEditContextHTMLItem;
+  bool UpdateSetsWholeState() const override { return HasEditor(); }
   String Render() override;
   void UpdateState() override;
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
@@ -22,6 +23,7 @@ class THtEditContextItalic : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContextItalic, THtEditContextHTMLItemClass)
  public:
   using THtEditContextHTMLItem::THtEditContextHTMLItem;
+  bool UpdateSetsWholeState() const override { return HasEditor(); }
   String Render() override;
   void UpdateState() override;
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
@@ -31,6 +33,7 @@ class THtEditContextUnderline : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContextUnderline, THtEditContextHTMLItemClass)
  public:
   using THtEditContextHTMLItem::THtEditContextHTMLItem;
+  bool UpdateSetsWholeState() const override { return HasEditor(); }
   String Render() override;
   void UpdateState() override;
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
@@ -40,6 +43,7 @@ class THtEditContexStrike : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContexStrike, THtEditContextHTMLItemClass)
  public:
   using THtEditContextHTMLItem::THtEditContextHTMLItem;
+  bool UpdateSetsWholeState() const override { return HasEditor(); }
   String Render() override;
   void UpdateState() override;
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
@@ -61,6 +65,7 @@ class THtEditContextTextColor : public THtEditContextLiveItem {
   HT_CLASS(THtEditContextTextColor, THtEditContextHTMLItemClass)
  public:
   using THtEditContextLiveItem::THtEditContextLiveItem;
+  bool UpdateSetsWholeState() const override { return HasEditor(); }
   String Render() override;
   void UpdateState() override;
   void OnSubmenuElementEnter(TElement* Sender) override;
@@ -94,6 +99,7 @@ class THtEditContexAlignLeft : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContexAlignLeft, THtEditContextHTMLItemClass)
  public:
   using THtEditContextHTMLItem::THtEditContextHTMLItem;
+  bool UpdateSetsWholeState() const override { return HasEditor(); }
   String Render() override;
   void UpdateState() override;
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
@@ -103,6 +109,7 @@ class THtEditContexAlignCenter : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContexAlignCenter, THtEditContextHTMLItemClass)
  public:
   using THtEditContextHTMLItem::THtEditContextHTMLItem;
+  bool UpdateSetsWholeState() const override { return HasEditor(); }
   String Render() override;
   void UpdateState() override;
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
@@ -112,6 +119,7 @@ class THtEditContexAlignRight : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContexAlignRight, THtEditContextHTMLItemClass)
  public:
   using THtEditContextHTMLItem::THtEditContextHTMLItem;
+  bool UpdateSetsWholeState() const override { return HasEditor(); }
   String Render() override;
   void UpdateState() override;
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
@@ -121,6 +129,7 @@ class THtEditContexAlignFull : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContexAlignFull, THtEditContextHTMLItemClass)
  public:
   using THtEditContextHTMLItem::THtEditContextHTMLItem;
+  bool UpdateSetsWholeState() const override { return HasEditor(); }
   String Render() override;
   void UpdateState() override;
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;

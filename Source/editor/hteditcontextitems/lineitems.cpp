@@ -20,6 +20,8 @@ using TClearFormatClass = THtEditContextItemClassOf<THtEditContextClearFormat, T
 constexpr char16_t kLineHeightIcon[] =
     u"<svg width=\"10\" height=\"12\"><path stroke=\"windowtext\" fill=\"none\" d=\"M0 5 l3 -3 l3 3 M3 2 v12 l-3 -3 "
     u"M3 14 l3 -3\"></svg>";
+// The spacing a button is built with; the caret's block's replaces it.
+constexpr char16_t kBuiltSpacing[] = u"1.0";
 constexpr const char16_t* kSpacings[] = {u"1,0", u"1,15", u"1,5", u"2,0", u"2,5", u"3,0"};
 // A spacing of 1 is a line-height of 1.2 (the normal one).
 constexpr double kNormalLineHeight = 1.2;
@@ -47,14 +49,15 @@ String THtEditContextLineHeight::Render() {
   Id = u"lineheight";
   FSubmenuClass = THtEditContextLineHeightList::StaticClass();
   return u"<div id=\"lineheight\" class=\"ecbutton down fade\" title=\"" + HtmlAttrEscape(Translate(u"Line spacing")) +
-         u"\" style=\"min-width: 36px; padding-left: 3px;\">" + kLineHeightIcon + u"1.0</div>";
+         u"\" style=\"min-width: 36px; padding-left: 3px;\">" + kLineHeightIcon + kBuiltSpacing + u"</div>";
 }
 
 void THtEditContextLineHeight::UpdateState() {
   THtEditContextLiveItem::UpdateState();
   THtmlEditor* ed = Editor();
-  if (!ed || !ed->Current()) return;
-  SelfElement()->SetInnerHTML(kLineHeightIcon + ShownSpacing(ed));
+  if (!ed) return;
+  // Without a caret element the button shows what it was built with.
+  SelfElement()->SetInnerHTML(kLineHeightIcon + (ed->Current() ? ShownSpacing(ed) : String(kBuiltSpacing)));
   if (THtDocument* d = Document()) d->Repaint();
 }
 

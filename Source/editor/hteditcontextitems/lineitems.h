@@ -11,6 +11,7 @@ class THtEditContextLineHeight : public THtEditContextLiveItem {
   HT_CLASS(THtEditContextLineHeight, THtEditContextHTMLItemClass)
  public:
   using THtEditContextLiveItem::THtEditContextLiveItem;
+  bool UpdateSetsWholeState() const override { return HasEditor(); }
   String Render() override;
   // The caret block's spacing as a multiple of the normal one.
   void UpdateState() override;
@@ -37,6 +38,7 @@ class THtEditContextClearFormat : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContextClearFormat, THtEditContextClearFormatClass)
  public:
   using THtEditContextHTMLItem::THtEditContextHTMLItem;
+  bool UpdateSetsWholeState() const override { return true; }  // leaves its page alone
   String Render() override;
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
 };

@@ -19,6 +19,7 @@ class THtEditContextListStyle : public THtEditContextLiveItem {
   HT_CLASS(THtEditContextListStyle, THtEditContextListItemClass)
  public:
   using THtEditContextLiveItem::THtEditContextLiveItem;
+  bool UpdateSetsWholeState() const override { return true; }  // leaves its page alone
   String Render() override;
   void OnSubmenuElementEnter(TElement* Sender) override;
   // Puts the document back, then applies the tile as the editor's own undo
@@ -46,6 +47,7 @@ class THtEditContextIncreaseIndent : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContextIncreaseIndent, THtEditContextListItemClass)
  public:
   using THtEditContextHTMLItem::THtEditContextHTMLItem;
+  bool UpdateSetsWholeState() const override { return true; }  // leaves its page alone
   String Render() override;
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
 };
@@ -54,6 +56,7 @@ class THtEditContextDecreaseIndent : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContextDecreaseIndent, THtEditContextListItemClass)
  public:
   using THtEditContextHTMLItem::THtEditContextHTMLItem;
+  bool UpdateSetsWholeState() const override { return true; }  // leaves its page alone
   String Render() override;
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
 };
