@@ -5,6 +5,7 @@
 
 #include "editor/hteditcontextitems/liveitem.h"
 #include "fhtmlcomp/htfloatwindow.h"
+#include "htmlcss/stylesheet.h"
 #include "framework/forms.h"
 
 namespace ht::test {
@@ -342,6 +343,7 @@ TEST_F(KeptToolbar, APageChangedOnlyByUpdatesServesTheNextToolbar) {
       {u"big", false, u"20", u"1.0", false, true},
   };
   THtDocument* page = nullptr;
+  String swatchStyle;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caret ? Narrow(c.caret) : std::string("none"));
     if (c.caret)
@@ -366,6 +368,10 @@ TEST_F(KeptToolbar, APageChangedOnlyByUpdatesServesTheNextToolbar) {
     if (c.caret) {
       EXPECT_EQ(Button(u"font")->InnerText().find(u"Courier") != String::npos, c.caret == String(u"big"));
     }
+    // The colour set again on a kept page replaces the last one.
+    const String swatch = Button(u"textcolor-color")->SelfStyleSheet->AsInlineString();
+    if (swatchStyle.empty()) swatchStyle = swatch;
+    EXPECT_EQ(swatch, swatchStyle);
     if (c.changedOtherwise) Button(u"bold")->SetAttribute(u"title", u"changed");
   }
 }
