@@ -3180,5 +3180,48 @@ TEST_F(LocalRelayoutTest, KeysInAListItemLayOutTheItemsTheyChange) {
   }
 }
 
+// Enter at an item's end and Backspace at an item's start in a list in
+// view, and their Undo: the items after the key move, in a numbered list
+// with new numbers; the damage the next paint takes shows them as a
+// whole repaint does (moved pixels would keep the old numbers).
+TEST_F(LocalRelayoutTest, KeysInAListItemPaintTheNumbersThatMoved) {
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+  };
+  for (const char16_t* list : {u"ol", u"ul"})
+    for (const auto& k : keys) {
+      SCOPED_TRACE(std::string(k.Name) + (list[0] == u'o' ? " numbered" : " bullets"));
+      String page = String(kFlat) + u"<style>li{margin:2px 0}</style><" + list + u">";
+      for (int i = 0; i < 40; ++i) page += u"<li>item" + IntToStr(i) + u" w w w</li>";
+      Load(page + u"</" + list + u"></body></html>");
+      form->SetFocused(editor);
+      Paint();
+      const String before = BodyHTML();
+      auto* t = ObjectAs<TTextElement>(ByTag(u"li", 3)->GetChild(0));
+      ASSERT_NE(t, nullptr);
+      editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+      Paint();
+      Paint();
+      const auto expectWholeRepaint = [&](const char* Step) {
+        SCOPED_TRACE(Step);
+        const std::vector<uint32_t> damaged = Pixels(HP().PaintFormDamage(form.get()));
+        Doc()->PictureChanged();
+        EXPECT_TRUE(damaged == Pixels(Paint())) << "the painted damage differs from a whole repaint";
+      };
+      EXPECT_EQ(Cost([&] { k.Key(editor); }).Layouts, 0);
+      EXPECT_NE(BodyHTML(), before);
+      expectWholeRepaint("key");
+      editor->Undo();
+      EXPECT_EQ(BodyHTML(), before);
+      expectWholeRepaint("undo");
+      form->SetFocused(nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -220,9 +220,9 @@ bool CountersReach(TElement* Scope, const std::vector<TElement*>& Changed) {
 // waits for a pass (none waited before the command: !Whole). False
 // (nothing done) where the pass must take Scope whole, as RestyleBlock's
 // conditions say, or a list item is among them whose siblings' numbers,
-// which move, may reach their lines; false too, after the pass, where a sibling after them that a
-// rule reads through "+" changed its style (laid out, it is no longer
-// the run's change alone).
+// which move, may reach their lines; false too, after the pass, where a
+// sibling after them that a rule reads through "+" changed its style
+// (laid out, it is no longer the run's change alone).
 // FirstKept leaves the first of Changed, which the command did not touch,
 // as it is: the rules read no siblings, so its style stays.
 bool RestyleChildren(THtDocument* Doc, TElement* Scope, const std::vector<TElement*>& Changed, bool Whole,
