@@ -3097,5 +3097,131 @@ TEST_F(LocalRelayoutTest, APasteAndItsUndoLookAtWhatTheyChange) {
   EXPECT_LE(undoLines[1] - undoLines[0], (sizes[1] - sizes[0]) / 2) << undoLines[0] << " then " << undoLines[1];
 }
 
+// Enter at an item's end, Backspace at its start (joining it to the item
+// before) and a character typed at its end, in the first, middle and last
+// item of a bullet list and of a numbered one, each of 40 then of 400
+// items: the items after the change move with their lines instead of
+// being laid out again, so a key on the long list lays out no more runs
+// than on the short one, and no whole page. Every item's number and the
+// boxes are a whole pass's, after the key and after its Undo. Where a
+// rule writes the number into the item's text, the items whose number
+// changed are laid out again and get a whole pass's lines.
+TEST_F(LocalRelayoutTest, KeysInAListItemLayOutTheItemsTheyChange) {
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"character", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }},
+  };
+  const struct {
+    const char* Name;
+    const char16_t* List;
+    const char16_t* Style;
+    bool Flat;  // the runs do not grow with the list
+  } lists[] = {
+      {"bullets", u"ul", u"", true},
+      {"numbers", u"ol", u"", true},
+      {"roman numbers", u"ol", u"ol{list-style-type:upper-roman}", true},
+      {"numbers in the text", u"ol", u"li::before{content:counter(list-item) '. '}", false},
+  };
+  const int sizes[] = {40, 400};
+  const auto numbersAgree = [&] {
+    std::vector<int> numbers;
+    for (TElement* li = ByTag(u"li", 0); li; li = li->Next())
+      if (li->Tag() == u"li") numbers.push_back(li->ListNumber);
+    ExpectAWholePassAgrees();
+    size_t i = 0;
+    for (TElement* li = ByTag(u"li", 0); li; li = li->Next())
+      if (li->Tag() == u"li") {
+        ASSERT_LT(i, numbers.size());
+        EXPECT_EQ(numbers[i++], li->ListNumber) << "item " << i;
+      }
+    EXPECT_EQ(i, numbers.size());
+  };
+  for (const auto& l : lists) {
+    std::vector<int64_t> runs[2];
+    for (int size = 0; size < 2; ++size) {
+      const int items = sizes[size];
+      String body = u"<style>li{margin:2px 0}" + String(l.Style) + u"</style><p>above</p><" + l.List + u">";
+      for (int i = 0; i < items; ++i) body += u"<li>item" + IntToStr(i) + u" w w w</li>";
+      body += u"</" + String(l.List) + u"><p>below</p>";
+      for (const auto& k : keys)
+        for (const int n : {1, items / 2, items - 1}) {
+          SCOPED_TRACE(std::string(l.Name) + ": " + k.Name + " in item " + std::to_string(n) + " of " +
+                       std::to_string(items));
+          LoadBody(body);
+          Paint();
+          auto* t = ObjectAs<TTextElement>(ByTag(u"li", n)->GetChild(0));
+          ASSERT_NE(t, nullptr);
+          editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+          const String before = BodyHTML();
+          RelayoutRefusal = {};
+          const TCost cost = Cost([&] { k.Key(editor); });
+          EXPECT_NE(BodyHTML(), before);
+          EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                     << RelayoutRefusal.Line;
+          runs[size].push_back(cost.Runs);
+          numbersAgree();
+          Paint();
+          editor->Undo();
+          EXPECT_EQ(BodyHTML(), before);
+          numbersAgree();
+        }
+    }
+    if (!l.Flat) continue;
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+      SCOPED_TRACE(std::string(l.Name) + ": " + keys[i / 3].Name + " place " + std::to_string(i % 3));
+      EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
+    }
+  }
+}
+
+// Enter at an item's end and Backspace at an item's start in a list in
+// view, and their Undo: the items after the key move, in a numbered list
+// with new numbers; the damage the next paint takes shows them as a
+// whole repaint does (moved pixels would keep the old numbers).
+TEST_F(LocalRelayoutTest, KeysInAListItemPaintTheNumbersThatMoved) {
+  const struct {
+    const char* Name;
+    int Offset;  // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+  };
+  for (const char16_t* list : {u"ol", u"ul"})
+    for (const auto& k : keys) {
+      SCOPED_TRACE(std::string(k.Name) + (list[0] == u'o' ? " numbered" : " bullets"));
+      String page = String(kFlat) + u"<style>li{margin:2px 0}</style><" + list + u">";
+      for (int i = 0; i < 40; ++i) page += u"<li>item" + IntToStr(i) + u" w w w</li>";
+      Load(page + u"</" + list + u"></body></html>");
+      form->SetFocused(editor);
+      Paint();
+      const String before = BodyHTML();
+      auto* t = ObjectAs<TTextElement>(ByTag(u"li", 3)->GetChild(0));
+      ASSERT_NE(t, nullptr);
+      editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+      Paint();
+      Paint();
+      const auto expectWholeRepaint = [&](const char* Step) {
+        SCOPED_TRACE(Step);
+        const std::vector<uint32_t> damaged = Pixels(HP().PaintFormDamage(form.get()));
+        Doc()->PictureChanged();
+        EXPECT_TRUE(damaged == Pixels(Paint())) << "the painted damage differs from a whole repaint";
+      };
+      EXPECT_EQ(Cost([&] { k.Key(editor); }).Layouts, 0);
+      EXPECT_NE(BodyHTML(), before);
+      expectWholeRepaint("key");
+      editor->Undo();
+      EXPECT_EQ(BodyHTML(), before);
+      expectWholeRepaint("undo");
+      form->SetFocused(nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace ht::test

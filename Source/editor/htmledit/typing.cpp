@@ -179,6 +179,25 @@ TElement* ChangedRun(TElement* Scope, const std::vector<TElement*>& Changed) {
   return Changed.front();
 }
 
+// Whether the numbers of List's items reach none of their lines: the
+// marker, drawn beside the first line, takes no room, so an item that
+// came, went or moved gives the items after it new numbers (the walk over
+// the list's children that a pass of its named children makes sets them
+// all) and moves their lines without changing them. Generated content
+// may write an item's number into its lines (an item with some refuses),
+// and a marker rule into the label its pass computes.
+bool ListNumbersStayOffLines(TElement* List) {
+  if (!List || (List->Tag() != u"ul" && List->Tag() != u"ol" && List->Tag() != u"menu" && List->Tag() != u"dir"))
+    return false;
+  const THtDocument* doc = List->Document;
+  for (const TCSSStyleSheet* s : {static_cast<const TCSSStyleSheet*>(DefaultStyleSheet()),
+                                  static_cast<const TCSSStyleSheet*>(doc ? doc->Styles : nullptr)})
+    if (s && s->Marker) return false;
+  for (TElement* c = List->GetChild(0); c; c = c->Next())
+    if (c->Before || c->After) return false;
+  return true;
+}
+
 // Whether a style pass of Changed alone, a run of Scope's children, may
 // count wrong: one of them holds a counter, or a counter kept outside them
 // is in reach of theirs (on Scope or an ancestor, or on a sibling before
@@ -200,10 +219,10 @@ bool CountersReach(TElement* Scope, const std::vector<TElement*>& Changed) {
 // styles where OtherChildrenKeepStyles holds, and nothing outside Changed
 // waits for a pass (none waited before the command: !Whole). False
 // (nothing done) where the pass must take Scope whole, as RestyleBlock's
-// conditions say, or a list item is among them (its siblings' numbers
-// move); false too, after the pass, where a sibling after them that a
-// rule reads through "+" changed its style (laid out, it is no longer
-// the run's change alone).
+// conditions say, or a list item is among them whose siblings' numbers,
+// which move, may reach their lines; false too, after the pass, where a
+// sibling after them that a rule reads through "+" changed its style
+// (laid out, it is no longer the run's change alone).
 // FirstKept leaves the first of Changed, which the command did not touch,
 // as it is: the rules read no siblings, so its style stays.
 bool RestyleChildren(THtDocument* Doc, TElement* Scope, const std::vector<TElement*>& Changed, bool Whole,
@@ -212,7 +231,9 @@ bool RestyleChildren(THtDocument* Doc, TElement* Scope, const std::vector<TEleme
       !Scope->StyleCalculated() || !Scope->Parent()->StyleCalculated())
     return false;
   for (TElement* c : Changed)
-    if (!c || c->Parent() != Scope || c->Tag().empty() || c->Tag() == u"li") return false;
+    if (!c || c->Parent() != Scope || c->Tag().empty()) return false;
+  const bool items = std::any_of(Changed.begin(), Changed.end(), [](TElement* c) { return c->Tag() == u"li"; });
+  if (items && !ListNumbersStayOffLines(Scope)) return false;
   if (CountersReach(Scope, Changed)) return false;
   // Rules reading a sibling before through "+" reach only the few children
   // after the run: they are styled again, and the change stays within
@@ -847,10 +868,11 @@ TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone, bool Ad
     NoteJoinRun(Ed, Into, Gone, Holder, r);
     return r;
   }
-  // A counter Gone holds or Into's count reaches, a list item's number or a
-  // rule that reads siblings reaches past Into: Scope is styled whole.
-  if (Into->Tag() == u"li" || Gone->Tag() == u"li" || HoldsCounters(Gone) || CountersReach(scope, {Into}))
-    return r;
+  // A counter Gone holds or Into's count reaches, a list item's number
+  // that reaches its lines or a rule that reads siblings reaches past
+  // Into: Scope is styled whole.
+  const bool items = Into->Tag() == u"li" || Gone->Tag() == u"li";
+  if ((items && !ListNumbersStayOffLines(scope)) || HoldsCounters(Gone) || CountersReach(scope, {Into})) return r;
   if (!OtherChildrenKeepStyles(FDoc, {Into, Gone})) {
     // The refresh styles only what is marked.
     scope->SetStyleCalculated(false);

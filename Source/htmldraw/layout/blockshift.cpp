@@ -51,6 +51,13 @@ THtDocument::TBlockRemoval Refuse(THtDocument::TBlockRemoval R,
   return R;
 }
 
+// A block or a list item: its parent places both alike, on a line of
+// their own (a marker takes room, if any, within the item alone).
+bool PlainBlock(TElement* E) {
+  const TDisplayStyle d = DisplayOf(E);
+  return d == dsBlock || d == dsListItem;
+}
+
 // Whether a block whose content height changes sizes itself from that
 // content alone: a plain block or list item of auto height in the normal
 // flow, with visible overflow and one column.
@@ -887,7 +894,7 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   if (!p || p == this || New->Parent() != p || Old->LineBlocks->Count() != 1 ||
       (New->LineBlocks->Count() != 0 && New->LineBlocks->GetBlock(0)->Flow()))
     return Refuse();
-  if (!GrowsWithContent(p) || DisplayOf(Old) != dsBlock || DisplayOf(New) != dsBlock) return Refuse();
+  if (!GrowsWithContent(p) || !PlainBlock(Old) || !PlainBlock(New)) return Refuse();
   THtLineBlock* run = Old->LineBlocks->GetBlock(0);
   TFlow* f = run->Flow();
   if (!f || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return Refuse();
@@ -1101,7 +1108,7 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
   TElement* p = Old->Parent();
   if (!p || p == this || Gone->Parent() != p || Old->LineBlocks->Count() != 1 || Gone->LineBlocks->Count() != 1)
     return Refuse(brRefused);
-  if (!GrowsWithContent(p) || DisplayOf(Old) != dsBlock || DisplayOf(Gone) != dsBlock) return Refuse(brRefused);
+  if (!GrowsWithContent(p) || !PlainBlock(Old) || !PlainBlock(Gone)) return Refuse(brRefused);
   THtLineBlock* run = Old->LineBlocks->GetBlock(0);
   THtLineBlock* gone = Gone->LineBlocks->GetBlock(0);
   TFlow* f = run->Flow();
@@ -1256,7 +1263,7 @@ void NoteRunEndGoing(TElement* Gone) {
   TElement* p = Gone ? Gone->Parent() : nullptr;
   TFlow* f = p ? p->SelfFlow : nullptr;
   THtLineBlock* r = f ? KeptBlockLine(Gone, f) : nullptr;
-  if (!r || DisplayOf(Gone) != dsBlock) return;
+  if (!r || !PlainBlock(Gone)) return;
   GoneRunEnd = {f, NextBlockWithLine(Gone), r->Line, Gone->MarginBottom, MarginMetAfter(Gone),
                 BlockLineHeight(Gone, Gone->OuterRect.Height())};
 }
@@ -1282,7 +1289,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
       for (Char ch : c->Content())
         if (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t') return Refuse(brRefused);
     } else {
-      if (DisplayOf(c) != dsBlock) return Refuse(brRefused);
+      if (!PlainBlock(c)) return Refuse(brRefused);
       blocks.push_back(c);
     }
     if (c == Last) break;
