@@ -3133,11 +3133,11 @@ TEST_F(LocalRelayoutTest, FloatsInsideTheGrownBlockAndKeysInAFixedScrollerLayOut
       u"</style>";
   const String fl = u"<div class=\"f\">s</div><p>x</p>";
   const String inner = u"<p>a</p><p>b</p>";
-  const auto scroller = [&](const char16_t* Height, const char16_t* Overflow, int Items) {
+  const auto scroller = [&](const char16_t* Height, const char16_t* Overflow, int Items, const char16_t* Page = u"") {
     String items;
     for (int i = 1; i <= Items; ++i) items += u"<p>m" + IntToStr(i) + u"</p>";
     return style + u"<div id=\"m\" style=\"position:fixed;top:0;left:0;width:200px;height:" + Height +
-           u";overflow-y:" + Overflow + u"\"><div>" + items + u"</div></div><p>z</p>";
+           u";overflow-y:" + Overflow + u"\"><div>" + items + u"</div></div><p>z</p>" + Page;
   };
   const struct {
     const char* Name;
@@ -3167,6 +3167,8 @@ TEST_F(LocalRelayoutTest, FloatsInsideTheGrownBlockAndKeysInAFixedScrollerLayOut
       {"a menu shrinking back below its height", scroller(u"70px", u"scroll", 4), u"m4", false},
       {"a menu past its height growing", scroller(u"70px", u"auto", 6), u"m2", true},
       {"a menu past its height shrinking", scroller(u"70px", u"auto", 6), u"m3", false},
+      {"a menu on a page whose last margin passes out of the body",
+       scroller(u"100%", u"auto", 2, u"<div><p style=\"margin-bottom:500px\">y</p></div>"), u"m2", true},
   };
   const auto press = [&](uint16_t Key) {
     char16_t ch = 0;

@@ -1700,11 +1700,10 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
     if (!MoveFloatBands(p, levels, run->Top, clear, true, run->Top + std::min(oldHeight, oldHeight + dy)))
       return Refuse();
     if (p != this && KeepsItsHeightAndScrolls(p)) {
-      // The climb ends here: only what scrolls inside p changed.
+      // The climb ends here: only what scrolls inside p changed, and
+      // nothing inside it reaches the page's extent.
       if (!ScrollContentChanged(p, f, c, run, oldHeight, dy)) return Refuse();
-      dy = 0;
-      c = p;
-      continue;
+      return MoveFloatBandsAbove(this, p, levels) || Refuse();
     }
     if (p != this && !GrowsWithContent(p)) return Refuse();
     if (p == this) {
