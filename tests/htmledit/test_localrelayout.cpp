@@ -11,10 +11,12 @@
 #include "fhtclasses/formelements.h"
 #include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/snapshotplaces.h"
+#include "framework/scrollbox.h"
 #include "framework/textinput.h"
 #include "htmldraw/dom/nodenumbering.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/linetypes.h"
+#include "htmldraw/layout/overflow.h"
 #include "htmldraw/layout/refusal.h"
 #include "htmldraw/paint/positionupdates.h"
 #include "support/bitmap_pixels.h"
@@ -2862,7 +2864,7 @@ TEST_F(LocalRelayoutTest, KeysBelowBlocksThatStayLayOutNoWholePage) {
       {"a relative block holding a box placed against it",
        u"<div style=\"position:relative;height:30px\"><span style=\"position:absolute;top:7px;right:0\">v</span></div>",
        "11101110"},
-      {"a float that ends above", u"<div style=\"float:right;width:40px;height:10px\">s</div><p>x</p>", "00001110"},
+      {"a float that ends above", u"<div style=\"float:right;width:40px;height:10px\">s</div><p>x</p>", "11101110"},
       {"an empty block", u"<p>x</p><blockquote></blockquote>", "11111111"},
       {"an empty block of a larger margin", u"<p>x</p><blockquote style=\"margin:30px 0\"></blockquote>", "11001100"},
       {"a float hanging into what follows", u"<div style=\"float:right;width:40px;height:200px\">s</div><p>x</p>",
@@ -3221,6 +3223,108 @@ TEST_F(LocalRelayoutTest, KeysInAListItemPaintTheNumbersThatMoved) {
       expectWholeRepaint("undo");
       form->SetFocused(nullptr);
     }
+}
+
+// --- a float inside the block that grows; keys in a fixed box that scrolls ---
+
+// The scroll state of the element with id "m": its content height and
+// reach and its vertical bar's range and visibility.
+std::string ScrollExtent(TElement* Doc) {
+  for (TElement* e = Doc; e; e = e->NextElement()) {
+    if (e->GetAttribute(u"id") != u"m") continue;
+    std::ostringstream out;
+    out << "content " << e->ContentHeight << " inner " << e->InnerHeight;
+    if (e->SelfFlow) out << " reach " << e->SelfFlow->ContentRect.Bottom;
+    if (e->OverflowData && e->OverflowData->VBar) {
+      const TScrollBar* b = e->OverflowData->VBar;
+      out << " bar " << b->Max() << "/" << b->ViewportSize() << (e->OverflowData->VVisible ? " shown" : " hidden");
+    }
+    return out.str();
+  }
+  return "none";
+}
+
+// Keys in a block whose ancestors hold a float beside it at several
+// depths, the float standing inside the block that grows at the level
+// above (a short sidebar in a section): each ancestor's map holds a copy
+// of its band, which stays with the section it stands in. And keys in a
+// fixed menu of a set height that scrolls its own content: growing
+// within its height, past it and shrinking back (the bar always shown),
+// and staying past it (the bar shown as it overflows): the climb stops at
+// the menu, whose scroll extent follows its content. No whole layout, the
+// boxes and the menu's scroll extent a whole layout's, Undo exact.
+TEST_F(LocalRelayoutTest, FloatsInsideTheGrownBlockAndKeysInAFixedScrollerLayOutNoWholePage) {
+  const String style =
+      u"<style>p{margin:6px 0} section{margin:4px 0} #m p{margin:0;height:20px} .f{float:right;width:40px;height:10px}"
+      u"</style>";
+  const String fl = u"<div class=\"f\">s</div><p>x</p>";
+  const String inner = u"<p>a</p><p>b</p>";
+  const auto scroller = [&](const char16_t* Height, const char16_t* Overflow, int Items, const char16_t* Page = u"") {
+    String items;
+    for (int i = 1; i <= Items; ++i) items += u"<p>m" + IntToStr(i) + u"</p>";
+    return style + u"<div id=\"m\" style=\"position:fixed;top:0;left:0;width:200px;height:" + Height +
+           u";overflow-y:" + Overflow + u"\"><div>" + items + u"</div></div><p>z</p>" + Page;
+  };
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* Text;
+    bool Enter;  // at the text's end; else Backspace at its start
+  } cases[] = {
+      {"a float one level up", style + u"<section>" + fl + u"<section>" + inner + u"</section></section><p>z</p>", u"b",
+       true},
+      {"a float two levels up",
+       style + u"<section>" + fl + u"<section><section>" + inner + u"</section></section></section><p>z</p>", u"b", true},
+      {"a float three levels up, backspace",
+       style + u"<section>" + fl + u"<section><section><section>" + inner +
+           u"</section></section></section></section><p>z</p>",
+       u"b", false},
+      {"floats at two levels",
+       style + u"<section>" + fl + u"<section>" + fl + u"<section>" + inner + u"</section></section></section><p>z</p>",
+       u"a", true},
+      {"a float inside a block before, two levels up",
+       style + u"<section><div><span class=\"f\">s</span>x</div><section><section>" + inner +
+           u"</section></section></section><p>z</p>",
+       u"b", true},
+      {"a menu within its height", scroller(u"100px", u"auto", 2), u"m2", true},
+      {"a menu as high as the view", scroller(u"100%", u"auto", 2), u"m1", true},
+      {"a menu as high as the view, its content past it", scroller(u"100%", u"auto", 16), u"m9", false},
+      {"a menu growing past its height", scroller(u"70px", u"scroll", 3), u"m3", true},
+      {"a menu shrinking back below its height", scroller(u"70px", u"scroll", 4), u"m4", false},
+      {"a menu past its height growing", scroller(u"70px", u"auto", 6), u"m2", true},
+      {"a menu past its height shrinking", scroller(u"70px", u"auto", 6), u"m3", false},
+      {"a menu on a page whose last margin passes out of the body",
+       scroller(u"100%", u"auto", 2, u"<div><p style=\"margin-bottom:500px\">y</p></div>"), u"m2", true},
+  };
+  const auto press = [&](uint16_t Key) {
+    char16_t ch = 0;
+    editor->KeyDown(Key, ch, {});
+    editor->KeyUp(Key, ch, {});
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, c.Enter ? t->LastChar() + 1 : t->FirstChar(), true, false);
+    const String before = BodyHTML();
+    const std::string extentBefore = ScrollExtent(Doc());
+    RelayoutRefusal = {};
+    const TCost cost = Cost([&] { press(c.Enter ? vkReturn : vkBack); });
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                               << RelayoutRefusal.Line;
+    const std::string extent = ScrollExtent(Doc());
+    ExpectAWholePassAgrees();
+    EXPECT_EQ(extent, ScrollExtent(Doc()));
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    EXPECT_EQ(extentBefore, ScrollExtent(Doc()));
+    ExpectAWholePassAgrees();
+    EXPECT_EQ(extentBefore, ScrollExtent(Doc()));
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "htmlcss/floatmap.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
+#include "htmldraw/layout/overflow.h"
 #include "htmldraw/layout/refusal.h"
 #include "htmldraw/layout/runend.h"
 #include "htmldraw/style/elementstyle.h"
@@ -85,6 +86,8 @@ bool FloatsEndAbove(TElement* P, float Y) {
   return true;
 }
 
+bool Within(THtNode* N, TElement* Block);
+
 // One level of a move: C, on line Line of P's flow, grew by DY, and what
 // follows it in that flow moved by DY.
 struct TMoveLevel {
@@ -125,7 +128,13 @@ int FloatLevel(TStyledHTMLNode* E, const std::vector<TMoveLevel>& Levels, bool& 
 // off (nothing moved at this level). Where the first level's child was laid
 // out in place, it took P's bands in as they stood: a float after it that
 // reaches up to Clear (its lower bottom) may have narrowed its lines.
-bool MoveFloatBands(TElement* P, const std::vector<TMoveLevel>& Levels, float Top, float Clear, bool Check) {
+// A float inside the last level's child, in the flow of a level below, was
+// looked at there: it stayed above the child grown there, and the bands
+// of P's map that copy it stay too, unless they reach End (where the
+// child's margin box ends, before or after, the lower) and with it what
+// follows the child in P's flow.
+bool MoveFloatBands(TElement* P, const std::vector<TMoveLevel>& Levels, float Top, float Clear, bool Check,
+                    float End = std::numeric_limits<float>::max()) {
   TBlockFloats* m = P->FFloatMap;
   if (!m) return true;
   for (TBlockSide* side : {m->Left, m->Right}) {
@@ -134,6 +143,11 @@ bool MoveFloatBands(TElement* P, const std::vector<TMoveLevel>& Levels, float To
       if (b.Bottom <= Top + kEps) continue;
       bool after = false;
       const int j = b.Element ? FloatLevel(b.Element, Levels, after) : -1;
+      if (!after && j < 0 && Check && Levels.size() > 1 && b.Element && Within(b.Element, Levels.back().C) &&
+          !Within(b.Element, Levels.front().C)) {
+        if (b.Bottom > End + kEps) return false;
+        continue;
+      }
       if (!after) {
         if (Check && (j < 0 || j + 1 == static_cast<int>(Levels.size()))) return false;
         continue;
@@ -619,6 +633,74 @@ bool ResizeToContent(THtDocument* Doc, TElement* P, int From, float& DY) {
   }
   DY = P->OuterRect.Height() - oldHeight;
   TFlow::BoxChanged(P);
+  return true;
+}
+
+// A block whose height is set, not taken from its content, and that
+// scrolls or clips what passes it: its content growing or shrinking moves
+// nothing outside it, only how far it scrolls. A fixed box takes its
+// height (a share of the view's) once placed, after its content was laid
+// out at the content's height.
+bool KeepsItsHeightAndScrolls(TElement* P) {
+  const TDisplayStyle d = DisplayOf(P);
+  if (d != dsBlock && d != dsListItem) return false;
+  if (P->Flags.Contains(efVertical) || P->ColumnCount() > 1 || P->IsReplacedElement()) return false;
+  TBaseElementStyle* s = P->FStyle;
+  if (!s || s->OverflowY() == eoVisible) return false;
+  return P->SizeFlags.Contains(sfDefiniteHeight) ||
+         (PositionOf(P) == epFixed && !s->Height().Auto() && P->UserHeight() == 0);
+}
+
+// Grows C's line in P's flow F by DY (P keeping its box, as
+// KeepsItsHeightAndScrolls says) and sets what P's content reaches and
+// its scroll extent from it, as its layout would. False where the bars
+// come or go (the lines then get another width) or the reach is not known.
+bool ScrollContentChanged(TElement* P, TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float DY) {
+  if (!Near(P->ContentHeight, F->ContentHeight) || P->SelfFlow != F) return Refuse();
+  // The box's height when its content was laid out: a fixed box's is its
+  // content's until it is placed.
+  const bool placedLater = !P->SizeFlags.Contains(sfDefiniteHeight);
+  const auto laidHeight = [&] {
+    return placedLater ? ClampContentHeight(P, P->ContentHeight) + P->InnerDeltaY() + P->OuterDeltaY()
+                       : P->CalcHeight();
+  };
+  TRectF& cr = F->ContentRect;
+  const bool lines = cr.Left <= cr.Right;
+  const bool pastBox = lines && cr.Bottom > laidHeight() + kEps;
+  const float vBar = P->VScrollBarWidth(), hBar = P->HScrollBarHeight();
+  // A fixed box's run took its baseline from the height it was laid out
+  // at.
+  THtLineBlock* own = placedLater && P->LineBlocks->Count() > 0 ? P->LineBlocks->GetBlock(0) : nullptr;
+  if (own && own->Flags.Contains(trfBlock) && !Near(own->Ascent, laidHeight())) return Refuse();
+  if (!GrowLine(F, C, Run, OldHeight, DY)) return Refuse();
+  P->ContentHeight = F->ContentHeight;
+  if (own && own->Flags.Contains(trfBlock)) own->Ascent = laidHeight();
+  if (lines) {
+    // The earlier lines end above the grown one's box (GrowLine saw to
+    // it): the lines from it on set the reach; a text line's is not known,
+    // and must stay within the box.
+    bool text = false;
+    const float moved = LinesReach(F, Run->Line, text);
+    if (text && (pastBox || F->ContentHeight + P->InnerDeltaY() + P->OuterDeltaY() > laidHeight() + kEps))
+      return Refuse();
+    cr.Bottom = std::max(laidHeight(), moved < 0 ? 0.0f : moved + P->BottomDelta());
+  }
+  if (placedLater) {
+    // The bars are set while the box has its content's height.
+    const TRectF box = P->OuterRect;
+    const float inner = P->InnerHeight;
+    P->InnerHeight = ClampContentHeight(P, P->ContentHeight);
+    P->OuterRect.Bottom = P->OuterRect.Top + laidHeight();
+    P->CalcRects();
+    P->UpdateScrollArea();
+    P->InnerHeight = inner;
+    P->OuterRect = box;
+    P->CalcRects();
+  } else {
+    P->UpdateScrollArea();
+  }
+  if (P->VScrollBarWidth() != vBar || P->HScrollBarHeight() != hBar) return Refuse();
+  if (P->OverflowData) P->OverflowData->Updatepos();
   return true;
 }
 
@@ -1622,7 +1704,14 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
     const float clear = c == Block && levels.size() == 1 && !AvoidsFloats(Block)
                             ? run->Top + std::max(oldHeight, oldHeight + dy)
                             : -std::numeric_limits<float>::max();
-    if (!MoveFloatBands(p, levels, run->Top, clear, true)) return Refuse();
+    if (!MoveFloatBands(p, levels, run->Top, clear, true, run->Top + std::min(oldHeight, oldHeight + dy)))
+      return Refuse();
+    if (p != this && KeepsItsHeightAndScrolls(p)) {
+      // The climb ends here: only what scrolls inside p changed, and
+      // nothing inside it reaches the page's extent.
+      if (!ScrollContentChanged(p, f, c, run, oldHeight, dy)) return Refuse();
+      return MoveFloatBandsAbove(this, p, levels) || Refuse();
+    }
     if (p != this && !GrowsWithContent(p)) return Refuse();
     if (p == this) {
       // A block laid out in place at the page's end reported its new
