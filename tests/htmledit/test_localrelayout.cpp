@@ -3098,11 +3098,12 @@ TEST_F(LocalRelayoutTest, APasteAndItsUndoLookAtWhatTheyChange) {
 }
 
 // A direction command the caret's table already runs in changes nothing
-// and records no undo step, yet it must leave the layout settled: the keys
-// typed next in a cell lay out locally, and the blocks after the table and
-// the page's height are a whole layout's. Pages with the table in
-// quotations and before an empty table at the end, where the later keys
-// once left the body 8 px taller; and a change of direction that is one.
+// and records no undo step, yet it restyled the table: the keys typed next
+// in a cell lay out locally, and the table (its cell spacing), the blocks
+// after it and the page's height are a whole layout's. Pages with the
+// table alone, in a quotation, and in quotations before an empty table at
+// the end, where the keys once left the body 8 px taller; and a change of
+// direction that is one.
 TEST_F(LocalRelayoutTest, ADirectionThatChangesNothingLeavesTheLayoutSettled) {
   const struct {
     const char* Name;
