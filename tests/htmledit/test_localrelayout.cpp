@@ -3327,5 +3327,53 @@ TEST_F(LocalRelayoutTest, FloatsInsideTheGrownBlockAndKeysInAFixedScrollerLayOut
   }
 }
 
+// A direction command the caret's table already runs in changes nothing
+// and records no undo step, yet it restyled the table: the keys typed next
+// in a cell lay out locally, and the table (its cell spacing), the blocks
+// after it and the page's height are a whole layout's. Pages with the
+// table alone, in a quotation, and in quotations before an empty table at
+// the end, where the keys once left the body 8 px taller; and a change of
+// direction that is one.
+TEST_F(LocalRelayoutTest, ADirectionThatChangesNothingLeavesTheLayoutSettled) {
+  const struct {
+    const char* Name;
+    String Page;
+    bool LeftToRight;
+  } cases[] = {
+      {"a table of one cell", u"<table style=\"direction:ltr;\"><tbody><tr><td><br/>&nbsp;</td></tr></tbody></table>", true},
+      {"in a quotation, beside a cell", u"<blockquote><table style=\"direction:ltr;\"><tbody><tr><td>a</td><td><br/>&nbsp;</td></tr></tbody></table></blockquote>", true},
+      {"in quotations, before an empty table", u"<blockquote><blockquote><div><table border=\"1\" style=\"border-width:1px;border-style:solid;direction:ltr;\"><tbody>"
+       u"<tr><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td></tr>"
+       u"<tr><td colspan=\"2\" rowspan=\"2\" style=\"line-height:150%;\">&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td></tr>"
+       u"<tr><td><br/>&nbsp;</td><td style=\"line-height:150%;vertical-align:middle;\">&nbsp;ab c</td></tr></tbody>"
+       u"<col/><col/><col width=\"100\"/><col width=\"100\"/></table></div></blockquote></blockquote>"
+       u"<table border=\"1\"><tbody></tbody></table>", true},
+      {"a change that is one", u"<table style=\"direction:ltr;\"><tbody><tr><td><br/>&nbsp;</td></tr></tbody></table>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    form->Show();
+    editor->SetFocus();
+    Paint();
+    // The caret before the space after the cell's line break.
+    TTextElement* t = nullptr;
+    for (TElement* e = ByTag(u"br")->NextElement(); e && !t; e = e->NextElement())
+      if (auto* x = ObjectAs<TTextElement>(e); x && !x->IsLineBreak()) t = x;
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar(), true, false);
+    const String before = BodyHTML();
+    const int states = editor->History->Count();
+    editor->SetBlockDirection(c.LeftToRight);
+    EXPECT_EQ(editor->History->Count() == states, BodyHTML() == before) << "an undo step only for a change";
+    const int layouts = Doc()->Layouts;
+    for (const char16_t ch : std::u16string(u"ab c"))
+      HP().KeyPress(form.get(), ch == u' ' ? vkSpace : uint16_t(ch - u'a' + u'A'), {}, String(1, ch));
+    EXPECT_EQ(Doc()->Layouts, layouts);
+    EXPECT_NE(BodyHTML().find(u"<br/>ab c"), String::npos) << StringToUTF8(BodyHTML());
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

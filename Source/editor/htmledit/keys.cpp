@@ -406,8 +406,12 @@ void THtmlEditor::SetBlockDirection(bool LeftToRight) {
   const String oldStyle = block->GetAttribute(u"style");
   block->AddCSS(LeftToRight ? u"direction:ltr" : u"direction:rtl", true);
   // The block already ran that way: no undo step for a change that is none.
+  // Adding the rule still marked the block's style changed, so it is laid
+  // out now: left pending, the next key's local layout would place the
+  // boxes after it from a block not laid out again.
   if (block->HasAttribute(u"style") == hadStyle && block->GetAttribute(u"style") == oldStyle) {
     History->DeleteLastState();
+    Refresh(true);
     return;
   }
   SetModified(true);
