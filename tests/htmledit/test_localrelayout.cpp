@@ -105,18 +105,24 @@ class LocalRelayoutTest : public EditTest {
     EXPECT_EQ(documentHeight, Doc()->DocumentHeight);
   }
 
-  // Page loaded, the caret at the start of Text (at its end where AtEnd),
+  // The caret Offset characters from T's start (-1: at its end).
+  void CaretInto(TTextElement* T, int Offset) {
+    editor->CarettoElement(T, Offset < 0 ? T->LastChar() + 1 : T->FirstChar() + Offset, true, false);
+  }
+
+  // Page loaded, the caret Offset characters into Text (-1: at its end),
   // Key pressed: the key changes the document with no whole layout (where
   // Local; the refusing check named otherwise), the boxes are a whole
   // layout's, and its Undo gives back the document before the key, boxes
-  // again a whole layout's.
-  void ExpectAKeyLaysOutNoWholePage(const String& Page, const char16_t* Text, bool AtEnd,
-                                    const std::function<void()>& Key, bool Local = true) {
+  // again a whole layout's. Runs, where given, takes the line runs the key
+  // laid out.
+  void ExpectAKeyAtLaysOutNoWholePage(const String& Page, const char16_t* Text, int Offset,
+                                      const std::function<void()>& Key, bool Local = true, int64_t* Runs = nullptr) {
     LoadBody(Page);
     Paint();
     TTextElement* t = TextOf(Text);
     ASSERT_NE(t, nullptr);
-    editor->CarettoElement(t, AtEnd ? t->LastChar() + 1 : t->FirstChar(), true, false);
+    CaretInto(t, Offset);
     const String before = BodyHTML();
     RelayoutRefusal = {};
     const TCost cost = Cost(Key);
@@ -125,11 +131,17 @@ class LocalRelayoutTest : public EditTest {
       EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
                                  << RelayoutRefusal.Line;
     }
+    if (Runs) *Runs = cost.Runs;
     ExpectAWholePassAgrees();
     Paint();
     editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
     ExpectAWholePassAgrees();
+  }
+  // The same with the caret at Text's start, or at its end where AtEnd.
+  void ExpectAKeyLaysOutNoWholePage(const String& Page, const char16_t* Text, bool AtEnd,
+                                    const std::function<void()>& Key, bool Local = true) {
+    ExpectAKeyAtLaysOutNoWholePage(Page, Text, AtEnd ? -1 : 0, Key, Local);
   }
 };
 
@@ -171,7 +183,7 @@ TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
                        " blocks " + std::to_string(blocks));
           TTextElement* t = TextAt(blocks, place);
           ASSERT_NE(t, nullptr);
-          editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+          CaretInto(t, k.Offset);
           const TCost cost = Cost([&] { k.Key(editor); });
           EXPECT_EQ(cost.Layouts, k.Layouts[(nested ? 3 : 0) + place] - '0');
           runs[size].push_back(cost.Layouts == 0 ? cost.Runs : 0);
@@ -326,7 +338,7 @@ TEST_F(LocalRelayoutTest, AnUndoOfAKeyCostsTheSameOnALongDocument) {
                        " blocks " + std::to_string(blocks));
           TTextElement* t = KeyText(blocks, place, k.Name, k.Offset);
           ASSERT_NE(t, nullptr);
-          editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+          CaretInto(t, k.Offset);
           k.Key(editor);
           const String keyed = BodyHTML();
           EXPECT_TRUE(keyed != loaded) << "the key changed nothing";
@@ -393,7 +405,7 @@ TEST_F(LocalRelayoutTest, AnUndoPlacesTheCaretFromTheElementItPutsBack) {
                        " blocks " + std::to_string(blocks));
           TTextElement* t = TextAt(blocks, place);
           ASSERT_NE(t, nullptr);
-          editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+          CaretInto(t, k.Offset);
           const int caret = editor->GetAbsoluteCaretPosition();
           k.Key(editor);
           Paint();
@@ -676,7 +688,7 @@ TEST_F(LocalRelayoutTest, ARedoPlacesTheCaretFromTheBlocksItPutsBack) {
         // the last lays the page out whole.
         TTextElement* t = KeyText(blocks, place, k.Name, k.Offset);
         ASSERT_NE(t, nullptr);
-        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        CaretInto(t, k.Offset);
         k.Key(editor);
         const String keyed = BodyHTML();
         const int caret = editor->GetAbsoluteCaretPosition();
@@ -935,7 +947,7 @@ TEST_F(LocalRelayoutTest, AnUndoNumbersOnlyTheNodesItPutsBack) {
         if (size == 0) rows.push_back(row);
         TTextElement* t = KeyText(blocks, place, k.Name, k.Offset);
         ASSERT_NE(t, nullptr);
-        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        CaretInto(t, k.Offset);
         const int caret = editor->GetAbsoluteCaretPosition();
         k.Key(editor);
         const String keyed = BodyHTML();
@@ -1203,7 +1215,7 @@ TEST_F(LocalRelayoutTest, KeysInTheMiddleMoveTheLinesBelowOnce) {
       SCOPED_TRACE(std::string(k.Name) + " blocks " + std::to_string(blocks));
       const auto place = [&] {
         TTextElement* t = TextAt(blocks, 1);
-        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        CaretInto(t, k.Offset);
         Paint();
       };
       // Once unmeasured before each measured key or Undo: what the lines
@@ -1296,7 +1308,7 @@ TEST_F(LocalRelayoutTest, AKeysStylePassLooksAtTheChildrenItChanged) {
         SCOPED_TRACE(std::string(sheet.Name) + ", " + k.Name + ", blocks " + std::to_string(blocks));
         TTextElement* t = TextAt(blocks, 1);
         ASSERT_NE(t, nullptr);
-        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        CaretInto(t, k.Offset);
         done[size].push_back(work([&] { k.Key(editor); }));
         EXPECT_EQ(done[size].back().Layouts, sheet.Layouts[ki * 2] - '0');
         if (size == 0) ExpectAWholePassAgrees();
@@ -1982,7 +1994,7 @@ TEST_F(LocalRelayoutTest, AThemedPageWithAPositionedFlexBlockLaysOutKeysLocally)
         Paint();
         TTextElement* t = TextOf(text);
         ASSERT_NE(t, nullptr);
-        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        CaretInto(t, k.Offset);
         const String before = BodyHTML();
         RelayoutRefusal = {};
         const TCost cost = Cost([&] { k.Key(editor); });
@@ -2468,23 +2480,10 @@ TEST_F(LocalRelayoutTest, KeysInAFlexRowItemLayOutTheirBlockAlone) {
         for (const int n : {1, paragraphs / 2, paragraphs - 1}) {
           SCOPED_TRACE(std::string(side.Name) + ", " + k.Name + " in p" + std::to_string(n) + " of " +
                        std::to_string(paragraphs));
-          LoadBody(page(paragraphs, side.Sidebar));
-          Paint();
-          TTextElement* t = TextOf(label(n));
-          ASSERT_NE(t, nullptr);
-          editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
-          const String before = BodyHTML();
-          RelayoutRefusal = {};
-          const TCost cost = Cost([&] { k.Key(editor); });
-          EXPECT_NE(BodyHTML(), before);
-          EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
-                                     << RelayoutRefusal.Line;
-          runs[size].push_back(cost.Runs);
-          ExpectAWholePassAgrees();
-          Paint();
-          editor->Undo();
-          EXPECT_EQ(BodyHTML(), before);
-          ExpectAWholePassAgrees();
+          int64_t r = 0;
+          ExpectAKeyAtLaysOutNoWholePage(page(paragraphs, side.Sidebar), label(n).c_str(), k.Offset,
+                                         [&] { k.Key(editor); }, true, &r);
+          runs[size].push_back(r);
         }
     }
     for (size_t i = 0; i < runs[0].size(); ++i) {
@@ -2978,23 +2977,10 @@ TEST_F(LocalRelayoutTest, KeysOnAThemedPageCostTheSameOnALongerPage) {
     for (const int n : {2, paragraphs / 2 - 2, paragraphs - 2, paragraphs / 2 + 10})
       for (const auto& k : keys) {
         SCOPED_TRACE(std::string(k.Name) + " in p" + std::to_string(n) + " of " + std::to_string(paragraphs));
-        LoadBody(ThemedPage(paragraphs));
-        Paint();
-        TTextElement* t = TextOf(label(n));
-        ASSERT_NE(t, nullptr);
-        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
-        const String before = BodyHTML();
-        RelayoutRefusal = {};
-        const TCost cost = Cost([&] { k.Key(editor); });
-        EXPECT_NE(BodyHTML(), before);
-        EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
-                                   << RelayoutRefusal.Line;
-        runs[size].push_back(cost.Runs);
-        ExpectAWholePassAgrees();
-        Paint();
-        editor->Undo();
-        EXPECT_EQ(BodyHTML(), before);
-        ExpectAWholePassAgrees();
+        int64_t r = 0;
+        ExpectAKeyAtLaysOutNoWholePage(ThemedPage(paragraphs), label(n).c_str(), k.Offset, [&] { k.Key(editor); },
+                                       true, &r);
+        runs[size].push_back(r);
       }
   }
   ASSERT_EQ(runs[0].size(), runs[1].size());
@@ -3158,7 +3144,7 @@ TEST_F(LocalRelayoutTest, KeysInAListItemLayOutTheItemsTheyChange) {
           Paint();
           auto* t = ObjectAs<TTextElement>(ByTag(u"li", n)->GetChild(0));
           ASSERT_NE(t, nullptr);
-          editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+          CaretInto(t, k.Offset);
           const String before = BodyHTML();
           RelayoutRefusal = {};
           const TCost cost = Cost([&] { k.Key(editor); });
@@ -3206,7 +3192,7 @@ TEST_F(LocalRelayoutTest, KeysInAListItemPaintTheNumbersThatMoved) {
       const String before = BodyHTML();
       auto* t = ObjectAs<TTextElement>(ByTag(u"li", 3)->GetChild(0));
       ASSERT_NE(t, nullptr);
-      editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+      CaretInto(t, k.Offset);
       Paint();
       Paint();
       const auto expectWholeRepaint = [&](const char* Step) {
