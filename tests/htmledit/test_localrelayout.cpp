@@ -105,6 +105,17 @@ class LocalRelayoutTest : public EditTest {
     EXPECT_EQ(documentHeight, Doc()->DocumentHeight);
   }
 
+  // The runs the same keys laid out on a longer page (Longer) are no more
+  // than on the shorter one; Name(i) names key i.
+  void ExpectNoMoreRunsOnTheLongerPage(const std::vector<int64_t>& Shorter, const std::vector<int64_t>& Longer,
+                                       const std::function<std::string(size_t)>& Name) {
+    ASSERT_EQ(Shorter.size(), Longer.size());
+    for (size_t i = 0; i < Shorter.size(); ++i) {
+      SCOPED_TRACE(Name(i));
+      EXPECT_LE(Longer[i], Shorter[i]) << "runs " << Shorter[i] << " then " << Longer[i];
+    }
+  }
+
   // The caret Offset characters from T's start (-1: at its end).
   void CaretInto(TTextElement* T, int Offset) {
     editor->CarettoElement(T, Offset < 0 ? T->LastChar() + 1 : T->FirstChar() + Offset, true, false);
@@ -192,10 +203,9 @@ TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
           Paint();
         }
     }
-    for (size_t i = 0; i < runs[0].size(); ++i) {
-      SCOPED_TRACE(std::string(keys[i / 3].Name) + (nested ? " nested" : " flat") + " place " + std::to_string(i % 3));
-      EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
-    }
+    ExpectNoMoreRunsOnTheLongerPage(runs[0], runs[1], [&](size_t i) {
+      return std::string(keys[i / 3].Name) + (nested ? " nested" : " flat") + " place " + std::to_string(i % 3);
+    });
   }
 }
 
@@ -368,10 +378,9 @@ TEST_F(LocalRelayoutTest, AnUndoOfAKeyCostsTheSameOnALongDocument) {
           Paint();
         }
     }
-    for (size_t i = 0; i < runs[0].size(); ++i) {
-      SCOPED_TRACE(std::string(keys[i / 3].Name) + " shape " + std::to_string(shape) + " place " + std::to_string(i % 3));
-      EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
-    }
+    ExpectNoMoreRunsOnTheLongerPage(runs[0], runs[1], [&](size_t i) {
+      return std::string(keys[i / 3].Name) + " shape " + std::to_string(shape) + " place " + std::to_string(i % 3);
+    });
   }
 }
 
@@ -2486,10 +2495,9 @@ TEST_F(LocalRelayoutTest, KeysInAFlexRowItemLayOutTheirBlockAlone) {
           runs[size].push_back(r);
         }
     }
-    for (size_t i = 0; i < runs[0].size(); ++i) {
-      SCOPED_TRACE(std::string(side.Name) + ", " + keys[i / 3].Name + " place " + std::to_string(i % 3));
-      EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
-    }
+    ExpectNoMoreRunsOnTheLongerPage(runs[0], runs[1], [&](size_t i) {
+      return std::string(side.Name) + ", " + keys[i / 3].Name + " place " + std::to_string(i % 3);
+    });
   }
 }
 
@@ -2983,11 +2991,9 @@ TEST_F(LocalRelayoutTest, KeysOnAThemedPageCostTheSameOnALongerPage) {
         runs[size].push_back(r);
       }
   }
-  ASSERT_EQ(runs[0].size(), runs[1].size());
-  for (size_t i = 0; i < runs[0].size(); ++i) {
-    SCOPED_TRACE(std::string(keys[i % 3].Name) + " place " + std::to_string(i / 3));
-    EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
-  }
+  ExpectNoMoreRunsOnTheLongerPage(runs[0], runs[1], [&](size_t i) {
+    return std::string(keys[i % 3].Name) + " place " + std::to_string(i / 3);
+  });
 }
 
 // A heading made of the middle paragraph of a flat body and its Undo,
@@ -3160,11 +3166,9 @@ TEST_F(LocalRelayoutTest, KeysInAListItemLayOutTheItemsTheyChange) {
         }
     }
     if (!l.Flat) continue;
-    ASSERT_EQ(runs[0].size(), runs[1].size());
-    for (size_t i = 0; i < runs[0].size(); ++i) {
-      SCOPED_TRACE(std::string(l.Name) + ": " + keys[i / 3].Name + " place " + std::to_string(i % 3));
-      EXPECT_LE(runs[1][i], runs[0][i]) << "runs " << runs[0][i] << " then " << runs[1][i];
-    }
+    ExpectNoMoreRunsOnTheLongerPage(runs[0], runs[1], [&](size_t i) {
+      return std::string(l.Name) + ": " + keys[i / 3].Name + " place " + std::to_string(i % 3);
+    });
   }
 }
 
