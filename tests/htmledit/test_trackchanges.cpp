@@ -112,6 +112,22 @@ TEST_F(TrackChangesTest, DeleteAndBackspace) {
        u"\u00A0", 1},
       {u"Delete in an added run removes", u"<p>a<span class=\"_added\" title=\"t\">bcd</span></p>", 1, 2, Del,
        u"<p>a<span class=\"_added\" title=\"t\">bd</span></p>", 2, u"bd", 1},
+      // A picture stays, marked, as a character does: Delete leaves the
+      // caret after the mark, Backspace before it.
+      {u"Delete before a picture", u"<p>ab<img src=\"x.png\">cd</p>", 0, 3, Del,
+       u"<p>ab" DELETED u"<img src=\"x.png\"/></span>cd</p>", 1, u"cd", 1},
+      {u"Backspace after a picture", u"<p>ab<img src=\"x.png\">cd</p>", 1, 1, Back,
+       u"<p>ab" DELETED u"<img src=\"x.png\"/></span>cd</p>", 3, u"ab", 1},
+      {u"Backspace over a picture and a character", u"<p>ab<img src=\"x.png\">cd</p>", 1, 1,
+       [](THtmlEditor* E) {
+         Back(E);
+         Back(E);
+       },
+       u"<p>a" DELETED u"b</span>" DELETED u"<img src=\"x.png\"/></span>cd</p>", 2, u"a", 2},
+      {u"Delete before a picture ending the paragraph", u"<p>ab<img src=\"x.png\"></p><p>c</p>", 0, 3, Del,
+       u"<p>ab" DELETED u"<img src=\"x.png\"/></span></p><p>c</p>", 3, u"ab", 1},
+      {u"Backspace after a picture starting the paragraph", u"<p>a</p><p><img src=\"x.png\">cd</p>", 1, 1, Back,
+       u"<p>a</p><p>" DELETED u"<img src=\"x.png\"/></span>cd</p>", -1, nullptr, 1},
   };
   for (const EditCase& c : cases) Run(c);
 }

@@ -593,6 +593,47 @@ bool IsOnlyItem(TElement* E) {
 // Commands run one at a time on the editor's thread.
 bool KeyRemovesOneElement = false;
 
+// Backspace reaches what stands before the caret through Delete: with
+// changes tracked, the caret then stays before what it marked deleted.
+bool KeyStepsBack = false;
+
+class TStepBack {
+public:
+  TStepBack() : Saved(KeyStepsBack) { KeyStepsBack = true; }
+  ~TStepBack() { KeyStepsBack = Saved; }
+  TStepBack(const TStepBack&) = delete;
+  TStepBack& operator=(const TStepBack&) = delete;
+
+private:
+  bool Saved;
+};
+
+// With changes tracked, a picture or field a key removes stays in the
+// document inside a deletion mark, as a deleted character does: removed
+// outright, nothing would show the change or let it be turned down. Delete
+// leaves the caret after the mark, Backspace before it.
+void KeepElementDeleted(THtmlEditor& Ed, TElement* E) {
+  TElement* p = E->Parent();
+  Ed.DocChanged(p, eopOther, true);
+  Ed.MarkAsDeleted(E);
+  TElement* mark = E->Parent() != p ? E->Parent() : E;
+  const bool caretInside = Ed.Current() && InDocument(Ed.Current(), E);
+  if (!KeyStepsBack || caretInside) {
+    TElement* before = mark->PreviousLineElement();
+    TElement* after = static_cast<TElement*>(mark->Last() ? mark->Last() : mark)->NextLineElement();
+    if (before && (THtmlEditor::IsDeleted(before) || BlockOf(before) != BlockOf(mark))) before = nullptr;
+    if (after && (THtmlEditor::IsDeleted(after) || BlockOf(after) != BlockOf(mark))) after = nullptr;
+    TElement* to = KeyStepsBack ? (before ? before : after) : (after ? after : before);
+    if (to && (caretInside || to != before)) {
+      Ed.SetCurrent(to);
+      auto* t = ObjectAs<TTextElement>(to);
+      Ed.Caret.CurrentChar = to == before ? (t ? t->LastVisibleChar() + 1 : 2) : (t ? t->FirstChar() : 1);
+    }
+  }
+  Ed.SetModified(true);
+  Ed.Refresh(true);
+}
+
 class TKeyRemoval {
 public:
   TKeyRemoval() : Saved(KeyRemovesOneElement) { KeyRemovesOneElement = true; }
@@ -794,6 +835,8 @@ void THtmlEditor::DeleteChar(TElement* E, int CharPos) {
   auto* t = ObjectAs<TTextElement>(E);
   if (t && !t->IsLineBreak() && CharPos <= t->LastVisibleChar() && t->VisibleLength() >= 2) {
     DeleteInText(t, CharPos);
+  } else if (!t && CharPos < 2 && fTrackChanges && !IsAdded(E)) {
+    KeepElementDeleted(*this, E);
   } else if (E->IsLineBreak() || (!t && CharPos < 2)) {
     const TKeyRemoval oneElement;
     DeleteElement(E, true, true);
@@ -1155,6 +1198,7 @@ void THtmlEditor::DeletePreviousChar() {
       DeleteChar(fCurrent, Caret.CurrentChar);
       return;
     }
+    const TStepBack back;
     DeleteChar(fCurrent, Caret.CurrentChar);
     return;
   }
