@@ -3365,5 +3365,47 @@ TEST_F(LocalRelayoutTest, ADirectionThatChangesNothingLeavesTheLayoutSettled) {
   }
 }
 
+// Backspace at the start of a list item joins it to the one before: the
+// item's line is taken out and what follows moves up, with no whole layout
+// and no layout of the list, where the items' text reaches past their
+// boxes (a tall glyph on a short line), also where the item was the last
+// of the list. The list nested in sections, of 4 items and of 40: no more
+// runs laid out on the longer one.
+TEST_F(LocalRelayoutTest, BackspaceTakingOutAnItemWhoseTextReachesPastItLaysOutNoWholePage) {
+  const auto page = [](int Items) {
+    String items;
+    for (int i = 1; i <= Items; ++i) items += u"<li>i" + IntToStr(i) + u" <span class=\"t\">x</span></li>";
+    return u"<style>p{margin:6px 0} section{margin:4px 0} li{line-height:1.4} .t{font-size:30px;line-height:10px}"
+           u"</style><p>a</p><section><section><section><ul>" +
+           items + u"</ul><p>z</p></section></section></section><p>y</p>";
+  };
+  const struct {
+    const char* Name;
+    int Item;  // the item Backspace is pressed at the start of; 0: the last
+  } cases[] = {
+      {"an item in the middle", 2},
+      {"the last item", 0},
+  };
+  const auto backspace = [&] {
+    uint16_t key = vkBack;
+    char16_t ch = 0;
+    editor->KeyDown(key, ch, {});
+    key = vkBack;
+    editor->KeyUp(key, ch, {});
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<int64_t> runs;
+    for (const int items : {4, 40}) {
+      SCOPED_TRACE(items);
+      const String text = u"i" + IntToStr(c.Item ? c.Item : items) + u" ";
+      int64_t r = 0;
+      ExpectAKeyAtLaysOutNoWholePage(page(items), text.c_str(), 0, backspace, true, &r);
+      runs.push_back(r);
+    }
+    ExpectNoMoreRunsOnTheLongerPage({runs[0]}, {runs[1]}, [](size_t) { return "backspace"; });
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -1184,6 +1184,28 @@ bool THtDocument::PlaceResizedTable(TElement* Table, float OldContentWidth) {
   return DocumentWidth == width;
 }
 
+namespace {
+
+// Whether E's lines hold no block: no child's margin collapses through
+// E's edges. What its inline boxes make reach past its box (a tall glyph
+// on a short line, a code span's box) is its own lines', and its parent's
+// lines take it in with E's line (ReachBottom) wherever that line moves.
+bool HoldsInlineLinesOnly(TElement* E) {
+  if (!E->SelfFlow) return false;
+  for (const THtLineInfo& l : E->SelfFlow->Lines)
+    if (l.IsBlock) return false;
+  return true;
+}
+
+// Whether what E's lines hold reaches above Top in E's parent's frame: the
+// top of the parent's reach may then have been E's.
+bool ReachesAbove(TElement* E, float Top) {
+  const TRectF& cr = E->SelfFlow->ContentRect;
+  return cr.Left <= cr.Right && E->OuterRect.Top + cr.Top < Top - kEps;
+}
+
+}  // namespace
+
 THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElement* Gone) {
   if (!Old || !Gone || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas))
     return Refuse(brRefused);
@@ -1216,8 +1238,9 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
     return Refuse(brRefused);
   const THtLineInfo& end = f->Lines.back();
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse(brRefused);
-  if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !MovesRigidly(Gone) || !HoldsOnlyText(Old) ||
-      !HoldsOnlyText(Gone) || Old->InnerHeight <= kEps || Gone->InnerHeight <= kEps)
+  if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !MovesRigidly(Gone) || !HoldsInlineLinesOnly(Old) ||
+      !HoldsInlineLinesOnly(Gone) || ReachesAbove(Gone, run->Top) || Old->InnerHeight <= kEps ||
+      Gone->InnerHeight <= kEps)
     return Refuse(brRefused);
   // The next line collapses with Old's bottom margin as it did with
   // Gone's: the same margin, neither negative.
