@@ -3365,5 +3365,55 @@ TEST_F(LocalRelayoutTest, ADirectionThatChangesNothingLeavesTheLayoutSettled) {
   }
 }
 
+// A character style key with the caret in a cell its last character was
+// deleted from puts the declaration on the empty text, which shares the
+// cell's style: that once emptied the cell's computed style, and the cell
+// was not styled again, so what laid the cell out next (a character typed
+// there, a selection deletion that puts the no-break space back into it)
+// gave it the unstyled box: a 16 px line at the right where a whole layout
+// gives the cell's 24 px line centred, and the blocks after it stood 8 px
+// higher. The cell keeps its style, and the boxes are a whole layout's.
+TEST_F(LocalRelayoutTest, AStyleKeyInAnEmptiedCellLeavesTheCellItsStyle) {
+  const String page =
+      u"<table border=\"1\"><tbody><tr><td>ab</td></tr></tbody></table>"
+      u"<table border=\"1\" style=\"direction:rtl;\"><tbody><tr>"
+      u"<td style=\"text-align:center;line-height:150%;width:40px;\">&nbsp;</td><td>cd</td></tr></tbody></table>"
+      u"<p>z</p>";
+  const struct {
+    const char* Name;
+    uint16_t Key;
+  } styles[] = {{"bold", 'B'}, {"italic", 'I'}, {"underline", 'U'}};
+  const struct {
+    const char* Name;
+    std::function<void()> Then;
+  } thens[] = {
+      {"a character typed in the cell", [&] { HP().KeyPress(form.get(), 'X', {}, u"x"); }},
+      {"a selection over the cell deleted", [&] {
+         SelectTexts(TextOf(u"ab"), TextOf(u"cd"));
+         HP().KeyPress(form.get(), vkDelete, {}, String());
+       }},
+  };
+  form->Show();
+  editor->SetFocus();
+  for (const auto& st : styles)
+    for (const auto& th : thens) {
+      SCOPED_TRACE(std::string(st.Name) + ", then " + th.Name);
+      LoadBody(page);
+      Paint();
+      TElement* cell = ByTag(u"td", 1);
+      auto* t = ObjectAs<TTextElement>(cell->GetChild(0));
+      ASSERT_NE(t, nullptr);
+      editor->CarettoElement(t, t->FirstChar(), true, false);
+      HP().KeyPress(form.get(), vkDelete, {}, String());
+      ASSERT_EQ(t->Text(), String());
+      const float lineHeight = cell->BaseStyle()->LineHeight().FValue;
+      HP().KeyPress(form.get(), st.Key, {ssCtrl}, String());
+      EXPECT_EQ(cell->BaseStyle()->LineHeight().FValue, lineHeight);
+      EXPECT_EQ(cell->BaseStyle()->TextAlign(), thCenter);
+      th.Then();
+      ExpectAWholePassAgrees();
+    }
+}
+
 }  // namespace
 }  // namespace ht::test
