@@ -3415,5 +3415,43 @@ TEST_F(LocalRelayoutTest, AStyleKeyInAnEmptiedCellLeavesTheCellItsStyle) {
     }
 }
 
+// A table laid out in place whose width moves by a hair across a whole
+// pixel takes its line's whole-pixel width as a whole layout rounds it:
+// a table inserted in a nested cell widened the outer table to 388.2 px
+// (a line of 389), and its undo narrowed it to 388.00003 px, the sum of
+// its columns, which a whole layout puts on a line of 388; rounded
+// plainly up, the line kept 389.
+TEST_F(LocalRelayoutTest, ATableThatNarrowsByAHairGivesItsLineThePixelBack) {
+  LoadBody(
+      u"<h1><hr/></h1><div><ol><li></li></ol></div>"
+      u"<blockquote><blockquote style=\"margin-right:0px;line-height:200%;\">&nbsp;</blockquote></blockquote>"
+      u"<table border=\"1\"><tbody>"
+      u"<tr><td colspan=\"3\" rowspan=\"9\"></td><td colspan=\"2\"></td><td rowspan=\"9\">&nbsp;</td><td></td>"
+      u"<td style=\"line-height:150%;text-align:right;\">ab c</td></tr>"
+      u"<tr><td>&nbsp;</td></tr>"
+      u"<tr><td></td><td><ul><li>para one</li></ul>&nbsp;</td></tr>"
+      u"<tr><td></td><td></td><td>plain words</td>"
+      u"<td><ol><li><table border=\"1\"><tbody><tr><td>&nbsp;</td><td>&nbsp;</td></tr></tbody></table></li></ol></td></tr>"
+      u"<tr><td>&nbsp;ab c</td></tr></tbody>"
+      u"<col/><col width=\"100\"/><col width=\"100\"/><col width=\"100\"/><col/><col/><col/><col/><col width=\"100\"/>"
+      u"<col width=\"100\"/><col width=\"100\"/><col width=\"100\"/><col width=\"100\"/><col width=\"100\"/>"
+      u"<col width=\"100\"/></table><p>&nbsp;</p>");
+  Paint();
+  // The caret before the space of the nested table's first cell.
+  TTextElement* t = nullptr;
+  for (TElement* e = ByTag(u"table", 1); e && !t; e = e->NextElement()) t = ObjectAs<TTextElement>(e);
+  ASSERT_NE(t, nullptr);
+  editor->CarettoElement(t, t->FirstChar(), true, false);
+  const String before = BodyHTML();
+  editor->AddTable(2, 2, u"border=\"1\"", u"&nbsp;", 1);
+  Paint();
+  ExpectAWholePassAgrees();
+  Paint();
+  editor->Undo();
+  Paint();
+  EXPECT_EQ(BodyHTML(), before);
+  ExpectAWholePassAgrees();
+}
+
 }  // namespace
 }  // namespace ht::test
