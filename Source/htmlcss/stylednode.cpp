@@ -457,12 +457,16 @@ TCSSStyleSheet* TStyledHTMLNode::BuildSelfSheet() {
   return s;
 }
 
+// A node that shares its parent's style (a text) computes none of its own:
+// its inline CSS styles nothing, and the parent's style is the parent's to
+// snapshot and clear. Emptied here, it stayed empty, for the parent is not
+// restyled, and laid out as an unstyled box.
 void TStyledHTMLNode::SaveStyleProps() {
-  if (FStyle && FStyle->FLastProps.empty()) FStyle->SaveLastProps();
+  if (OwnsStyle() && FStyle->FLastProps.empty()) FStyle->SaveLastProps();
 }
 
 void TStyledHTMLNode::ClearStyleProps() {
-  if (!FStyle) return;
+  if (!OwnsStyle()) return;
   FStyle->PropertySet.Clear();
   FStyle->FProps.clear();
   FStyle->DeclarationsChanged();

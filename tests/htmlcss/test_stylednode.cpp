@@ -3,6 +3,7 @@
 // queries, flags and the debug listing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "htmlcss/cssrules.h"
@@ -250,6 +251,33 @@ TEST_F(StyledNodeTest, FreeingAnOwnSheetDropsTheDeclarationsPointingIntoIt) {
   uint32_t c = 0;
   EXPECT_TRUE(n->FStyle->GetColorProp(cspColor, c, false, false));
   EXPECT_EQ(c, 0xFFFF0000u);
+}
+
+// A node that shares its parent's style (a text) has no computed style of
+// its own: inline CSS given to it leaves the parent's declarations and its
+// previous values alone (they were emptied, and nothing styled the parent
+// again).
+TEST_F(StyledNodeTest, InlineCSSOnANodeSharingItsParentsStyleLeavesThatStyle) {
+  std::unique_ptr<TStyledHTMLNode> p(NewNode(nullptr, u"td", {{u"style", u"color:red"}}));
+  StyleTree(p.get(), {});
+  TStyledHTMLNode* t = NewNode(p.get(), u"span");
+  FreeObject(t->BaseStyle());
+  t->SetBaseStyle(p->FStyle);
+  ASSERT_FALSE(t->OwnsStyle());
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } changes[] = {
+      {"AddCSS", [&] { t->AddCSS(u"font-weight:bold", true); }},
+      {"ClearCSS", [&] { t->ClearCSS(u"font-weight", true); }},
+      {"FreeSelfStyle", [&] { t->FreeSelfStyle(); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.Name);
+    c.Change();
+    EXPECT_NE(p->FStyle->PropByID(cspColor), nullptr);
+    EXPECT_TRUE(p->FStyle->FLastProps.empty());
+  }
 }
 
 TEST_F(StyledNodeTest, MegabyteStyleAttributeIsRead) {

@@ -3407,5 +3407,93 @@ TEST_F(LocalRelayoutTest, BackspaceTakingOutAnItemWhoseTextReachesPastItLaysOutN
   }
 }
 
+// A character style key with the caret in a cell its last character was
+// deleted from puts the declaration on the empty text, which shares the
+// cell's style: that once emptied the cell's computed style, and the cell
+// was not styled again, so what laid the cell out next (a character typed
+// there, a selection deletion that puts the no-break space back into it)
+// gave it the unstyled box: a 16 px line at the right where a whole layout
+// gives the cell's 24 px line centred, and the blocks after it stood 8 px
+// higher. The cell keeps its style, and the boxes are a whole layout's.
+TEST_F(LocalRelayoutTest, AStyleKeyInAnEmptiedCellLeavesTheCellItsStyle) {
+  const String page =
+      u"<table border=\"1\"><tbody><tr><td>ab</td></tr></tbody></table>"
+      u"<table border=\"1\" style=\"direction:rtl;\"><tbody><tr>"
+      u"<td style=\"text-align:center;line-height:150%;width:40px;\">&nbsp;</td><td>cd</td></tr></tbody></table>"
+      u"<p>z</p>";
+  const struct {
+    const char* Name;
+    uint16_t Key;
+  } styles[] = {{"bold", 'B'}, {"italic", 'I'}, {"underline", 'U'}};
+  const struct {
+    const char* Name;
+    std::function<void()> Then;
+  } thens[] = {
+      {"a character typed in the cell", [&] { HP().KeyPress(form.get(), 'X', {}, u"x"); }},
+      {"a selection over the cell deleted", [&] {
+         SelectTexts(TextOf(u"ab"), TextOf(u"cd"));
+         HP().KeyPress(form.get(), vkDelete, {}, String());
+       }},
+  };
+  form->Show();
+  editor->SetFocus();
+  for (const auto& st : styles)
+    for (const auto& th : thens) {
+      SCOPED_TRACE(std::string(st.Name) + ", then " + th.Name);
+      LoadBody(page);
+      Paint();
+      TElement* cell = ByTag(u"td", 1);
+      auto* t = ObjectAs<TTextElement>(cell->GetChild(0));
+      ASSERT_NE(t, nullptr);
+      editor->CarettoElement(t, t->FirstChar(), true, false);
+      HP().KeyPress(form.get(), vkDelete, {}, String());
+      ASSERT_EQ(t->Text(), String());
+      const float lineHeight = cell->BaseStyle()->LineHeight().FValue;
+      HP().KeyPress(form.get(), st.Key, {ssCtrl}, String());
+      EXPECT_EQ(cell->BaseStyle()->LineHeight().FValue, lineHeight);
+      EXPECT_EQ(cell->BaseStyle()->TextAlign(), thCenter);
+      th.Then();
+      ExpectAWholePassAgrees();
+    }
+}
+
+// A table laid out in place whose width moves by a hair across a whole
+// pixel takes its line's whole-pixel width as a whole layout rounds it:
+// a table inserted in a nested cell widened the outer table to 388.2 px
+// (a line of 389), and its undo narrowed it to 388.00003 px, the sum of
+// its columns, which a whole layout puts on a line of 388; rounded
+// plainly up, the line kept 389.
+TEST_F(LocalRelayoutTest, ATableThatNarrowsByAHairGivesItsLineThePixelBack) {
+  LoadBody(
+      u"<h1><hr/></h1><div><ol><li></li></ol></div>"
+      u"<blockquote><blockquote style=\"margin-right:0px;line-height:200%;\">&nbsp;</blockquote></blockquote>"
+      u"<table border=\"1\"><tbody>"
+      u"<tr><td colspan=\"3\" rowspan=\"9\"></td><td colspan=\"2\"></td><td rowspan=\"9\">&nbsp;</td><td></td>"
+      u"<td style=\"line-height:150%;text-align:right;\">ab c</td></tr>"
+      u"<tr><td>&nbsp;</td></tr>"
+      u"<tr><td></td><td><ul><li>para one</li></ul>&nbsp;</td></tr>"
+      u"<tr><td></td><td></td><td>plain words</td>"
+      u"<td><ol><li><table border=\"1\"><tbody><tr><td>&nbsp;</td><td>&nbsp;</td></tr></tbody></table></li></ol></td></tr>"
+      u"<tr><td>&nbsp;ab c</td></tr></tbody>"
+      u"<col/><col width=\"100\"/><col width=\"100\"/><col width=\"100\"/><col/><col/><col/><col/><col width=\"100\"/>"
+      u"<col width=\"100\"/><col width=\"100\"/><col width=\"100\"/><col width=\"100\"/><col width=\"100\"/>"
+      u"<col width=\"100\"/></table><p>&nbsp;</p>");
+  Paint();
+  // The caret before the space of the nested table's first cell.
+  TTextElement* t = nullptr;
+  for (TElement* e = ByTag(u"table", 1); e && !t; e = e->NextElement()) t = ObjectAs<TTextElement>(e);
+  ASSERT_NE(t, nullptr);
+  editor->CarettoElement(t, t->FirstChar(), true, false);
+  const String before = BodyHTML();
+  editor->AddTable(2, 2, u"border=\"1\"", u"&nbsp;", 1);
+  Paint();
+  ExpectAWholePassAgrees();
+  Paint();
+  editor->Undo();
+  Paint();
+  EXPECT_EQ(BodyHTML(), before);
+  ExpectAWholePassAgrees();
+}
+
 }  // namespace
 }  // namespace ht::test

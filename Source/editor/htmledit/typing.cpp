@@ -470,7 +470,7 @@ bool LineWidthDiffersFromRun(TElement* Root) {
   TFlow* f = run->Flow();
   if (!f || run->Line < 0 || run->Line >= f->LineCount()) return false;
   const THtLineInfo& line = f->Lines[static_cast<size_t>(run->Line)];
-  return line.IsBlock && line.FirstBox == run && line.Width != static_cast<int32_t>(std::ceil(run->LogicalWidth));
+  return line.IsBlock && line.FirstBox == run && line.Width != boxrules::WholeWidth(run->LogicalWidth);
 }
 
 struct TFlowCursor {

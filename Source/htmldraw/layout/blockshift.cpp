@@ -1160,7 +1160,7 @@ bool THtDocument::PlaceResizedTable(TElement* Table, float OldContentWidth) {
   for (TElement* a = p; a != this; a = a->Parent())
     if (a->OverflowData || a->LineBlocks->Count() != 1 || !a->LineBlocks->GetBlock(0)->Flow()) return Refuse();
   // The table's layout sized its run; its line takes the run's width.
-  line.Width = static_cast<int32_t>(std::ceil(run->LogicalWidth));
+  line.Width = WholeWidth(run->LogicalWidth);
   // A wider line widens the flow's content, its box's and so its line in
   // the flow above, up to the page.
   int w = newLine;
@@ -1570,7 +1570,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     THtLineInfo& nl = f->Lines[static_cast<size_t>(L)];
     nl.Y = top;
     nl.Height = BlockLineHeight(b, o.Height());
-    nl.Width = static_cast<int32_t>(std::ceil(nr->LogicalWidth));
+    nl.Width = WholeWidth(nr->LogicalWidth);
     f->ContentWidth = std::max(
         f->ContentWidth, static_cast<int32_t>(std::ceil(b->ContentWidth + b->InnerDeltaX() + b->OuterDeltaX())));
     paintsInside = paintsInside && TFlow::PaintsInsideBox(b);

@@ -69,11 +69,6 @@ float MinBoxWidth(TElement* S) {
 
 float Finite(float V) { return std::isfinite(V) ? std::clamp(V, -1e9f, 1e9f) : 0.0f; }
 
-// A line's whole-pixel width. Fractional widths summed in another order (a
-// table's columns, a run measured again by a local relayout) differ in their
-// last bits; that noise must not make the line a pixel wider.
-int32_t WholeWidth(float W) { return static_cast<int32_t>(std::ceil(Finite(W) - 0.01f)); }
-
 // The float edges of a band of Owner's lines, in whole pixels.
 int LeftEdge(TElement* Owner, float Y1, float Y2) { return RoundInt(Owner->GetLeft(Y1, Y2)); }
 int RightEdge(TElement* Owner, float Y1, float Y2) { return RoundInt(Owner->GetRight(Y1, Y2)); }
