@@ -51,6 +51,9 @@ struct TJoinLayout {
   TElement *Block = nullptr;
   TElement *RunFirst = nullptr;
   TElement *RunEnd = nullptr;
+  // The holder Gone leaves with blocks in it, where rules read Gone's
+  // siblings: its children are styled again with it.
+  TElement *Siblings = nullptr;
 };
 // Takes Gone's line out of the layout where, after the join, the style pass
 // of Into alone and its layout in place give the page a whole pass gives;

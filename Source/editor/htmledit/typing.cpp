@@ -790,14 +790,21 @@ void NoteJoinRun(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement* Hold
   // Into's block, a rule that tells children apart by their places: the
   // refresh styles Scope whole. An item that takes content keeps its
   // number: no item comes or goes.
+  for (TElement* e : {Gone, Holder})
+    if (e && (e->Tag() == u"li" || HoldsCounters(e))) return;
+  // A holder that keeps blocks after Gone keeps its place among Scope's
+  // children: rules that read Gone's siblings ("h4 + p") reach only the
+  // ones it keeps, which are styled again with the holder.
+  const bool holderStays = Holder && Gone->Parent() == Holder && !EmptyWithout(Holder, Gone);
   std::vector<TElement*> goes{Gone};
-  if (Holder) goes.push_back(Holder);
-  for (TElement* e : goes)
-    if (e->Tag() == u"li" || HoldsCounters(e)) return;
+  if (Holder && !holderStays) goes.push_back(Holder);
   if (!OtherChildrenKeepStyles(FDoc, goes)) {
-    // The refresh styles only what is marked: Scope's children are.
-    scope->SetStyleCalculated(false);
-    return;
+    if (!holderStays) {
+      // The refresh styles only what is marked: Scope's children are.
+      scope->SetStyleCalculated(false);
+      return;
+    }
+    R.Siblings = Holder;
   }
   if (!block->Parent() || CountersReach(block->Parent(), {block})) return;
   R.Block = block;
@@ -815,7 +822,8 @@ bool RefreshJoinedRun(THtmlEditor& Ed, const TJoinLayout& Layout) {
   FDoc->ResetCache();
   TElement* block = Layout.Block;
   ReindexWithin(FDoc, block->Parent(), {block});
-  if (!RestyleBlock(FDoc, block, Ed.StylesPendingAtCommand)) {
+  if (!RestyleBlock(FDoc, block, Ed.StylesPendingAtCommand) ||
+      (Layout.Siblings && !RestyleBlock(FDoc, Layout.Siblings, false))) {
     Ed.Refresh(true);
     return true;
   }
