@@ -3401,5 +3401,35 @@ TEST_F(LocalRelayoutTest, BackspaceJoiningABlockOutOfAParentThatStaysLaysOutNoWh
   }
 }
 
+// Backspace at the start of a list item that holds a list of its own joins
+// its first line into the last item of the list before it; the item keeps
+// its list and its place. In a menu narrower than its longest word (which
+// breaks only where it must) the two items' run is laid out again, not the
+// page; the boxes are a whole layout's, and Undo puts both back.
+TEST_F(LocalRelayoutTest, BackspaceJoiningTheFirstLineOfAnItemThatKeepsItsListLaysOutNoWholePage) {
+  const String style =
+      u"<style>p{margin:6px 0} .menu ul{list-style:none;padding-left:0;overflow-wrap:break-word} "
+      u".menu ul ul{margin-left:20px} .menu ul li{margin-bottom:4px} "
+      u":not(li) > ul > li:last-child > :last-child{margin-bottom:0}</style>";
+  const String items = u"<ul><li>a0<ul><li>a1</li><li>a2</li></ul></li><li>b1<ul><li>b2</li></ul></li><li>c0</li></ul>";
+  const String word =
+      u"<h3>t</h3><ul><li>x0</li><li>a0<ul><li>a1</li><li>averyveryverylongword</li></ul></li><li>b1<ul><li>b2</li></ul></li>"
+      u"<li>c0</li></ul><p>y</p>";
+  const struct {
+    const char* Name;
+    String Page;
+  } cases[] = {
+      {"a nested list", style + u"<div class=\"menu\">" + items + u"</div><p>z</p>"},
+      {"a menu narrower than a word", style + u"<div class=\"menu\" style=\"width:90px\">" + word + u"</div><p>z</p>"},
+      {"in a fixed scroller",
+       style + u"<div style=\"position:fixed;top:0;left:0;width:90px;height:100%;overflow-y:auto\"><div class=\"menu\">" +
+           word + u"</div></div><p>z</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyLaysOutNoWholePage(c.Page, u"b1", false, [&] { editor->DeletePreviousChar(); });
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -65,6 +65,11 @@ TJoinLayout PrepareJoin(THtmlEditor &Ed, TElement *Into, TElement *Gone, bool Ad
 // styled and laid out where Layout says its line is ready, or the run it
 // noted laid out.
 void RefreshJoined(THtmlEditor &Ed, TElement *Into, const TJoinLayout &Layout);
+// A join of the first line of Kept, a block that keeps its blocks and its
+// place, into Into, made: the run of Scope's children that holds both, with
+// Kept styled again whole, as PrepareJoin notes it, where that is sound.
+// For RefreshJoined.
+TJoinLayout JoinedFirstLine(THtmlEditor &Ed, TElement *Into, TElement *Kept, TElement *Scope);
 
 // Refresh after a command changed Block alone: its content, attributes or
 // tag (OldTag, when it had another). Block is styled again with what it
