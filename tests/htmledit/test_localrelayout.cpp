@@ -3495,5 +3495,71 @@ TEST_F(LocalRelayoutTest, ATableThatNarrowsByAHairGivesItsLineThePixelBack) {
   ExpectAWholePassAgrees();
 }
 
+// Backspace at the start of a block first in its parent joins it into the
+// last block of the parent before, and the parent it leaves keeps the rest
+// of its blocks: a rule that reads the block's next sibling ("h4 + p")
+// styles that sibling anew, as the side menu of the library reference
+// does. The two parents are laid out again, with no whole layout; the
+// boxes are a whole layout's, and Undo puts both back.
+TEST_F(LocalRelayoutTest, BackspaceJoiningABlockOutOfAParentThatStaysLaysOutNoWholePage) {
+  const String style = u"<style>p{margin:6px 0} h3,h4{margin:10px 0 0} h3 + p,h4 + p{margin-top:3px}</style>";
+  const String fixed =
+      u"<style>.menu-wrapper{position:fixed;top:0;left:0;width:300px;height:100%;overflow-y:auto}"
+      u".menu{padding:40px 10px 30px 20px} .ph{position:relative;height:30px}"
+      u".ph::after{content:'';position:absolute;top:7px;right:0;width:15px;height:15px}</style>";
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* Text;
+  } cases[] = {
+      {"a heading after a parent ending in a paragraph",
+       style + u"<p>a0</p><div><h4>t</h4><p>a1</p></div><div><h4>b1</h4><p>b2</p></div><p>z</p>", u"b1"},
+      {"the parents in a section",
+       style + u"<section><div><h4>t</h4><p>a1</p></div><div><h4>b1</h4><p>b2</p></div><div><h3>c</h3><p>c2</p></div></section><p>z</p>",
+       u"b1"},
+      {"the parents in a list's menu",
+       style + u"<nav><div><h3>t</h3><ul><li>a1</li><li>a2</li></ul></div><div><h4>b1</h4><p>b2</p></div></nav><p>z</p>", u"b1"},
+      {"the parents in a fixed scroller",
+       style + fixed +
+           u"<div class=\"menu-wrapper\"><nav class=\"menu\"><div class=\"ph\"></div><div><h3>t</h3><p>a0</p></div><div><h4>t</h4><p>a1</p></div><div><h4>b1</h4><p>b2</p></div>"
+           u"<div><h3>c</h3><ul><li>c1</li></ul></div></nav></div><p>z</p>",
+       u"b1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyLaysOutNoWholePage(c.Page, c.Text, false, [&] { editor->DeletePreviousChar(); });
+  }
+}
+
+// Backspace at the start of a list item that holds a list of its own joins
+// its first line into the last item of the list before it; the item keeps
+// its list and its place. In a menu narrower than its longest word (which
+// breaks only where it must) the two items' run is laid out again, not the
+// page; the boxes are a whole layout's, and Undo puts both back.
+TEST_F(LocalRelayoutTest, BackspaceJoiningTheFirstLineOfAnItemThatKeepsItsListLaysOutNoWholePage) {
+  const String style =
+      u"<style>p{margin:6px 0} .menu ul{list-style:none;padding-left:0;overflow-wrap:break-word} "
+      u".menu ul ul{margin-left:20px} .menu ul li{margin-bottom:4px} "
+      u":not(li) > ul > li:last-child > :last-child{margin-bottom:0}</style>";
+  const String items = u"<ul><li>a0<ul><li>a1</li><li>a2</li></ul></li><li>b1<ul><li>b2</li></ul></li><li>c0</li></ul>";
+  const String word =
+      u"<h3>t</h3><ul><li>x0</li><li>a0<ul><li>a1</li><li>averyveryverylongword</li></ul></li><li>b1<ul><li>b2</li></ul></li>"
+      u"<li>c0</li></ul><p>y</p>";
+  const struct {
+    const char* Name;
+    String Page;
+  } cases[] = {
+      {"a nested list", style + u"<div class=\"menu\">" + items + u"</div><p>z</p>"},
+      {"a menu narrower than a word", style + u"<div class=\"menu\" style=\"width:90px\">" + word + u"</div><p>z</p>"},
+      {"in a fixed scroller",
+       style + u"<div style=\"position:fixed;top:0;left:0;width:90px;height:100%;overflow-y:auto\"><div class=\"menu\">" +
+           word + u"</div></div><p>z</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyLaysOutNoWholePage(c.Page, u"b1", false, [&] { editor->DeletePreviousChar(); });
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -1039,7 +1039,9 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
         DocChanged(common ? common : n->Parent(), eopOther, true);
         MoveJoined(n, run, parent, after);
         SetModified(true);
-        RefreshWithin(*this, common, true);
+        // n keeps its place: the run of the common parent's children from
+        // the one that took the line to n's is laid out again.
+        RefreshJoined(*this, parent, JoinedFirstLine(*this, parent, n, common));
         if (fAfterChange) fAfterChange(this);
         return;
       }

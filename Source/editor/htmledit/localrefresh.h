@@ -51,6 +51,9 @@ struct TJoinLayout {
   TElement *Block = nullptr;
   TElement *RunFirst = nullptr;
   TElement *RunEnd = nullptr;
+  // The holder Gone leaves with blocks in it, where rules read Gone's
+  // siblings: its children are styled again with it.
+  TElement *Siblings = nullptr;
 };
 // Takes Gone's line out of the layout where, after the join, the style pass
 // of Into alone and its layout in place give the page a whole pass gives;
@@ -62,6 +65,11 @@ TJoinLayout PrepareJoin(THtmlEditor &Ed, TElement *Into, TElement *Gone, bool Ad
 // styled and laid out where Layout says its line is ready, or the run it
 // noted laid out.
 void RefreshJoined(THtmlEditor &Ed, TElement *Into, const TJoinLayout &Layout);
+// A join of the first line of Kept, a block that keeps its blocks and its
+// place, into Into, made: the run of Scope's children that holds both, with
+// Kept styled again whole, as PrepareJoin notes it, where that is sound.
+// For RefreshJoined.
+TJoinLayout JoinedFirstLine(THtmlEditor &Ed, TElement *Into, TElement *Kept, TElement *Scope);
 
 // Refresh after a command changed Block alone: its content, attributes or
 // tag (OldTag, when it had another). Block is styled again with what it

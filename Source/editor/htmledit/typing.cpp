@@ -772,8 +772,10 @@ TElement* SiblingElement(TElement* E, bool Forward) {
 // Notes in R the run of Scope's children a join of Gone into Into changes,
 // where their layout again, with Into's block alone styled, gives what a
 // whole refresh gives: nothing waits for a pass from before the key, and
-// Gone's going (with Holder's) changes no other child's style.
-void NoteJoinRun(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement* Holder, TJoinLayout& R) {
+// Gone's going (with Holder's) changes no other child's style. GoneStays:
+// Gone gave only its first line and stays.
+void NoteJoinRun(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement* Holder, TJoinLayout& R,
+                 bool GoneStays = false) {
   THtDocument* FDoc = Ed.Doc();
   TElement* scope = R.Scope;
   TElement* body = FDoc ? FDoc->Body() : nullptr;
@@ -786,18 +788,36 @@ void NoteJoinRun(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement* Hold
   TElement* first = ChildHolding(scope, block);
   TElement* last = ChildHolding(scope, gone);
   if (!first || !last || first == last || InDocument(block, gone)) return;
+  if (GoneStays) {
+    // Gone gave its first line and keeps its place: an item keeps its
+    // number, no sibling's style follows. What it still holds may have
+    // met rules on its first children: it is styled again whole.
+    if (HoldsCounters(Gone) || !block->Parent() || CountersReach(block->Parent(), {block})) return;
+    R.Block = block;
+    R.RunFirst = first;
+    R.RunEnd = SiblingElement(last, true);
+    R.Siblings = Gone;
+    return;
+  }
   // A list item's number, a counter Gone takes away or one that reaches
   // Into's block, a rule that tells children apart by their places: the
   // refresh styles Scope whole. An item that takes content keeps its
   // number: no item comes or goes.
+  for (TElement* e : {Gone, Holder})
+    if (e && (e->Tag() == u"li" || HoldsCounters(e))) return;
+  // A holder that keeps blocks after Gone keeps its place among Scope's
+  // children: rules that read Gone's siblings ("h4 + p") reach only the
+  // ones it keeps, which are styled again with the holder.
+  const bool holderStays = Holder && Gone->Parent() == Holder && !EmptyWithout(Holder, Gone);
   std::vector<TElement*> goes{Gone};
-  if (Holder) goes.push_back(Holder);
-  for (TElement* e : goes)
-    if (e->Tag() == u"li" || HoldsCounters(e)) return;
+  if (Holder && !holderStays) goes.push_back(Holder);
   if (!OtherChildrenKeepStyles(FDoc, goes)) {
-    // The refresh styles only what is marked: Scope's children are.
-    scope->SetStyleCalculated(false);
-    return;
+    if (!holderStays) {
+      // The refresh styles only what is marked: Scope's children are.
+      scope->SetStyleCalculated(false);
+      return;
+    }
+    R.Siblings = Holder;
   }
   if (!block->Parent() || CountersReach(block->Parent(), {block})) return;
   R.Block = block;
@@ -815,7 +835,8 @@ bool RefreshJoinedRun(THtmlEditor& Ed, const TJoinLayout& Layout) {
   FDoc->ResetCache();
   TElement* block = Layout.Block;
   ReindexWithin(FDoc, block->Parent(), {block});
-  if (!RestyleBlock(FDoc, block, Ed.StylesPendingAtCommand)) {
+  if (!RestyleBlock(FDoc, block, Ed.StylesPendingAtCommand) ||
+      (Layout.Siblings && !RestyleBlock(FDoc, Layout.Siblings, false))) {
     Ed.Refresh(true);
     return true;
   }
@@ -904,6 +925,13 @@ TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone, bool Ad
       r.Whole = true;
       break;
   }
+  return r;
+}
+
+TJoinLayout JoinedFirstLine(THtmlEditor& Ed, TElement* Into, TElement* Kept, TElement* Scope) {
+  TJoinLayout r;
+  r.Scope = Scope;
+  NoteJoinRun(Ed, Into, Kept, nullptr, r, true);
   return r;
 }
 
