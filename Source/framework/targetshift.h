@@ -20,4 +20,12 @@ bool ShiftTargetRows(TCanvas& Canvas, int Width, int Height, int DY);
 // is not a row of the image.
 bool ShiftTargetRowsFrom(TCanvas& Canvas, int Width, int Height, int From, int DY);
 
+// Moves the rows First..Last (one past) of the image by DY rows; rows that
+// would land outside Top..Bottom (one past) are dropped, rows no moved row
+// lands on keep their old pixels. Moved, where given, takes the rows
+// written. False, nothing moved, as ShiftTargetRowsFrom, or when the row
+// ranges are not rows of the image.
+bool ShiftTargetRowsWithin(TCanvas& Canvas, int Width, int Height, int First, int Last, int DY, int Top, int Bottom,
+                           int* Moved = nullptr);
+
 }  // namespace ht

@@ -55,6 +55,8 @@ struct THtCanvasScene {
   float ScrollX = 0;
   float ScrollY = 0;
   TObject* Bitmap = nullptr;
+  // Rows of Bitmap above the scene's picture: the picture starts there.
+  int BitmapTop = 0;
   // The colour a scene on a bitmap starts from. A painter that sets it
   // clears with it before drawing anything; that Clear then costs nothing.
   uint32_t Background = 0;

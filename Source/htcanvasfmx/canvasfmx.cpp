@@ -91,7 +91,7 @@ void THtCanvasFMX::BeginScene(const THtCanvasScene& AScene) {
   TMatrix device;
   if (bitmap) {
     Canvas = bitmap->Canvas();
-    device = DeviceScale(FScreenScale);
+    device = DeviceScale(FScreenScale) * TMatrix::Translation(0, Scene.BitmapTop);
   } else {
     Canvas = ObjectAs<TCanvas>(Scene.Canvas);
     if (!Canvas) throw EInvalidCast(u"Invalid class typecast");

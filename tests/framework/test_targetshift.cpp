@@ -72,6 +72,45 @@ TEST(TargetShift, RowsFromARowOnMoveAlone) {
   }
 }
 
+// A block of rows (a picture kept inside a taller image) moves within the
+// rows Top..Bottom: a row landing outside them is dropped, every row
+// outside them stays, and Moved counts the rows written.
+TEST(TargetShift, RowsOfABlockMoveWithinTheirRange) {
+  constexpr int kW = 5, kH = 16;
+  const struct {
+    int First, Last, DY, Top, Bottom;
+    bool Moved;
+    int Written;
+  } cases[] = {
+      {4, 10, 2, 4, 10, true, 4},     // down inside the range: the last two dropped
+      {4, 10, -3, 4, 10, true, 3},    // up: the first three dropped
+      {4, 10, -4, 0, 10, true, 6},    // up out of its range into a wider one
+      {4, 10, 5, 8, 16, true, 6},     // down into another range: the block lands whole
+      {2, 8, 9, 8, 16, true, 5},      // a jump past its old rows: the last one dropped
+      {4, 10, 12, 4, 10, true, 0},    // every row lands outside: nothing written
+      {4, 10, 0, 4, 10, false, 0},    // no move
+      {4, 17, 1, 0, 16, false, 0},    // rows beyond the image
+      {4, 10, 1, 0, 17, false, 0},    // a range beyond the image
+      {10, 4, 1, 0, 16, false, 0},    // no rows
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.First << ".." << c.Last << " by " << c.DY << " in " << c.Top << ".."
+                                    << c.Bottom);
+    TBitmap b(kW, kH);
+    FillRows(b);
+    int written = -1;
+    EXPECT_EQ(ShiftTargetRowsWithin(*b.Canvas(), kW, kH, c.First, c.Last, c.DY, c.Top, c.Bottom, &written), c.Moved);
+    EXPECT_EQ(written, c.Written);
+    for (int y = 0; y < kH; ++y) {
+      const int from = y - c.DY;
+      const bool landed = c.Moved && from >= c.First && from < c.Last && y >= c.Top && y < c.Bottom;
+      const uint32_t want = landed ? RowColor(from) : RowColor(y);
+      EXPECT_EQ(Pixel(b, 0, y), want) << y;
+      EXPECT_EQ(Pixel(b, kW - 1, y), want) << y;
+    }
+  }
+}
+
 // A picture's rows moved in place and shown on a window in the same pass:
 // the picture ends as the plain move leaves it, and the window, inside its
 // clip, shows the moved rows where the picture has them (offset by where

@@ -231,6 +231,7 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
     EXPECT_EQ(Doc()->LastPaintBanded, c.Banded);
     const int64_t area = Doc()->LastPaintArea;
     const int64_t copied = Doc()->LastPaintCopiedArea;
+    const int64_t shifted = Doc()->LastPaintShiftedArea;
     // The document's offset falls as the view scrolls down.
     EXPECT_EQ((Doc()->DocOffsetY() < offset) - (Doc()->DocOffsetY() > offset), c.Scrolled);
     const std::vector<uint32_t> banded = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
@@ -240,15 +241,14 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
     ASSERT_FALSE(Doc()->LastPaintBanded);
     const int64_t wholeArea = Doc()->LastPaintArea;
     EXPECT_EQ(FirstDifferentRow(banded, whole, kWidth + 50), -1);
-    // A scrolled band paint shows the scroll's move on the window as it
-    // makes it; at its end it copies only what it painted (a view
-    // scrolled up may have been painted whole).
-    if (c.Banded && c.Scrolled > 0)
-      EXPECT_LT(copied, wholeArea);
-    else if (c.Banded && c.Scrolled < 0)
-      EXPECT_LE(copied, wholeArea);
+    // The window gets the view from the kept picture once. The scroll
+    // moves no pixel of the kept picture, which moves in place only below
+    // an edited block.
+    EXPECT_EQ(copied, wholeArea);
+    if (c.Banded && c.ToBottom)
+      EXPECT_LT(shifted, wholeArea);
     else
-      EXPECT_EQ(copied, wholeArea);
+      EXPECT_EQ(shifted, 0);
     if (c.Banded && !c.ToBottom) {
       // One block's band: well under half of the view.
       EXPECT_LT(area * 2, wholeArea);
@@ -508,6 +508,61 @@ TEST_F(BandPaintTest, ABarFixedToTheViewIsPaintedAgainWhereTheBandMeetsIt) {
       EXPECT_LT(area, wholeArea);
     else
       EXPECT_EQ(area, wholeArea);
+  }
+}
+
+// Down and Up through the lines of a long page, each key scrolling the
+// view to the caret: the kept picture moves by its place in the back
+// buffer, so a key's paint writes the view once, to the window, and moves
+// the picture's rows inside the buffer only when the place runs out of
+// room (past half the view's height of scroll since it last did), then
+// once. The window's pixels are those of a whole repaint after every key.
+TEST_F(BandPaintTest, LinesScrolledIntoViewCopyTheViewOnceAKey) {
+  String html = u"<html><head><style>body{margin:4px;font-size:14px} p{margin:6px 0}"
+                u" .a{background:#ddeeff}</style></head><body>";
+  for (int i = 0; i < 80; ++i)
+    html += String(i % 4 == 0 ? u"<p class=\"a\">" : u"<p>") + u"Line " + IntToStr(i) +
+            u" of a paragraph with words enough to wrap onto a second line in the view.</p>";
+  html += u"</body></html>";
+  form->SetFocused(editor);
+  ASSERT_TRUE(LoadWithCaret(html, u"Line 30 ", false, Nothing));
+  PaintPixels();
+  for (const bool down : {true, false}) {
+    SCOPED_TRACE(down ? "down" : "up");
+    // The caret to the view's edge the keys leave by.
+    for (int i = 0; i < 40 && editor->Caret.Y > 20 && editor->Caret.Y < kHeight - 40; ++i) {
+      HeadlessPlatform().KeyDown(form.get(), down ? vkDown : vkUp, 0, {});
+      PaintPixels();
+    }
+    Doc()->PictureChanged();
+    PaintPixels();
+    const int64_t view = Doc()->LastPaintArea;
+    int scrolled = 0, scroll = 0, compactions = 0;
+    int64_t copied = 0, shifted = 0;
+    for (int i = 0; i < 40; ++i) {
+      const float offset = editor->OffsetY;
+      HeadlessPlatform().KeyDown(form.get(), down ? vkDown : vkUp, 0, {});
+      HeadlessPlatform().PaintFormDamage(form.get());
+      if (editor->OffsetY == offset) continue;
+      ++scrolled;
+      scroll += static_cast<int>(std::fabs(editor->OffsetY - offset));
+      EXPECT_TRUE(Doc()->LastPaintBanded);
+      copied += Doc()->LastPaintCopiedArea;
+      shifted += Doc()->LastPaintShiftedArea;
+      compactions += Doc()->LastPaintShiftedArea > 0;
+      if (i % 6 == 5) {
+        const std::vector<uint32_t> banded = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
+        Doc()->PictureChanged();
+        EXPECT_EQ(FirstDifferentRow(banded, PaintPixels(), kWidth + 50), -1) << "key " << i;
+      }
+    }
+    ASSERT_GE(scrolled, 20);
+    // Each key wrote the view to the window once.
+    EXPECT_EQ(copied, int64_t(scrolled) * view);
+    // Half the view's height of scroll between moves of the rows, each
+    // move the view's rows at most.
+    EXPECT_LE(compactions, 1 + scroll / (kHeight / 2));
+    EXPECT_LE(shifted, int64_t(compactions) * view);
   }
 }
 

@@ -391,10 +391,11 @@ class THtDocument : public TElement {
   // The rows the last paint moved inside the kept picture below an edited
   // block (0: none).
   int LastPaintMovedRows = 0;
-  // The pixels the last paint copied from B to the window at its end; a
-  // scrolled band paint shows the scroll's move as it makes it and copies
-  // only what it painted after.
+  // The pixels the last paint copied from B to the window, and those it
+  // moved inside B (the picture's rows below an edited block, or the whole
+  // picture where a scroll left B's slack).
   int64_t LastPaintCopiedArea = 0;
+  int64_t LastPaintShiftedArea = 0;
 
   // --- element events and queries (events.cpp) ---
   // Dispatches the queued events to attribute scripts, listeners and
@@ -578,6 +579,10 @@ class THtDocument : public TElement {
   // Every pixel of B is opaque (painted over the document's opaque
   // background): its copy to the target replaces what is there.
   bool BOpaque = false;
+  // B is taller than the picture by BSlack rows and holds it from row
+  // BOrigin down: a scroll by whole pixels moves the origin instead of the
+  // pixels while the picture stays inside B.
+  int BSlack = 0, BOrigin = 0;
   bool EnableSelection = true;
   std::atomic<bool> SubscribedtoAnimation{false};
   // Painting found an animated image: set by the main thread's paint, read

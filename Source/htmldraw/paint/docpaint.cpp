@@ -69,6 +69,36 @@ class TScopeExit {
   bool FActive = true;
 };
 
+// The rows B has beyond the picture of Height rows, painted for the window
+// Canvas: a window of the framework takes the picture from any row of B;
+// at another screen scale the picture's rows are not whole view units.
+int KeptPictureSlack(const THtDocument& D, TObject* Canvas, int Height) {
+  return ObjectAs<TCanvas>(Canvas) && D.Surface->ScreenScale() == 1.0f ? Height : 0;
+}
+
+// The kept picture of Height rows in B (C its canvas) moves down by DY rows
+// (up when negative), as a scroll moves it: within B's slack only its
+// origin moves; beyond it the rows move inside B, to the middle of the
+// slack, so that the next scrolls either way find room. False, nothing
+// moved, where B's pixels cannot be reached.
+bool MoveKeptPicture(THtDocument& D, TCanvas& C, int Width, int Height, int DY) {
+  const int origin = D.BOrigin - DY;
+  if (D.BSlack > 0 && origin >= 0 && origin <= D.BSlack) {
+    D.BOrigin = origin;
+    return true;
+  }
+  // Old row r is B's row BOrigin + r and becomes row r + DY, at B's row
+  // to + r + DY.
+  const int to = D.BSlack / 2;
+  int moved = 0;
+  if (!ShiftTargetRowsWithin(C, Width, Height + D.BSlack, D.BOrigin, D.BOrigin + Height, to - D.BOrigin + DY, to,
+                             to + Height, &moved))
+    return false;
+  D.LastPaintShiftedArea += int64_t(moved) * Width;
+  D.BOrigin = to;
+  return true;
+}
+
 }  // namespace
 
 void THtDocument::Draw(TObject* Canvas, const TRect& AViewPort, const TRect& AClipRect, float ADocOffsetX,
@@ -121,19 +151,15 @@ struct THtDocument::TScenePass {
   int width = 0, height = 0;
   int shift = 0;
   std::vector<TRect> bands;
-  // The scroll's move was copied to the window as it was made.
-  bool windowMoved = false;
-  // Rows of B changed after the window got its moved copy.
-  std::vector<TRect> changed;
   bool surfaceMoves = false;
-  // The scene had no update rects: the whole view was painted.
-  bool paintedAll = false;
 };
 
 void THtDocument::PaintScene() {
   TScenePass pass;
   pass.scene = Scene;
   ++PaintCount;
+  LastPaintCopiedArea = 0;
+  LastPaintShiftedArea = 0;
   HasAnimatedImages = false;
   if (BeforePaint) BeforePaint(this);
   if (!Scene.Canvas && !Paged) return;
@@ -179,7 +205,6 @@ void THtDocument::PaintScene() {
   });
   PaintSceneRoot(pass);
 
-  LastPaintCopiedArea = 0;
   if (pass.buffered) {
     ShowBufferedScene(pass);
   } else if (pass.cached) {
@@ -201,22 +226,17 @@ void THtDocument::PaintScene() {
 void THtDocument::PlanSceneBands(TScenePass& Pass) {
   const TRect& clip = Pass.clip;
   const int width = Pass.width, height = Pass.height;
-  const bool keepable = Pass.buffered && !Pass.cached && B && B->Width() == width && B->Height() == height;
+  const bool keepable = Pass.buffered && !Pass.cached && B && B->Width() == width &&
+                        BSlack == KeptPictureSlack(*this, Scene.Canvas, height) && B->Height() == height + BSlack;
   TPictureRowMove rows;
   if (keepable)
     Pass.bands = ScrolledBandRects(*this, Scene.ViewPort, clip, width, height, Scene.ScrollX, Scene.ScrollY,
                                    Pass.shift, &rows);
-  // When B goes to the window as a plain copy of an opaque picture, the
-  // scroll's move is copied to the window as it is made (one pass over the
-  // view instead of a move and a copy); only what is painted into B after
-  // it goes to the window at the end.
+  // The picture's move is mostly a move of its origin in B: the window
+  // gets its one copy at the end either way.
   if (Pass.shift != 0) {
     auto* c = ObjectAs<TCanvas>(B->Canvas());
-    auto* window = ObjectAs<TCanvas>(Scene.Canvas);
-    const bool plainCopy = BOpaque && Pass.clears && (DefaultBackgroundColor >> 24) == 0xFF &&
-                           Surface->ScreenScale() == 1.0f && window;
-    Pass.windowMoved = c && plainCopy && window->MoveRowsShowing(*c, width, height, Pass.shift, clip.Left, clip.Top);
-    if (!Pass.windowMoved && (!c || !ShiftTargetRows(*c, width, height, Pass.shift))) {
+    if (!c || !MoveKeptPicture(*this, *c, width, height, Pass.shift)) {
       Pass.shift = 0;
       Pass.bands.clear();
     }
@@ -226,9 +246,12 @@ void THtDocument::PlanSceneBands(TScenePass& Pass) {
   LastPaintMovedRows = 0;
   if (rows.DY != 0 && !Pass.bands.empty()) {
     auto* c = ObjectAs<TCanvas>(B->Canvas());
-    if (c && ShiftTargetRowsFrom(*c, width, height, rows.From, rows.DY)) {
+    int moved = 0;
+    if (c && rows.From >= 0 && rows.From < height && std::abs(rows.DY) < height &&
+        ShiftTargetRowsWithin(*c, width, height + BSlack, BOrigin + rows.From, BOrigin + height, rows.DY, BOrigin,
+                              BOrigin + height, &moved)) {
       LastPaintMovedRows = rows.DY;
-      Pass.changed.push_back(TRect{0, std::max(0, std::min(rows.From, rows.From + rows.DY)), width, height});
+      LastPaintShiftedArea += int64_t(moved) * width;
     } else {
       Pass.bands.push_back(rows.Fallback);
     }
@@ -249,14 +272,20 @@ void THtDocument::PlanSceneBands(TScenePass& Pass) {
 void THtDocument::PrepareSceneTarget(TScenePass& Pass) {
   const int width = Pass.width, height = Pass.height;
   if (Pass.buffered) {
-    if (!B || B->Width() != width || B->Height() != height) BOpaque = false;
+    const int slack = KeptPictureSlack(*this, Scene.Canvas, height);
+    if (!B || B->Width() != width || B->Height() != height + slack || BSlack != slack) {
+      BOpaque = false;
+      BSlack = slack;
+      BOrigin = slack / 2;
+    }
     if (!B)
-      B = FCanvasClass->BitmapClass()->Create(width, height, false);
-    else if (B->Width() != width || B->Height() != height)
-      B->SetSize(width, height);
-    if (Transparent) B->FillRect(TRect{0, 0, width, height}, 0);
+      B = FCanvasClass->BitmapClass()->Create(width, height + slack, false);
+    else if (B->Width() != width || B->Height() != height + slack)
+      B->SetSize(width, height + slack);
+    if (Transparent) B->FillRect(TRect{0, 0, width, height + slack}, 0);
     Pass.scene.Canvas = B->Canvas();
     Pass.scene.Bitmap = B;
+    Pass.scene.BitmapTop = BOrigin;
   }
   if (!Paged) UpdateDocumentPositions(this);
 }
@@ -331,10 +360,6 @@ void THtDocument::PaintSceneRoot(TScenePass& Pass) {
   // A bitmap starts from the background the paint clears to: one fill.
   if (Pass.clears) scene.Background = DefaultBackgroundColor;
   Surface->BeginScene(scene);
-  // The paint is clipped to the scene's rects; none means the whole view.
-  Pass.paintedAll = Surface->Scene.UpdateRects.Empty();
-  if (Pass.windowMoved)
-    Pass.changed.insert(Pass.changed.end(), Surface->Scene.UpdateRects.begin(), Surface->Scene.UpdateRects.end());
   TScopeExit endScene([this] { Surface->EndScene(); });
   if (Pass.clears) Surface->Clear(DefaultBackgroundColor);
   if (Paged) {
@@ -367,29 +392,32 @@ void THtDocument::PaintSceneRoot(TScenePass& Pass) {
               Scene.ViewPort, clip, Pass.width, Pass.height);
 }
 
-// B to the window: only its changed rects when the window holds the rest
-// already (the scroll's move was copied there), else whole.
+// B's picture to the window, whole (the window's own clip keeps what the
+// paint did not change): from B's origin when B has slack.
 void THtDocument::ShowBufferedScene(const TScenePass& Pass) {
   const TRect& clip = Pass.clip;
-  const int width = Pass.width, height = Pass.height;
-  int64_t changedArea = 0;
-  for (const TRect& r : Pass.changed) changedArea += int64_t(r.Width()) * r.Height();
-  if (Pass.windowMoved && !Pass.paintedAll && changedArea < int64_t(width) * height) {
-    auto* window = ObjectAs<TCanvas>(Scene.Canvas);
-    std::vector<TRectD> rects;
-    LastPaintCopiedArea = changedArea;
-    for (const TRect& r : Pass.changed)
-      rects.push_back(MapRect(window->Matrix(), TRectD{double(clip.Left + r.Left), double(clip.Top + r.Top),
-                                                       double(clip.Left + r.Right), double(clip.Top + r.Bottom)}));
-    if (!rects.empty()) {
-      window->BeginScene(&rects);
-      B->DrawOnCanvas(Scene.Canvas, ToRectF(clip), 255, !(BOpaque && !Pass.cached));
-      window->EndScene();
-    }
-  } else {
-    LastPaintCopiedArea = int64_t(width) * height;
-    B->DrawOnCanvas(Scene.Canvas, ToRectF(clip), 255, !(BOpaque && !Pass.cached));
+  LastPaintCopiedArea += int64_t(Pass.width) * Pass.height;
+  const bool blend = !(BOpaque && !Pass.cached);
+  auto* window = ObjectAs<TCanvas>(Scene.Canvas);
+  if (BSlack == 0 || !window) {
+    B->DrawOnCanvas(Scene.Canvas, ToRectF(clip), 255, blend);
+    return;
   }
+  // The slack's rows fall outside the clip, which the copy is cut to.
+  const std::vector<TRectD> rects{MapRect(
+      window->Matrix(), TRectD{double(clip.Left), double(clip.Top), double(clip.Right), double(clip.Bottom)})};
+  const float top = static_cast<float>(clip.Top - BOrigin);
+  window->BeginScene(&rects);
+  try {
+    B->DrawOnCanvas(Scene.Canvas,
+                    TRectF{static_cast<float>(clip.Left), top, static_cast<float>(clip.Right),
+                           top + static_cast<float>(B->Height())},
+                    255, blend);
+  } catch (...) {
+    window->EndScene();
+    throw;
+  }
+  window->EndScene();
 }
 
 void THtDocument::RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene) {
