@@ -281,7 +281,12 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
   if (holder) ForgetHolderPlaces(holder);
   // A join put back (the block after keep goes into it): that block's line
   // is taken out first, as the join's own key does.
-  if (kept && Ed && Join && going.size() == 2 && coming.size() == 1) *Join = PrepareJoin(*Ed, keep, going[1]);
+  if (kept && Ed && Join && going.size() == 2 && coming.size() == 1)
+    *Join = PrepareJoin(*Ed, keep, going[1]);
+  else if (Ed && !going.empty() && !(kept && going.size() == 1))
+    // Else the new blocks are laid out in place of those that go: the last
+    // one's line, freed with it, told the margin the next block met.
+    NoteRunEndGoing(going.back());
   for (size_t i = first; i < last; ++i)
     if (nodes[i] != keep) Target->DeleteChild(nodes[i]);
   if (kept) {
@@ -333,7 +338,9 @@ void RefreshChangedChildren(THtmlEditor& Ed, TElement* Target, const std::vector
   if (Join.LineTakenOut || Join.Whole)
     RefreshJoined(Ed, Changed.front(), Join);
   else
-    RefreshWithin(Ed, Target, false, Changed);
+    // A block kept in place keeps the margins of the layout that placed
+    // it; the note of the run's end tells those of the last one that went.
+    RefreshWithin(Ed, Target, false, Changed, false, true);
 }
 
 TRestoredRun::TRestoredRun(THtmlEditor& AEd, TElement* ATarget, int AFollowing, int AReplaces)

@@ -134,7 +134,9 @@ bool NumberRun(THtNode *First, THtNode *Stop);
 // blank, whose lines only the page's layout makes. False, with nothing changed, where Code
 // differs otherwise. With Ed and Join, a join put back (a block and the
 // one after it become one) takes the second block's line out first, as
-// the join's key does: Join says what that did.
+// the join's key does: Join says what that did. Else, with Ed, the end of
+// the run that goes is noted (NoteRunEndGoing) for the refresh, which lays
+// out the new children in its place.
 bool RestoreChangedChildren(TElement *Target, const String &Code, std::vector<TElement *> &Changed,
                             THtmlEditor *Ed = nullptr, TJoinLayout *Join = nullptr);
 
