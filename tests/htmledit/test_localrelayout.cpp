@@ -3444,5 +3444,63 @@ TEST_F(LocalRelayoutTest, AnUndoAcrossGroupsOfAHolderLaysOutTheGroupsItPutsBack)
   }
 }
 
+// The Undo of keys in a long holder (a definition's text) that holds a
+// table among its paragraphs: paragraphs pasted into its middle paragraph,
+// Enter at the end of the paragraph before the table and at the start of
+// the one after it. The paragraphs put back are laid out alone, the table
+// beside them kept; on a holder of 2,000 paragraphs no more runs than on
+// one of 20 (the holder laid out in place steps over every paragraph), no
+// whole layout. The document, the caret and the boxes are those before the
+// key; the Redo gives the key's change back.
+TEST_F(LocalRelayoutTest, AnUndoInAHolderOfParagraphsAndATableLaysOutWhatItPutsBack) {
+  const String fragment = u"<p>a b c</p>\n<p>d e</p>\n<p>f g h</p>\n";
+  const struct {
+    const char* Name;
+    int Paragraph;  // -1: the middle one; else its index (the table follows paragraph 3)
+    int Offset;     // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"paragraphs pasted", -1, 4, [&](THtmlEditor* E) { E->AddHTMLAtCursor(fragment); }},
+      {"enter before the table", 3, -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"enter after the table", 4, 0, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+  };
+  std::vector<int64_t> runs[2];
+  for (int size = 0; size < 2; ++size) {
+    const int blocks = size == 0 ? 20 : 2000;
+    String body = u"<style>p{margin:6px 0}</style>\n<dl><dt>name</dt>\n<dd>\n";
+    for (int i = 0; i < blocks; ++i) {
+      body += u"<p>w w w w w w w w</p>\n";
+      if (i == 3) body += u"<table border=\"1\"><tbody><tr><td>a</td><td>b</td></tr></tbody></table>\n";
+    }
+    LoadBody(body + u"</dd></dl><p>after</p>");
+    Paint();
+    const String loaded = BodyHTML();
+    for (const auto& k : keys) {
+      SCOPED_TRACE(std::string(k.Name) + " paragraphs " + std::to_string(blocks));
+      auto* t = ObjectAs<TTextElement>(ByTag(u"p", k.Paragraph < 0 ? blocks / 2 : k.Paragraph)->GetChild(0));
+      ASSERT_NE(t, nullptr);
+      CaretInto(t, k.Offset);
+      const int caret = editor->GetAbsoluteCaretPosition();
+      k.Key(editor);
+      const String keyed = BodyHTML();
+      ASSERT_TRUE(keyed != loaded) << "the key changed nothing";
+      Paint();
+      const TCost cost = Cost([&] { editor->Undo(); });
+      EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+      EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret) << "the Undo's caret moved";
+      EXPECT_EQ(cost.Layouts, 0);
+      runs[size].push_back(cost.Runs);
+      if (size == 0) ExpectAWholePassAgrees();
+      Paint();
+      editor->Redo();
+      EXPECT_TRUE(BodyHTML() == keyed) << "the Redo differs from the key";
+      if (size == 0) ExpectAWholePassAgrees();
+      Paint();
+      editor->Undo();
+      Paint();
+    }
+  }
+  ExpectNoMoreRunsOnTheLongerPage(runs[0], runs[1], [&](size_t i) { return std::string(keys[i].Name); });
+}
 }  // namespace
 }  // namespace ht::test

@@ -750,8 +750,11 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
         restored = target;
       }
       oldTag = target->Tag();
-      if (restored && HoldsBlocksOnly(target) &&
-          RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join))
+      // A table among the blocks may stay beside the run put back; a run
+      // that holds one is laid out with the element.
+      bool tables = false;
+      if (restored && HoldsBlocksOnly(target, &tables) &&
+          RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join, tables))
         restored = nullptr;
       else if (restored || run)
         RestoreOuterHTML(target, State->ElementCode);

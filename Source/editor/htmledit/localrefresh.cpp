@@ -214,7 +214,7 @@ void RestoreOuterHTML(TElement* Target, const String& Code) {
 }
 
 bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TElement*>& Changed, THtmlEditor* Ed,
-                            TJoinLayout* Join) {
+                            TJoinLayout* Join, bool PlainRun) {
   Changed.clear();
   if (Join) *Join = TJoinLayout();
   THtDocument* doc = Target->Document;
@@ -276,6 +276,14 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
   std::vector<TElement*> coming;
   for (TElement* c = holder ? holder->GetChild(0) : nullptr; c; c = c->Next())
     if (!c->Tag().empty()) coming.push_back(c);
+  if (PlainRun) {
+    auto plain = [](TElement* E) { return E->BaseStyle() && E->BaseStyle()->Display() == dsBlock; };
+    if (!std::all_of(going.begin(), going.end(), plain) || !std::all_of(coming.begin(), coming.end(), plain)) {
+      if (holder) Target->DeleteChild(holder);
+      if (!reindex) doc->NeedReindex = false;
+      return false;
+    }
+  }
   TElement* fresh = coming.empty() ? nullptr : coming.front();
   const bool kept = keep && fresh && fresh->Tag() == keep->Tag();
   if (holder) ForgetHolderPlaces(holder);
@@ -320,14 +328,18 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
   return true;
 }
 
-bool HoldsBlocksOnly(TElement* E) {
+bool HoldsBlocksOnly(TElement* E, bool* Tables) {
+  if (Tables) *Tables = false;
   if (!E || E->Count() == 0) return false;
   for (TElement* c = E->GetChild(0); c; c = c->Next()) {
     if (c->IsText()) {
       for (Char ch : c->Content())
         if (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t') return false;
-    } else if (c->Tag().empty() || !c->BaseStyle() || c->BaseStyle()->Display() != dsBlock) {
+    } else if (c->Tag().empty() || !c->BaseStyle()) {
       return false;
+    } else if (const TDisplayStyle d = c->BaseStyle()->Display(); d != dsBlock) {
+      if (!Tables || d != dsTable) return false;
+      *Tables = true;
     }
   }
   return true;
