@@ -308,10 +308,8 @@ TEST_F(LocalRelayoutTest, KeysAcrossParentsLayOutNoWholePage) {
 TEST_F(LocalRelayoutTest, AnUndoOfAKeyCostsTheSameOnALongDocument) {
   // Layouts: the whole-document layouts of the Undo at the start, middle
   // and end of each document in turn. Delete at the
-  // end joins the last paragraph to the one before. Laid out whole still,
-  // as the key itself: a section's first paragraph put back after a join
-  // to the last of the section before. RedoLayouts: those of the Redo that
-  // follows.
+  // end joins the last paragraph to the one before. RedoLayouts: those of
+  // the Redo that follows.
   const struct {
     const char* Name;
     int Offset;  // characters from the text's start; -1 its end
@@ -321,7 +319,7 @@ TEST_F(LocalRelayoutTest, AnUndoOfAKeyCostsTheSameOnALongDocument) {
   } keys[] = {
       {"enter at the end", -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000000", "000000000"},
       {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000000", "000000000"},
-      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000010000", "000010000"},
+      {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000000000", "000000000"},
       {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); },
        "000000000", "000000000"},
       {"character", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }, "000000000", "000000000"},
@@ -1890,9 +1888,9 @@ TEST_F(LocalRelayoutTest, ListCommandsLayOutTheRunTheyChange) {
        [](THtmlEditor* E) { E->MakeList(u"ul", nullptr); }, "100000"},
       {"two paragraphs indented", paragraphs, u"p2", u"p3", [](THtmlEditor* E) { E->IncreaseIdent(); }, "100000"},
       {"a paragraph and an item centred", list, u"p1", u"i2", [](THtmlEditor* E) { E->SetAlignment(u"center"); },
-       "111000"},
+       "100000"},
       {"a paragraph's and an item's line height", list, u"p1", u"i2",
-       [](THtmlEditor* E) { E->SetLineHeight(u"200%"); }, "111000"},
+       [](THtmlEditor* E) { E->SetLineHeight(u"200%"); }, "100000"},
   };
   String pad;
   for (int i = 0; i < 1000; ++i) pad += u"<p>w w w w w w w w</p>";
@@ -3561,5 +3559,144 @@ TEST_F(LocalRelayoutTest, BackspaceJoiningTheFirstLineOfAnItemThatKeepsItsListLa
   }
 }
 
+// The Undo of a key that joined blocks across two groups of one holder (a
+// sidebar's boxes, each a heading and a paragraph): Delete at the end of a
+// group's paragraph takes in the next group's heading, Backspace at a
+// heading's start joins it to the paragraph before. The groups the Undo
+// puts back are laid out alone between the lines of the others, also at
+// the holder's end, where the last one's bottom margin passes out through
+// it: on a holder of 2,000 groups no more runs than on one of 20 (the
+// holder laid out in place steps over every group), no whole layout, and
+// the boxes are a whole layout's. The holder last in the body, then
+// followed by a paragraph.
+TEST_F(LocalRelayoutTest, AnUndoAcrossGroupsOfAHolderLaysOutTheGroupsItPutsBack) {
+  const struct {
+    const char* Name;
+    bool Delete;  // Delete at the end of the paragraph; else Backspace at the next heading's start
+    int FromEnd;  // the group keyed in, counted from the holder's end (1: the last)
+  } keys[] = {
+      {"delete joining the last group", true, 2},
+      {"backspace joining the last group", false, 2},
+      {"delete in the middle", true, 5},
+  };
+  for (const bool followed : {false, true}) {
+    std::vector<int64_t> runs[2];
+    for (int size = 0; size < 2; ++size) {
+      const int groups = size == 0 ? 20 : 2000;
+      String body = u"<style>h4{margin:8px 0 4px} p{margin:6px 0} .g{margin:0 0 10px}</style>\n<div class=\"w\">\n";
+      for (int i = 0; i < groups; ++i) body += u"  <div class=\"g\"><h4>Topic</h4>\n<p>w w w w w w</p></div>\n";
+      body += u"</div>\n";
+      if (followed) body += u"<p>after</p>";
+      LoadBody(body);
+      Paint();
+      const String loaded = BodyHTML();
+      for (const auto& k : keys) {
+        SCOPED_TRACE(std::string(k.Name) + (followed ? " followed" : " last") + " groups " + std::to_string(groups));
+        const std::vector<TElement*> ps = [&] {
+          std::vector<TElement*> r;
+          for (TElement* e = Doc()->Body(); e; e = e->NextElement())
+            if (e->Tag() == u"p" && e->Parent()->GetAttribute(u"class") == u"g") r.push_back(e);
+          return r;
+        }();
+        ASSERT_EQ(ps.size(), static_cast<size_t>(groups));
+        TElement* p = ps[ps.size() - static_cast<size_t>(k.FromEnd)];
+        int caret = 0;
+        if (k.Delete) {
+          auto* t = ObjectAs<TTextElement>(p->GetChild(0));
+          ASSERT_NE(t, nullptr);
+          CaretInto(t, -1);
+          caret = editor->GetAbsoluteCaretPosition();
+          editor->DeleteChar(editor->Current(), editor->Caret.CurrentChar);
+        } else {
+          TElement* h = ps[ps.size() - static_cast<size_t>(k.FromEnd) + 1]->Parent()->GetChild(0);
+          auto* t = ObjectAs<TTextElement>(h->GetChild(0));
+          ASSERT_NE(t, nullptr);
+          CaretInto(t, 0);
+          caret = editor->GetAbsoluteCaretPosition();
+          editor->DeletePreviousChar();
+        }
+        const String keyed = BodyHTML();
+        ASSERT_TRUE(keyed != loaded) << "the key changed nothing";
+        Paint();
+        const TCost cost = Cost([&] { editor->Undo(); });
+        EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+        EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret) << "the Undo's caret moved";
+        EXPECT_EQ(cost.Layouts, 0);
+        runs[size].push_back(cost.Runs);
+        if (size == 0) ExpectAWholePassAgrees();
+        Paint();
+        // The Redo puts the join back as the key left it.
+        editor->Redo();
+        EXPECT_TRUE(BodyHTML() == keyed) << "the Redo differs from the key";
+        if (size == 0) ExpectAWholePassAgrees();
+        Paint();
+        editor->Undo();
+        Paint();
+      }
+    }
+    ExpectNoMoreRunsOnTheLongerPage(runs[0], runs[1], [&](size_t i) {
+      return std::string(keys[i].Name) + (followed ? " followed" : " last");
+    });
+  }
+}
+
+// The Undo of keys in a long holder (a definition's text) that holds a
+// table among its paragraphs: paragraphs pasted into its middle paragraph,
+// Enter at the end of the paragraph before the table and at the start of
+// the one after it. The paragraphs put back are laid out alone, the table
+// beside them kept; on a holder of 2,000 paragraphs no more runs than on
+// one of 20 (the holder laid out in place steps over every paragraph), no
+// whole layout. The document, the caret and the boxes are those before the
+// key; the Redo gives the key's change back.
+TEST_F(LocalRelayoutTest, AnUndoInAHolderOfParagraphsAndATableLaysOutWhatItPutsBack) {
+  const String fragment = u"<p>a b c</p>\n<p>d e</p>\n<p>f g h</p>\n";
+  const struct {
+    const char* Name;
+    int Paragraph;  // -1: the middle one; else its index (the table follows paragraph 3)
+    int Offset;     // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"paragraphs pasted", -1, 4, [&](THtmlEditor* E) { E->AddHTMLAtCursor(fragment); }},
+      {"enter before the table", 3, -1, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"enter after the table", 4, 0, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+  };
+  std::vector<int64_t> runs[2];
+  for (int size = 0; size < 2; ++size) {
+    const int blocks = size == 0 ? 20 : 2000;
+    String body = u"<style>p{margin:6px 0}</style>\n<dl><dt>name</dt>\n<dd>\n";
+    for (int i = 0; i < blocks; ++i) {
+      body += u"<p>w w w w w w w w</p>\n";
+      if (i == 3) body += u"<table border=\"1\"><tbody><tr><td>a</td><td>b</td></tr></tbody></table>\n";
+    }
+    LoadBody(body + u"</dd></dl><p>after</p>");
+    Paint();
+    const String loaded = BodyHTML();
+    for (const auto& k : keys) {
+      SCOPED_TRACE(std::string(k.Name) + " paragraphs " + std::to_string(blocks));
+      auto* t = ObjectAs<TTextElement>(ByTag(u"p", k.Paragraph < 0 ? blocks / 2 : k.Paragraph)->GetChild(0));
+      ASSERT_NE(t, nullptr);
+      CaretInto(t, k.Offset);
+      const int caret = editor->GetAbsoluteCaretPosition();
+      k.Key(editor);
+      const String keyed = BodyHTML();
+      ASSERT_TRUE(keyed != loaded) << "the key changed nothing";
+      Paint();
+      const TCost cost = Cost([&] { editor->Undo(); });
+      EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+      EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret) << "the Undo's caret moved";
+      EXPECT_EQ(cost.Layouts, 0);
+      runs[size].push_back(cost.Runs);
+      if (size == 0) ExpectAWholePassAgrees();
+      Paint();
+      editor->Redo();
+      EXPECT_TRUE(BodyHTML() == keyed) << "the Redo differs from the key";
+      if (size == 0) ExpectAWholePassAgrees();
+      Paint();
+      editor->Undo();
+      Paint();
+    }
+  }
+  ExpectNoMoreRunsOnTheLongerPage(runs[0], runs[1], [&](size_t i) { return std::string(keys[i].Name); });
+}
 }  // namespace
 }  // namespace ht::test

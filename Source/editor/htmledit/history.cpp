@@ -7,6 +7,7 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/boxrules.h"
+#include "htmldraw/layout/runend.h"
 #include "editor/htmledit/snapshotplaces.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmldraw/layout/inline/textplaces.h"
@@ -705,6 +706,11 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   // maps of the blocks around: lines beside it, in the run and after it,
   // are laid out again with the page.
   bool floatGone = false;
+  // The end of a run of blocks the restore frees, noted for the layout in
+  // place of the blocks put back, is forgotten whichever refresh follows.
+  struct TForgetRunEnd {
+    ~TForgetRunEnd() { ForgetRunEndGoing(); }
+  } forgetRunEnd;
   if (target) {
     if (SaveCurrent) {
       THtEditorStateStack* other = this == ed->History ? ed->RedoHistory : ed->History;
@@ -744,8 +750,11 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
         restored = target;
       }
       oldTag = target->Tag();
-      if (restored && HoldsBlocksOnly(target) &&
-          RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join))
+      // A table among the blocks may stay beside the run put back; a run
+      // that holds one is laid out with the element.
+      bool tables = false;
+      if (restored && HoldsBlocksOnly(target, &tables) &&
+          RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join, tables))
         restored = nullptr;
       else if (restored || run)
         RestoreOuterHTML(target, State->ElementCode);

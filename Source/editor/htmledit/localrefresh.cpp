@@ -214,7 +214,7 @@ void RestoreOuterHTML(TElement* Target, const String& Code) {
 }
 
 bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TElement*>& Changed, THtmlEditor* Ed,
-                            TJoinLayout* Join) {
+                            TJoinLayout* Join, bool PlainRun) {
   Changed.clear();
   if (Join) *Join = TJoinLayout();
   THtDocument* doc = Target->Document;
@@ -276,12 +276,25 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
   std::vector<TElement*> coming;
   for (TElement* c = holder ? holder->GetChild(0) : nullptr; c; c = c->Next())
     if (!c->Tag().empty()) coming.push_back(c);
+  if (PlainRun) {
+    auto plain = [](TElement* E) { return E->BaseStyle() && E->BaseStyle()->Display() == dsBlock; };
+    if (!std::all_of(going.begin(), going.end(), plain) || !std::all_of(coming.begin(), coming.end(), plain)) {
+      if (holder) Target->DeleteChild(holder);
+      if (!reindex) doc->NeedReindex = false;
+      return false;
+    }
+  }
   TElement* fresh = coming.empty() ? nullptr : coming.front();
   const bool kept = keep && fresh && fresh->Tag() == keep->Tag();
   if (holder) ForgetHolderPlaces(holder);
   // A join put back (the block after keep goes into it): that block's line
   // is taken out first, as the join's own key does.
-  if (kept && Ed && Join && going.size() == 2 && coming.size() == 1) *Join = PrepareJoin(*Ed, keep, going[1]);
+  if (kept && Ed && Join && going.size() == 2 && coming.size() == 1)
+    *Join = PrepareJoin(*Ed, keep, going[1]);
+  else if (Ed && !going.empty() && !(kept && going.size() == 1))
+    // Else the new blocks are laid out in place of those that go: the last
+    // one's line, freed with it, told the margin the next block met.
+    NoteRunEndGoing(going.back());
   for (size_t i = first; i < last; ++i)
     if (nodes[i] != keep) Target->DeleteChild(nodes[i]);
   if (kept) {
@@ -315,14 +328,18 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
   return true;
 }
 
-bool HoldsBlocksOnly(TElement* E) {
+bool HoldsBlocksOnly(TElement* E, bool* Tables) {
+  if (Tables) *Tables = false;
   if (!E || E->Count() == 0) return false;
   for (TElement* c = E->GetChild(0); c; c = c->Next()) {
     if (c->IsText()) {
       for (Char ch : c->Content())
         if (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t') return false;
-    } else if (c->Tag().empty() || !c->BaseStyle() || c->BaseStyle()->Display() != dsBlock) {
+    } else if (c->Tag().empty() || !c->BaseStyle()) {
       return false;
+    } else if (const TDisplayStyle d = c->BaseStyle()->Display(); d != dsBlock) {
+      if (!Tables || d != dsTable) return false;
+      *Tables = true;
     }
   }
   return true;
@@ -333,7 +350,9 @@ void RefreshChangedChildren(THtmlEditor& Ed, TElement* Target, const std::vector
   if (Join.LineTakenOut || Join.Whole)
     RefreshJoined(Ed, Changed.front(), Join);
   else
-    RefreshWithin(Ed, Target, false, Changed);
+    // A block kept in place keeps the margins of the layout that placed
+    // it; the note of the run's end tells those of the last one that went.
+    RefreshWithin(Ed, Target, false, Changed, false, true);
 }
 
 TRestoredRun::TRestoredRun(THtmlEditor& AEd, TElement* ATarget, int AFollowing, int AReplaces)

@@ -142,9 +142,13 @@ bool NumberRun(THtNode *First, THtNode *Stop);
 // blank, whose lines only the page's layout makes. False, with nothing changed, where Code
 // differs otherwise. With Ed and Join, a join put back (a block and the
 // one after it become one) takes the second block's line out first, as
-// the join's key does: Join says what that did.
+// the join's key does: Join says what that did. Else, with Ed, the end of
+// the run that goes is noted (NoteRunEndGoing) for the refresh, which lays
+// out the new children in its place. PlainRun: false, with nothing
+// changed, also where a child that goes or comes is no plain block (a
+// table beside the run may stay, one in it is laid out with its holder).
 bool RestoreChangedChildren(TElement *Target, const String &Code, std::vector<TElement *> &Changed,
-                            THtmlEditor *Ed = nullptr, TJoinLayout *Join = nullptr);
+                            THtmlEditor *Ed = nullptr, TJoinLayout *Join = nullptr, bool PlainRun = false);
 
 // The refresh after RestoreChangedChildren: the changed children alone
 // styled and laid out where that is sound, else the editor's Refresh.
@@ -154,7 +158,9 @@ void RefreshChangedChildren(THtmlEditor &Ed, TElement *Target, const std::vector
 // Whether E holds blocks alone, with nothing but blank text between them
 // (a section of paragraphs): a snapshot of E put back where a run of its
 // children differs changes those blocks alone (RestoreChangedChildren).
-bool HoldsBlocksOnly(TElement *E);
+// With Tables, tables among the blocks (each on a line of its own) are
+// taken too, and Tables says whether E holds one.
+bool HoldsBlocksOnly(TElement *E, bool *Tables = nullptr);
 
 // An Undo or a Redo that puts Target's snapshot back in place together
 // with the Following tagged siblings it had, instead of the ones after it
