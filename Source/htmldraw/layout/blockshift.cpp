@@ -619,7 +619,7 @@ bool ResizeToContent(THtDocument* Doc, TElement* P, int From, float& DY) {
   P->CalcRects();
   if (lines) {
     const float oldReach = cr.Bottom;
-    f->ContentRect.Bottom = std::max(P->CalcHeight(), movedReach < 0 ? 0.0f : P->TopDelta() + movedReach);
+    f->ContentRect.Bottom = movedReach < 0 ? P->CalcHeight() : ContentReachBottom(P, movedReach, P->CalcHeight());
     // A reach past a box that stays as high (a body filling the viewport)
     // may have set the page's extent, which then is not known here.
     if (std::fabs(P->OuterRect.Height() - oldHeight) <= kEps && !Near(oldReach, cr.Bottom) &&
@@ -683,7 +683,7 @@ bool ScrollContentChanged(TElement* P, TFlow* F, TElement* C, THtLineBlock* Run,
     const float moved = LinesReach(F, Run->Line, text);
     if (text && (pastBox || F->ContentHeight + P->InnerDeltaY() + P->OuterDeltaY() > laidHeight() + kEps))
       return Refuse();
-    cr.Bottom = std::max(laidHeight(), moved < 0 ? 0.0f : P->TopDelta() + moved);
+    cr.Bottom = moved < 0 ? laidHeight() : ContentReachBottom(P, moved, laidHeight());
   }
   if (placedLater) {
     // The bars are set while the box has its content's height.
@@ -801,7 +801,7 @@ bool GrowWithinStretchedItem(TElement* P, int From, float& DY) {
     bool text = false;
     const float reach = LinesReach(f, From, text);
     if (text) return Refuse();
-    cr.Bottom = std::max(P->CalcHeight(), reach < 0 ? 0.0f : P->TopDelta() + reach);
+    cr.Bottom = reach < 0 ? P->CalcHeight() : ContentReachBottom(P, reach, P->CalcHeight());
   }
   DY = 0;
   TFlow::BoxChanged(P);

@@ -472,15 +472,14 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
   // the box and its run in the parent's line change height.
   if (HScrollBarHeight() != hBarHeight) sizeBox(InnerDeltaY() + OuterDeltaY());
   if (SelfFlow) {
-    // The flow's content rectangle, in margin-box coordinates: the lines
-    // stand below the box's top margin, border and padding. (A last
+    // The flow's content rectangle, in margin-box coordinates. (A last
     // child's bottom margin that collapses out is in both the lines' reach
     // and the box's own bottom margin: adding the latter to the former
     // counted it once more at every level it passed.)
     TRectF& c = SelfFlow->ContentRect;
     if (c.Left <= c.Right)
       c = TRectF{LeftDelta() + std::min(c.Left, 0.0f), TopDelta() + std::min(c.Top, 0.0f),
-                 std::max(c.Right + RightDelta(), CalcWidth()), std::max(TopDelta() + c.Bottom, CalcHeight())};
+                 std::max(c.Right + RightDelta(), CalcWidth()), ContentReachBottom(this, c.Bottom, CalcHeight())};
   }
   return result;
 }
