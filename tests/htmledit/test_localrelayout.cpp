@@ -3404,5 +3404,59 @@ TEST_F(LocalRelayoutTest, AMarginPassingOutThroughBlocksReachesThePagesEndOnce) 
   }
 }
 
+// A table beside a float stands there only while its narrowest width fits
+// beside it, and below the float otherwise: text that lengthens a word in
+// a cell past that moves the table below the float, and its Undo moves it
+// back, as a whole layout places them (a layout of the table in place
+// kept it beside the float, overflowing its parent). After the command,
+// its Undo and its Redo the boxes are a whole layout's.
+TEST_F(LocalRelayoutTest, ATableBesideAFloatGoesBelowItWhenItsNarrowestWidthNoLongerFits) {
+  form->Show();
+  editor->SetFocus();
+  const String page = u"<div style=\"width:148px\"><img width=\"20\" height=\"40\" style=\"float:left\">"
+                      u"<table><tr><td>abcdefgh</td><td>plain words</td></tr></table></div>";
+  const auto pasteLink = [this] {
+    const std::string u = StringToUTF8(u"Version:0.9\r\nSourceURL:https://example.org/\r\n<html><body>\r\n"
+                                       u"<!--StartFragment--><a href=\"https://example.org/x\">link</a>"
+                                       u"<!--EndFragment-->\r\n</body></html>");
+    HeadlessClipboard()->Place({{"HTML Format", TClipboardBytes(u.begin(), u.end())}});
+    HP().KeyPress(form.get(), 'V', {ssCtrl}, String());
+  };
+  const auto type = [this] {
+    for (const char16_t ch : std::u16string(u"link")) HP().KeyPress(form.get(), uint16_t(ch - u'a' + u'A'), {}, String(1, ch));
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Command;
+  } cases[] = {
+      {"a link pasted at the word's end", pasteLink},
+      {"letters typed at the word's end", type},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(page);
+    Paint();
+    TElement* table = ByTag(u"table");
+    ASSERT_GT(table->OuterRect.Left, 0.0f) << "the table stands beside the float";
+    TTextElement* t = TextOf(u"plain words");
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->LastChar() + 1, true, false);
+    const String before = BodyHTML();
+    c.Command();
+    const String after = BodyHTML();
+    EXPECT_NE(after, before);
+    ExpectAWholePassAgrees();
+    EXPECT_EQ(table->OuterRect.Left, 0.0f) << "the table stands below the float";
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    ExpectAWholePassAgrees();
+    Paint();
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), after);
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
