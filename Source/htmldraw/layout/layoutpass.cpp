@@ -472,10 +472,10 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
   // the box and its run in the parent's line change height.
   if (HScrollBarHeight() != hBarHeight) sizeBox(InnerDeltaY() + OuterDeltaY());
   if (SelfFlow) {
-    // The flow's content rectangle, in margin-box coordinates. (A last
-    // child's bottom margin that collapses out is in both the lines' reach
-    // and the box's own bottom margin: adding the latter to the former
-    // counted it once more at every level it passed.)
+    // The flow's content rectangle, in margin-box coordinates. The lines'
+    // reach already holds a last child's bottom margin that collapses out
+    // through the box, which is the box's own bottom margin too: the box's
+    // bottom edges are not added to it.
     TRectF& c = SelfFlow->ContentRect;
     if (c.Left <= c.Right)
       c = TRectF{LeftDelta() + std::min(c.Left, 0.0f), TopDelta() + std::min(c.Top, 0.0f),
