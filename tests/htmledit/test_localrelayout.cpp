@@ -166,10 +166,7 @@ class LocalRelayoutTest : public EditTest {
 TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
   // Layouts: the whole-document layouts of the key at the start, middle
   // and end of the flat document, then of the nested one (whose middle
-  // paragraph is the first of its section). Refused still: Delete at the
-  // end of the nested document's last paragraph, which takes out the empty
-  // clearing block whose line held the margin passing out through the
-  // sections.
+  // paragraph is the first of its section).
   const struct {
     const char* Name;
     int Offset;  // characters from the text's start; -1 its end
@@ -180,7 +177,7 @@ TEST_F(LocalRelayoutTest, KeysCostTheSameOnALongDocument) {
       {"enter in the middle", 4, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }, "000000"},
       {"backspace at the start", 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }, "000000"},
       {"character", -1, [](THtmlEditor* E) { E->AddChar(u'x'); }, "000000"},
-      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }, "000001"},
+      {"delete at the end", -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }, "000000"},
   };
   for (const bool nested : {false, true}) {
     // The runs each key laid out, on the short document then the long one.
@@ -1598,9 +1595,9 @@ TEST_F(LocalRelayoutTest, CaretMovesCostTheSameOnALongNestedPage) {
 // line height over three paragraphs, a picture in a line (by URL and from
 // bytes) lay out no whole page, on a short document and a long one, flat
 // and nested. A table among the body's own paragraphs and a floated
-// picture, which may reach past its block, lay out the page once, as
-// before (a floated picture pasted into the body's own paragraph does
-// not). The boxes are a whole layout's, and Undo gives back the document
+// picture added by the picture command, which may reach past its block,
+// lay out the page once, as before (a floated picture pasted does not).
+// The boxes are a whole layout's, and Undo gives back the document
 // before the command, its boxes a whole layout's too: also where it takes
 // away a float whose band reached the next paragraph (the picture added
 // or pasted, or a join by Backspace of the paragraph after one that holds
@@ -1635,7 +1632,7 @@ TEST_F(LocalRelayoutTest, BlockCommandsLayOutNoWholePageOnALongDocument) {
       {"a floated picture", 4, false, false,
        [](THtmlEditor* E) { E->AddImageAtCursor(u"x.png", 20, 30, u"left"); }, "1111"},
       {"a floated picture pasted", 4, false, false,
-       [](THtmlEditor* E) { E->AddHTMLAtCursor(FloatedPicture); }, "0011"},
+       [](THtmlEditor* E) { E->AddHTMLAtCursor(FloatedPicture); }, "0000"},
       {"Backspace joining a paragraph to one that starts with a floated picture", 0, false, false,
        [](THtmlEditor* E) { E->DeletePreviousChar(); }, "1111", true},
   };
@@ -3698,5 +3695,102 @@ TEST_F(LocalRelayoutTest, AnUndoInAHolderOfParagraphsAndATableLaysOutWhatItPutsB
   }
   ExpectNoMoreRunsOnTheLongerPage(runs[0], runs[1], [&](size_t i) { return std::string(keys[i].Name); });
 }
+
+// A bottom margin that passes out through the blocks holding it is in the
+// page's extent once: the quotation's margin below, passing out through
+// two blocks, leaves the page ending where the body does (a whole pass
+// counted it again at every block it passed, past what a local layout
+// reached). After a command in the block above, its Undo and its Redo the
+// boxes and the page's extent are a whole layout's.
+TEST_F(LocalRelayoutTest, AMarginPassingOutThroughBlocksReachesThePagesEndOnce) {
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* Text;  // the caret at its start
+    std::function<void()> Command;
+  } cases[] = {
+      {"a quotation around the block above, beside a float at the top",
+       u"<div><h6><img width=\"20\" height=\"40\" style=\"float:left\"></h6><h2><br>vfnx</h2>"
+       u"<div>b<br><img width=\"20\" height=\"40\">&nbsp;<br><br></div>"
+       u"<div><div><blockquote><p style=\"line-height:150%\"><br><br>plan words</p></blockquote></div></div>"
+       u"<ul><li></li></ul></div>",
+       u"b", [this] { editor->IncreaseIdent(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    Paint();
+    ASSERT_GT(Body()->OuterRect.Height(), static_cast<float>(Doc()->ClientHeight));
+    editor->CarettoElement(TextOf(c.Text), 1, true, false);
+    const String before = BodyHTML();
+    c.Command();
+    const String after = BodyHTML();
+    EXPECT_NE(after, before);
+    ExpectAWholePassAgrees();
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    ExpectAWholePassAgrees();
+    Paint();
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), after);
+    ExpectAWholePassAgrees();
+  }
+}
+
+// A table beside a float stands there only while its narrowest width fits
+// beside it, and below the float otherwise: text that lengthens a word in
+// a cell past that moves the table below the float, and its Undo moves it
+// back, as a whole layout places them (a layout of the table in place
+// kept it beside the float, overflowing its parent). After the command,
+// its Undo and its Redo the boxes are a whole layout's.
+TEST_F(LocalRelayoutTest, ATableBesideAFloatGoesBelowItWhenItsNarrowestWidthNoLongerFits) {
+  form->Show();
+  editor->SetFocus();
+  const String page = u"<div style=\"width:148px\"><img width=\"20\" height=\"40\" style=\"float:left\">"
+                      u"<table><tr><td>abcdefgh</td><td>plain words</td></tr></table></div>";
+  const auto pasteLink = [this] {
+    const std::string u = StringToUTF8(u"Version:0.9\r\nSourceURL:https://example.org/\r\n<html><body>\r\n"
+                                       u"<!--StartFragment--><a href=\"https://example.org/x\">link</a>"
+                                       u"<!--EndFragment-->\r\n</body></html>");
+    HeadlessClipboard()->Place({{"HTML Format", TClipboardBytes(u.begin(), u.end())}});
+    HP().KeyPress(form.get(), 'V', {ssCtrl}, String());
+  };
+  const auto type = [this] {
+    for (const char16_t ch : std::u16string(u"link")) HP().KeyPress(form.get(), uint16_t(ch - u'a' + u'A'), {}, String(1, ch));
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Command;
+  } cases[] = {
+      {"a link pasted at the word's end", pasteLink},
+      {"letters typed at the word's end", type},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(page);
+    Paint();
+    TElement* table = ByTag(u"table");
+    ASSERT_GT(table->OuterRect.Left, 0.0f) << "the table stands beside the float";
+    TTextElement* t = TextOf(u"plain words");
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->LastChar() + 1, true, false);
+    const String before = BodyHTML();
+    c.Command();
+    const String after = BodyHTML();
+    EXPECT_NE(after, before);
+    ExpectAWholePassAgrees();
+    EXPECT_EQ(table->OuterRect.Left, 0.0f) << "the table stands below the float";
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    ExpectAWholePassAgrees();
+    Paint();
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), after);
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -504,13 +504,14 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
       {u"enter in an entry ending with notes", kNotes, 3, 3, u"ExB", "000"},
       {u"backspace joins in an entry ending with notes", kNotes, 4, 1, u"Bx", "00"},
       {u"wrap in an entry ending with notes", kNotes, 4, 6, u"xB", "00"},
-      // The page reaches past the viewport only by a margin passing out of
-      // the body's content: a join that shrinks it lays the page out.
+      // A margin passing out of the body's content through its blocks: a
+      // join that shrinks the page counts it once, as a whole pass does,
+      // with no whole layout.
       {u"join shrinking a page past the viewport",
        u"<style>dd p{margin:1em 0}</style><div><section><dl><dt>f</dt><dd><p>x</p><div><p>y</p></div></dd></dl>"
        u"<dl><dt>g</dt><dd><p>ab</p><p style=\"width:40px\">aa aa</p><div><p>v</p></div><div><p>w</p></div></dd>"
        u"</dl></section><div></div></div><p>z</p>",
-       5, 1, u"B", "1"},
+       5, 1, u"B", "0"},
       {u"parent of set height", u"<div style=\"height:80px\"><p style=\"width:40px\">aa aa</p></div><p>b</p>", 0, 6,
        u"xB", "11"},
       // A key in a block inside a cell of a table that fills its line (the

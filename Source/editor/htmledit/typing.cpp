@@ -473,6 +473,24 @@ bool LineWidthDiffersFromRun(TElement* Root) {
   return line.IsBlock && line.FirstBox == run && line.Width != boxrules::WholeWidth(run->LogicalWidth);
 }
 
+// Whether floats of the flow that holds Root's box reach down to where
+// its line may start (the top of the line before it): a box that avoids
+// floats stands beside them only where its narrowest width fits there,
+// below them otherwise, so a new narrowest width may move it.
+bool FloatsReachRootsLine(TElement* Root) {
+  if (Root->LineBlocks->Count() != 1) return false;
+  THtLineBlock* run = Root->LineBlocks->GetBlock(0);
+  TFlow* f = run->Flow();
+  if (!f || !f->Owner || run->Line < 0 || run->Line >= f->LineCount()) return true;
+  const TBlockFloats* m = f->Owner->FFloatMap;
+  if (!m) return false;
+  const float start = run->Line > 0 ? f->Lines[static_cast<size_t>(run->Line - 1)].Y : 0.0f;
+  for (const TBlockSide* side : {m->Left, m->Right})
+    for (const TBlockSideRec& b : side->Items)
+      if (b.Bottom > start) return true;
+  return false;
+}
+
 struct TFlowCursor {
   TFlow* Flow;
   int Line;
@@ -533,6 +551,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   TElement* cell = whole ? nullptr : CellAround(root);
   const float oldMinWidth = cell ? root->SelfFlow->MinWidth : 0;
   const float oldMaxWidth = cell ? root->SelfFlow->MaxContentWidth : 0;
+  const float oldRootMinWidth = !whole && root->SelfFlow ? root->SelfFlow->MinWidth : 0;
   if (whole) {
     FDoc->Recalc();
   } else {
@@ -580,8 +599,12 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     // extent; a root that kept its height but not that reach leaves them
     // stale, which only a layout of the page measures again.
     const bool reachChanged = !rootResized && std::fabs(ReachPastBox(root) - oldRootReach) > 0.01f;
+    // A root beside floats whose narrowest width changed may now stand
+    // beside them or below them: its parent's layout places it.
+    const bool placedByFloats = root->SelfFlow && root->SelfFlow->MinWidth != oldRootMinWidth &&
+                                AvoidsFloats(root) && FloatsReachRootsLine(root);
     bool relayout = !sameEdges || newHeight == 0 || minWidth > container->InnerWidth + 0.5f ||
-                    (newHeight != oldHeight && !rootResized && !inTable) || reachChanged;
+                    (newHeight != oldHeight && !rootResized && !inTable) || reachChanged || placedByFloats;
     if (!relayout && (std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f || LineWidthDiffersFromRun(root)))
       relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
     // An ancestor whose two margins came out as before still has those

@@ -619,7 +619,7 @@ bool ResizeToContent(THtDocument* Doc, TElement* P, int From, float& DY) {
   P->CalcRects();
   if (lines) {
     const float oldReach = cr.Bottom;
-    f->ContentRect.Bottom = std::max(P->CalcHeight(), movedReach < 0 ? 0.0f : movedReach + P->BottomDelta());
+    f->ContentRect.Bottom = movedReach < 0 ? P->CalcHeight() : ContentReachBottom(P, movedReach, P->CalcHeight());
     // A reach past a box that stays as high (a body filling the viewport)
     // may have set the page's extent, which then is not known here.
     if (std::fabs(P->OuterRect.Height() - oldHeight) <= kEps && !Near(oldReach, cr.Bottom) &&
@@ -683,7 +683,7 @@ bool ScrollContentChanged(TElement* P, TFlow* F, TElement* C, THtLineBlock* Run,
     const float moved = LinesReach(F, Run->Line, text);
     if (text && (pastBox || F->ContentHeight + P->InnerDeltaY() + P->OuterDeltaY() > laidHeight() + kEps))
       return Refuse();
-    cr.Bottom = std::max(laidHeight(), moved < 0 ? 0.0f : moved + P->BottomDelta());
+    cr.Bottom = moved < 0 ? laidHeight() : ContentReachBottom(P, moved, laidHeight());
   }
   if (placedLater) {
     // The bars are set while the box has its content's height.
@@ -801,7 +801,7 @@ bool GrowWithinStretchedItem(TElement* P, int From, float& DY) {
     bool text = false;
     const float reach = LinesReach(f, From, text);
     if (text) return Refuse();
-    cr.Bottom = std::max(P->CalcHeight(), reach < 0 ? 0.0f : reach + P->BottomDelta());
+    cr.Bottom = reach < 0 ? P->CalcHeight() : ContentReachBottom(P, reach, P->CalcHeight());
   }
   DY = 0;
   TFlow::BoxChanged(P);
@@ -962,7 +962,7 @@ bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
   if (const TRectF* own = ContentReach(Block)) {
     bool text = false;
     const float last = LinesReach(Block->SelfFlow, Block->SelfFlow->LineCount() - 1, text);
-    if (Block->Parent() == this || last < 0 || !Near(own->Bottom, last + Block->BottomDelta())) return Refuse();
+    if (Block->Parent() == this || last < 0 || !Near(own->Bottom, Block->TopDelta() + last)) return Refuse();
   }
   // The body laid out in place cost a page's layout already: where it
   // holds boxes out of the flow, the page's own layout places them.

@@ -126,4 +126,16 @@ TVAlign VerticalAlignOf(TBaseElementStyle* S, const THtDocument* D);
 TCSSTextTransform InheritedTextTransform(TBaseElementStyle* S, const THtDocument* D);
 TCSSWordBreak InheritedWordBreak(TBaseElementStyle* S, const THtDocument* D);
 
+// How far down E's content reaches in its margin box's frame, from the
+// bottom of what its lines reach (LinesBottom, in its flow's frame), E's
+// margin box being Box high: the lines stand below its top margin, border
+// and padding. What stays within the box is the box's own, and so is what
+// stays within its border box where a negative bottom margin ends the
+// margin box above it (the border box is counted apart wherever a reach
+// is taken).
+inline float ContentReachBottom(TElement* E, float LinesBottom, float Box) {
+  const float reach = E->TopDelta() + LinesBottom;
+  return reach > Box - std::min(0.0f, E->MarginBottom) + 0.01f ? reach : Box;
+}
+
 }  // namespace ht::boxrules

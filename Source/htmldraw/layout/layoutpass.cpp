@@ -472,11 +472,14 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
   // the box and its run in the parent's line change height.
   if (HScrollBarHeight() != hBarHeight) sizeBox(InnerDeltaY() + OuterDeltaY());
   if (SelfFlow) {
-    // The flow's content rectangle, in margin-box coordinates.
+    // The flow's content rectangle, in margin-box coordinates. The lines'
+    // reach already holds a last child's bottom margin that collapses out
+    // through the box, which is the box's own bottom margin too: the box's
+    // bottom edges are not added to it.
     TRectF& c = SelfFlow->ContentRect;
     if (c.Left <= c.Right)
       c = TRectF{LeftDelta() + std::min(c.Left, 0.0f), TopDelta() + std::min(c.Top, 0.0f),
-                 std::max(c.Right + RightDelta(), CalcWidth()), std::max(c.Bottom + BottomDelta(), CalcHeight())};
+                 std::max(c.Right + RightDelta(), CalcWidth()), ContentReachBottom(this, c.Bottom, CalcHeight())};
   }
   return result;
 }
