@@ -3365,5 +3365,41 @@ TEST_F(LocalRelayoutTest, ADirectionThatChangesNothingLeavesTheLayoutSettled) {
   }
 }
 
+// Enter at the end of a list item whose text reaches past its box (a
+// large code span on a low line), in a list nested in a list item: before
+// a sibling, last of its list and last of the last list, on the page and
+// in a fixed menu that scrolls its own content. No whole layout, the boxes
+// a whole layout's, Undo exact.
+TEST_F(LocalRelayoutTest, EnterAfterBlocksOfNestedShapesLaysOutNoWholePage) {
+  const String style =
+      u"<style>p{margin:6px 0} ul{margin:0 0 8px} li{margin-bottom:8px;line-height:14px} code{font-size:20px}</style>";
+  const String toc =
+      u"<ul><li><a>t</a><ul><li><a><code>a</code> x</a></li><li><a><code>b</code></a></li></ul></li>"
+      u"<li><a>u</a><ul><li><a><code>c</code></a></li></ul></li></ul>";
+  const String menu = u"<div style=\"position:fixed;top:0;left:0;width:300px;height:100%;overflow-y:auto\">"
+                      u"<nav style=\"padding:40px 10px 30px 20px\">" + toc + u"</nav></div>";
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* Text;
+  } cases[] = {
+      {"an item reaching past its box, before a sibling", style + toc + u"<p>z</p>", u"a"},
+      {"an item reaching past its box, last of its list", style + toc + u"<p>z</p>", u"b"},
+      {"an item reaching past its box, last of the last list", style + toc + u"<p>z</p>", u"c"},
+      {"in a fixed menu, before a sibling", style + menu + u"<p>z</p>", u"a"},
+      {"in a fixed menu, last of its list", style + menu + u"<p>z</p>", u"b"},
+      {"in a fixed menu, last of the last list", style + menu + u"<p>z</p>", u"c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyAtLaysOutNoWholePage(c.Page, c.Text, -1, [&] {
+      uint16_t key = vkReturn;
+      char16_t ch = 0;
+      editor->KeyDown(key, ch, {});
+      editor->KeyUp(key, ch, {});
+    });
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

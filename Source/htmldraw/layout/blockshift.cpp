@@ -714,6 +714,16 @@ bool HoldsOnlyText(TElement* E) {
   return cr.Left > cr.Right || cr.Bottom <= E->CalcHeight() + kEps;
 }
 
+// Whether E's lines hold no block: no child's margin collapses through
+// E's edges. What its text makes reach past its box (a large inline box
+// on a low line) is its own and moves with it.
+bool LinesHoldNoBlock(TElement* E) {
+  if (!E->SelfFlow) return false;
+  for (const THtLineInfo& l : E->SelfFlow->Lines)
+    if (l.IsBlock) return false;
+  return true;
+}
+
 // Whether a top margin of E's first block passed up through E's top: E's
 // own margin then holds it, merged with what lay before E as its layout
 // found it.
@@ -996,7 +1006,9 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
     return Refuse();
   const THtLineInfo& end = f->Lines.back();
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse();
-  if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !HoldsOnlyText(Old)) return Refuse();
+  // What Old's text reaches past its box stays where it is: the new line
+  // must end below it, which placing that line checks.
+  if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !LinesHoldNoBlock(Old)) return Refuse();
   // What stands above Old's line (Old itself moves rigidly) must not be
   // placed against a box that grows: known here, before anything changed,
   // instead of once the new line is in and the page must be laid out.
