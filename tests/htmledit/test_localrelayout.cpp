@@ -3368,9 +3368,11 @@ TEST_F(LocalRelayoutTest, ADirectionThatChangesNothingLeavesTheLayoutSettled) {
 // Enter at the end of a list item whose text reaches past its box (a
 // large code span on a low line), in a list nested in a list item: before
 // a sibling, last of its list and last of the last list, on the page and
-// in a fixed menu that scrolls its own content. No whole layout, the boxes
-// a whole layout's, Undo exact.
-TEST_F(LocalRelayoutTest, EnterAfterBlocksOfNestedShapesLaysOutNoWholePage) {
+// in a fixed menu that scrolls its own content. And at the end of a block
+// pulled up by a negative top margin (a footer drawn up over the page's
+// end), whose line gives the margin back below. No whole layout, the
+// boxes a whole layout's, Undo exact.
+TEST_F(LocalRelayoutTest, EnterAfterBlocksThatReachOrArePulledUpLaysOutNoWholePage) {
   const String style =
       u"<style>p{margin:6px 0} ul{margin:0 0 8px} li{margin-bottom:8px;line-height:14px} code{font-size:20px}</style>";
   const String toc =
@@ -3389,6 +3391,12 @@ TEST_F(LocalRelayoutTest, EnterAfterBlocksOfNestedShapesLaysOutNoWholePage) {
       {"in a fixed menu, before a sibling", style + menu + u"<p>z</p>", u"a"},
       {"in a fixed menu, last of its list", style + menu + u"<p>z</p>", u"b"},
       {"in a fixed menu, last of the last list", style + menu + u"<p>z</p>", u"c"},
+      {"a footer pulled up by a negative top margin, last of the body",
+       style + u"<p>a</p><div><p>b</p></div><div style=\"margin-top:-24px;line-height:150%\">f<br/>g</div>", u"g"},
+      {"a block pulled up by a negative top margin, before a sibling in a section",
+       style + u"<section><p>a</p><div style=\"margin:-10px 0 6px\">g</div><p>h</p></section><p>z</p>", u"g"},
+      {"a block pulled up by a negative top margin, last of a section",
+       style + u"<section><p>a</p><div style=\"margin:-10px 0 6px\">g</div></section><p>z</p>", u"g"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
