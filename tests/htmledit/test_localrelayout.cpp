@@ -3370,9 +3370,10 @@ TEST_F(LocalRelayoutTest, ADirectionThatChangesNothingLeavesTheLayoutSettled) {
 // a sibling, last of its list and last of the last list, on the page and
 // in a fixed menu that scrolls its own content. And at the end of a block
 // pulled up by a negative top margin (a footer drawn up over the page's
-// end), whose line gives the margin back below. No whole layout, the
-// boxes a whole layout's, Undo exact.
-TEST_F(LocalRelayoutTest, EnterAfterBlocksThatReachOrArePulledUpLaysOutNoWholePage) {
+// end), whose line gives the margin back below. And in a division or a
+// heading that takes a line break at Enter. No whole layout, the boxes a
+// whole layout's, Undo exact.
+TEST_F(LocalRelayoutTest, EnterInBlocksOfLessCommonShapesLaysOutNoWholePage) {
   const String style =
       u"<style>p{margin:6px 0} ul{margin:0 0 8px} li{margin-bottom:8px;line-height:14px} code{font-size:20px}</style>";
   const String toc =
@@ -3384,6 +3385,7 @@ TEST_F(LocalRelayoutTest, EnterAfterBlocksThatReachOrArePulledUpLaysOutNoWholePa
     const char* Name;
     String Page;
     const char16_t* Text;
+    int Offset = -1;  // into Text; -1 at its end
   } cases[] = {
       {"an item reaching past its box, before a sibling", style + toc + u"<p>z</p>", u"a"},
       {"an item reaching past its box, last of its list", style + toc + u"<p>z</p>", u"b"},
@@ -3397,10 +3399,18 @@ TEST_F(LocalRelayoutTest, EnterAfterBlocksThatReachOrArePulledUpLaysOutNoWholePa
        style + u"<section><p>a</p><div style=\"margin:-10px 0 6px\">g</div><p>h</p></section><p>z</p>", u"g"},
       {"a block pulled up by a negative top margin, last of a section",
        style + u"<section><p>a</p><div style=\"margin:-10px 0 6px\">g</div></section><p>z</p>", u"g"},
+      // A block that takes a line break at Enter: the break lays out that
+      // block alone.
+      {"a break inside a text of a division", style + u"<section><p>a</p><div>one two</div></section><p>z</p>",
+       u"one two", 3},
+      {"a break at a text's end before a link, in a division",
+       style + u"<section><div>one <a href=\"#\">two</a> three</div><p>b</p></section><p>z</p>", u"one "},
+      {"a break at the end of a last heading's text before a link",
+       style + u"<section><p>a</p><h6>one <a href=\"#\">#</a></h6></section><p>z</p>", u"one "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    ExpectAKeyAtLaysOutNoWholePage(c.Page, c.Text, -1, [&] {
+    ExpectAKeyAtLaysOutNoWholePage(c.Page, c.Text, c.Offset, [&] {
       uint16_t key = vkReturn;
       char16_t ch = 0;
       editor->KeyDown(key, ch, {});
