@@ -3371,8 +3371,9 @@ TEST_F(LocalRelayoutTest, ADirectionThatChangesNothingLeavesTheLayoutSettled) {
 // in a fixed menu that scrolls its own content. And at the end of a block
 // pulled up by a negative top margin (a footer drawn up over the page's
 // end), whose line gives the margin back below. And in a division or a
-// heading that takes a line break at Enter. No whole layout, the boxes a
-// whole layout's, Undo exact.
+// heading that takes a line break at Enter, and in blocks narrower than a
+// long word they hold. No whole layout, the boxes a whole layout's, Undo
+// exact.
 TEST_F(LocalRelayoutTest, EnterInBlocksOfLessCommonShapesLaysOutNoWholePage) {
   const String style =
       u"<style>p{margin:6px 0} ul{margin:0 0 8px} li{margin-bottom:8px;line-height:14px} code{font-size:20px}</style>";
@@ -3407,6 +3408,17 @@ TEST_F(LocalRelayoutTest, EnterInBlocksOfLessCommonShapesLaysOutNoWholePage) {
        style + u"<section><div>one <a href=\"#\">two</a> three</div><p>b</p></section><p>z</p>", u"one "},
       {"a break at the end of a last heading's text before a link",
        style + u"<section><p>a</p><h6>one <a href=\"#\">#</a></h6></section><p>z</p>", u"one "},
+      // Blocks narrower than a long word they hold, which overflows them
+      // sideways as before the key.
+      {"an item narrower than its word, before a sibling",
+       style + u"<div style=\"width:80px\"><ul><li><code>a_long_unbroken_word</code></li><li>b</li></ul></div><p>z</p>",
+       u"a_long_unbroken_word"},
+      {"an item narrower than its word, last of its list",
+       style + u"<div style=\"width:80px\"><ul><li>a</li><li><code>a_long_unbroken_word</code></li></ul></div><p>z</p>",
+       u"a_long_unbroken_word"},
+      {"a paragraph narrower than its word, in a section",
+       style + u"<section style=\"width:80px\"><p>a_long_unbroken_word</p><p>b</p></section><p>z</p>",
+       u"a_long_unbroken_word"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
