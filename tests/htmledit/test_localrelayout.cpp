@@ -3792,5 +3792,71 @@ TEST_F(LocalRelayoutTest, ATableBesideAFloatGoesBelowItWhenItsNarrowestWidthNoLo
   }
 }
 
+// Enter at the end of a list item whose text reaches past its box (a
+// large code span on a low line), in a list nested in a list item: before
+// a sibling, last of its list and last of the last list, on the page and
+// in a fixed menu that scrolls its own content. And at the end of a block
+// pulled up by a negative top margin (a footer drawn up over the page's
+// end), whose line gives the margin back below. And in a division or a
+// heading that takes a line break at Enter, and in blocks narrower than a
+// long word they hold. No whole layout, the boxes a whole layout's, Undo
+// exact.
+TEST_F(LocalRelayoutTest, EnterInBlocksOfLessCommonShapesLaysOutNoWholePage) {
+  const String style =
+      u"<style>p{margin:6px 0} ul{margin:0 0 8px} li{margin-bottom:8px;line-height:14px} code{font-size:20px}</style>";
+  const String toc =
+      u"<ul><li><a>t</a><ul><li><a><code>a</code> x</a></li><li><a><code>b</code></a></li></ul></li>"
+      u"<li><a>u</a><ul><li><a><code>c</code></a></li></ul></li></ul>";
+  const String menu = u"<div style=\"position:fixed;top:0;left:0;width:300px;height:100%;overflow-y:auto\">"
+                      u"<nav style=\"padding:40px 10px 30px 20px\">" + toc + u"</nav></div>";
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* Text;
+    int Offset = -1;  // into Text; -1 at its end
+  } cases[] = {
+      {"an item reaching past its box, before a sibling", style + toc + u"<p>z</p>", u"a"},
+      {"an item reaching past its box, last of its list", style + toc + u"<p>z</p>", u"b"},
+      {"an item reaching past its box, last of the last list", style + toc + u"<p>z</p>", u"c"},
+      {"in a fixed menu, before a sibling", style + menu + u"<p>z</p>", u"a"},
+      {"in a fixed menu, last of its list", style + menu + u"<p>z</p>", u"b"},
+      {"in a fixed menu, last of the last list", style + menu + u"<p>z</p>", u"c"},
+      {"a footer pulled up by a negative top margin, last of the body",
+       style + u"<p>a</p><div><p>b</p></div><div style=\"margin-top:-24px;line-height:150%\">f<br/>g</div>", u"g"},
+      {"a block pulled up by a negative top margin, before a sibling in a section",
+       style + u"<section><p>a</p><div style=\"margin:-10px 0 6px\">g</div><p>h</p></section><p>z</p>", u"g"},
+      {"a block pulled up by a negative top margin, last of a section",
+       style + u"<section><p>a</p><div style=\"margin:-10px 0 6px\">g</div></section><p>z</p>", u"g"},
+      // A block that takes a line break at Enter: the break lays out that
+      // block alone.
+      {"a break inside a text of a division", style + u"<section><p>a</p><div>one two</div></section><p>z</p>",
+       u"one two", 3},
+      {"a break at a text's end before a link, in a division",
+       style + u"<section><div>one <a href=\"#\">two</a> three</div><p>b</p></section><p>z</p>", u"one "},
+      {"a break at the end of a last heading's text before a link",
+       style + u"<section><p>a</p><h6>one <a href=\"#\">#</a></h6></section><p>z</p>", u"one "},
+      // Blocks narrower than a long word they hold, which overflows them
+      // sideways as before the key.
+      {"an item narrower than its word, before a sibling",
+       style + u"<div style=\"width:80px\"><ul><li><code>a_long_unbroken_word</code></li><li>b</li></ul></div><p>z</p>",
+       u"a_long_unbroken_word"},
+      {"an item narrower than its word, last of its list",
+       style + u"<div style=\"width:80px\"><ul><li>a</li><li><code>a_long_unbroken_word</code></li></ul></div><p>z</p>",
+       u"a_long_unbroken_word"},
+      {"a paragraph narrower than its word, in a section",
+       style + u"<section style=\"width:80px\"><p>a_long_unbroken_word</p><p>b</p></section><p>z</p>",
+       u"a_long_unbroken_word"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyAtLaysOutNoWholePage(c.Page, c.Text, c.Offset, [&] {
+      uint16_t key = vkReturn;
+      char16_t ch = 0;
+      editor->KeyDown(key, ch, {});
+      editor->KeyUp(key, ch, {});
+    });
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

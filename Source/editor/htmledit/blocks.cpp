@@ -1048,7 +1048,8 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
         caretText = nextVisible;
       }
     }
-    Refresh(true);
+    // The break changed the lines of its block alone.
+    RefreshChangedBlock(*this, block, true);
     CarettoStartof(caretText);
   } else {
     if (fCurrent->IsLineBreak())
@@ -1057,7 +1058,7 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
       fCurrent->Parent()->InsertBefore(fCurrent, guard.release());
   }
   SetModified(true);
-  Refresh(true);
+  RefreshChangedBlock(*this, block, true);
   return br;
 }
 

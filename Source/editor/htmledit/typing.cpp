@@ -548,6 +548,11 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   const float oldRootContentWidth = root->ContentWidth;
   const float oldRootReach = whole ? 0.0f : ReachPastBox(root);
   const std::vector<float> oldEdges = whole ? std::vector<float>() : CollapsedEdges(root);
+  // A container narrower than its widest word overflows sideways: where
+  // that word and how far the content reaches sideways stay, it overflows
+  // as before and nothing outside changes.
+  const float oldMin = !whole && container->SelfFlow ? container->MinContentWidth() : -1;
+  const float oldRight = !whole && root->SelfFlow ? root->SelfFlow->ContentRect.Right : 0;
   TElement* cell = whole ? nullptr : CellAround(root);
   const float oldMinWidth = cell ? root->SelfFlow->MinWidth : 0;
   const float oldMaxWidth = cell ? root->SelfFlow->MaxContentWidth : 0;
@@ -580,6 +585,9 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   if (!whole) {
     const int newHeight = boxrules::RoundInt(container->ContentHeight);
     const float minWidth = container->SelfFlow ? container->MinContentWidth() : 0;
+    const bool overflows = minWidth > container->InnerWidth + 0.5f &&
+                           !(oldMin >= 0 && minWidth == oldMin && root->SelfFlow &&
+                             root->SelfFlow->ContentRect.Right == oldRight);
     // A block that grew, shrank or overflows moves what follows it; a
     // root sized by its content (a table, a float) that changed its width
     // moves its line in the parent and what wraps beside it, except a
@@ -603,7 +611,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     // beside them or below them: its parent's layout places it.
     const bool placedByFloats = root->SelfFlow && root->SelfFlow->MinWidth != oldRootMinWidth &&
                                 AvoidsFloats(root) && FloatsReachRootsLine(root);
-    bool relayout = !sameEdges || newHeight == 0 || minWidth > container->InnerWidth + 0.5f ||
+    bool relayout = !sameEdges || newHeight == 0 || overflows ||
                     (newHeight != oldHeight && !rootResized && !inTable) || reachChanged || placedByFloats;
     if (!relayout && (std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f || LineWidthDiffersFromRun(root)))
       relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
@@ -620,7 +628,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     // Margins that changed (a heading's) meet the neighbours' again where
     // the root's line alone is laid out anew between theirs.
     TElement *runFirst = root, *runLast = root;
-    if (relayout && !sameEdges && newHeight != 0 && minWidth <= container->InnerWidth + 0.5f &&
+    if (relayout && !sameEdges && newHeight != 0 && !overflows &&
         FDoc->RelayoutEnclosingRun(runFirst, runLast, false, false, keptAt) == THtDocument::brDone) {
       FDoc->ResetCache();
       NoteRunRelaidOut(FDoc, runFirst, runLast);

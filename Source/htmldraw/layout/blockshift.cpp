@@ -714,6 +714,16 @@ bool HoldsOnlyText(TElement* E) {
   return cr.Left > cr.Right || cr.Bottom <= E->CalcHeight() + kEps;
 }
 
+// Whether E's lines hold no block: no child's margin collapses through
+// E's edges. What its text makes reach past its box (a large inline box
+// on a low line) is its own and moves with it.
+bool LinesHoldNoBlock(TElement* E) {
+  if (!E->SelfFlow) return false;
+  for (const THtLineInfo& l : E->SelfFlow->Lines)
+    if (l.IsBlock) return false;
+  return true;
+}
+
 // Whether a top margin of E's first block passed up through E's top: E's
 // own margin then holds it, merged with what lay before E as its layout
 // found it.
@@ -985,7 +995,10 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   const bool last = L + 1 == f->LineCount();
   if (last ? run->NextBlock() != nullptr : !run->NextBlock() || run->NextBlock()->Line != L + 1) return Refuse();
   const THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
-  if (!line.IsBlock || line.FirstBox != run || !Near(line.BottomMargin, 0)) return Refuse();
+  // A negative top margin pulls Old up and what follows with it: its line
+  // gives the margin back below (a footer drawn up over the page's end).
+  const float pulled = std::min(0.0f, Old->MarginTop);
+  if (!line.IsBlock || line.FirstBox != run || !Near(line.BottomMargin, pulled)) return Refuse();
   // The last line may have given Old's bottom margin back through the
   // parent's edge. Old's height is read from its edges, which far down a
   // long page keep fewer digits.
@@ -996,7 +1009,9 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
     return Refuse();
   const THtLineInfo& end = f->Lines.back();
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse();
-  if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !HoldsOnlyText(Old)) return Refuse();
+  // What Old's text reaches past its box stays where it is: the new line
+  // must end below it, which placing that line checks.
+  if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !LinesHoldNoBlock(Old)) return Refuse();
   // What stands above Old's line (Old itself moves rigidly) must not be
   // placed against a box that grows: known here, before anything changed,
   // instead of once the new line is in and the page must be laid out.
@@ -1005,7 +1020,7 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   New->CalcBlockBoxes(nullptr);
   New->BeforeCalcLayout();
   if (New->LineBlocks->Count() != 1 || !MovesRigidly(New)) return Refuse();
-  if (Old->MarginTop < 0 || Old->MarginBottom < 0 || New->MarginTop < 0 || New->MarginBottom < 0 ||
+  if (Old->MarginBottom < 0 || New->MarginTop < 0 || New->MarginBottom < 0 ||
       !Near(New->MarginLeft, Old->MarginLeft) || !Near(New->OuterRect.Width(), Old->OuterRect.Width()) ||
       !Near(New->LineBlocks->GetBlock(0)->LogicalWidth, run->LogicalWidth))
     return Refuse();
@@ -1069,6 +1084,8 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   nr->Line = L + 1;
   THtLineInfo added = line;
   added.FirstBox = nr;
+  // New's top margin is not negative: its line gives nothing back.
+  added.BottomMargin = 0;
   f->Lines.insert(f->Lines.begin() + L + 1, added);
   const int savedLine = f->Line > L ? f->Line + 1 : f->Line;
   const float savedY = f->CurrentY;
@@ -1107,7 +1124,16 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   // What is known of the lines after Old's holds for them after New's.
   if (below.Line > L) f->Below = below;
   // NewBlockFitsAfter found every run after Old's moving with its line.
-  if (!EarlierLinesEndAbove(f, nr, y + nl.Height) || !MoveLaterRuns(f, nr, dy, {L + 1, 1}, true)) return Refuse();
+  // Old pulled up by its top margin ends where its line gave the margin
+  // back, above its line's end: the lines before it end above its own
+  // line, and its box and reach above New's.
+  const bool earlier =
+      Old->MarginTop >= 0
+          ? EarlierLinesEndAbove(f, nr, y + nl.Height)
+          : EarlierLinesEndAbove(f, run, oldEnd) &&
+                Old->OuterRect.Bottom - std::max(0.0f, Old->MarginBottom) <= y + New->MarginTop + kEps &&
+                ReachBottom(Old) <= y + nl.Height + kEps;
+  if (!earlier || !MoveLaterRuns(f, nr, dy, {L + 1, 1}, true)) return Refuse();
   if (ordered == 1 && TFlow::PaintsInsideBox(New)) f->LinesOrdered = 1;
   f->ContentHeight += dy;
   const float oldHeight = p->OuterRect.Height();
