@@ -3365,5 +3365,39 @@ TEST_F(LocalRelayoutTest, ADirectionThatChangesNothingLeavesTheLayoutSettled) {
   }
 }
 
+// A quotation outdented beside a float: the body, the float's layout
+// root, is laid out in place, and shrinks by the quotation's margins where
+// the page passes the viewport (300 px high), down to the viewport where it
+// passes it by less; where the page is shorter, the body fills the
+// viewport as before. The body once kept the page's height from before the
+// outdent.
+TEST_F(LocalRelayoutTest, AnOutdentThatShrinksThePageLaidOutInPlaceShrinksTheBody) {
+  const String quoted =
+      u"<div><img src=\"x.png\" width=\"20\" height=\"10\" style=\"float:left\"><blockquote><p>q</p></blockquote></div>";
+  const struct {
+    const char* Name;
+    const char16_t* Before;  // a block of a set height before the quotation
+  } cases[] = {
+      {"past the viewport", u"<div style=\"height:400px\"></div>"},
+      {"past the viewport by less than the margins", u"<div style=\"height:270px\"></div>"},
+      {"within the viewport", u"<div style=\"height:100px\"></div>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Before + quoted);
+    Paint();
+    editor->CarettoElement(TextOf(u"q"), 0, true, false);
+    const String before = BodyHTML();
+    editor->DecreaseIdent();
+    ASSERT_EQ(ByTag(u"blockquote"), nullptr) << StringToUTF8(BodyHTML());
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
