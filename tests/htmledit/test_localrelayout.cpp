@@ -1601,8 +1601,9 @@ TEST_F(LocalRelayoutTest, CaretMovesCostTheSameOnALongNestedPage) {
 // bytes) lay out no whole page, on a short document and a long one, flat
 // and nested. A table among the body's own paragraphs and a floated
 // picture, which may reach past its block, lay out the page once, as
-// before (a floated picture pasted into the body's own paragraph does
-// not). The boxes are a whole layout's, and Undo gives back the document
+// before (a floated picture pasted does not, in the body's own paragraph
+// or in one in sections, where the body it climbs to is laid out in place
+// and keeps the height of its content). The boxes are a whole layout's, and Undo gives back the document
 // before the command, its boxes a whole layout's too: also where it takes
 // away a float whose band reached the next paragraph (the picture added
 // or pasted, or a join by Backspace of the paragraph after one that holds
@@ -1637,7 +1638,7 @@ TEST_F(LocalRelayoutTest, BlockCommandsLayOutNoWholePageOnALongDocument) {
       {"a floated picture", 4, false, false,
        [](THtmlEditor* E) { E->AddImageAtCursor(u"x.png", 20, 30, u"left"); }, "1111"},
       {"a floated picture pasted", 4, false, false,
-       [](THtmlEditor* E) { E->AddHTMLAtCursor(FloatedPicture); }, "0011"},
+       [](THtmlEditor* E) { E->AddHTMLAtCursor(FloatedPicture); }, "0000"},
       {"Backspace joining a paragraph to one that starts with a floated picture", 0, false, false,
        [](THtmlEditor* E) { E->DeletePreviousChar(); }, "1111", true},
   };
