@@ -1596,7 +1596,9 @@ TEST_F(LocalRelayoutTest, CaretMovesCostTheSameOnALongNestedPage) {
 // bytes) lay out no whole page, on a short document and a long one, flat
 // and nested. A table among the body's own paragraphs and a floated
 // picture added by the picture command, which may reach past its block,
-// lay out the page once, as before (a floated picture pasted does not).
+// lay out the page once, as before (a floated picture pasted does not,
+// in the body's own paragraph or in one in sections, where the body it
+// climbs to is laid out in place and keeps the height of its content).
 // The boxes are a whole layout's, and Undo gives back the document
 // before the command, its boxes a whole layout's too: also where it takes
 // away a float whose band reached the next paragraph (the picture added
@@ -3855,6 +3857,40 @@ TEST_F(LocalRelayoutTest, EnterInBlocksOfLessCommonShapesLaysOutNoWholePage) {
       editor->KeyDown(key, ch, {});
       editor->KeyUp(key, ch, {});
     });
+  }
+}
+
+// A quotation outdented beside a float: the body, the float's layout
+// root, is laid out in place, and shrinks by the quotation's margins where
+// the page passes the viewport (300 px high), down to the viewport where it
+// passes it by less; where the page is shorter, the body fills the
+// viewport as before. The body once kept the page's height from before the
+// outdent.
+TEST_F(LocalRelayoutTest, AnOutdentThatShrinksThePageLaidOutInPlaceShrinksTheBody) {
+  const String quoted =
+      u"<div><img src=\"x.png\" width=\"20\" height=\"10\" style=\"float:left\"><blockquote><p>q</p></blockquote></div>";
+  const struct {
+    const char* Name;
+    const char16_t* Before;  // a block of a set height before the quotation
+  } cases[] = {
+      {"past the viewport", u"<div style=\"height:400px\"></div>"},
+      {"past the viewport by less than the margins", u"<div style=\"height:270px\"></div>"},
+      {"within the viewport", u"<div style=\"height:100px\"></div>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Before + quoted);
+    Paint();
+    editor->CarettoElement(TextOf(u"q"), 0, true, false);
+    const String before = BodyHTML();
+    editor->DecreaseIdent();
+    ASSERT_EQ(ByTag(u"blockquote"), nullptr) << StringToUTF8(BodyHTML());
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "htcanvas/attributes.h"
+#include "htcanvas/canvas.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmlcss/freshcontainer.h"
@@ -59,6 +60,23 @@ void CalcPseudoBoxes(TStyledHTMLNode* Pseudo, TFlow* Flow) {
 TFlow* ContainerFlow(TStyledHTMLNode* Pseudo) {
   auto* c = Pseudo ? ObjectAs<TElement>(Pseudo->Container) : nullptr;
   return c ? c->CreateSelfFlow() : nullptr;
+}
+
+// The content height Body fills: its parent's. The page's root has that
+// from the viewport as a layout pass starts it, and grows to the page's
+// extent once the pass is done; the body laid out again in place after
+// that must fill the viewport, not the page it was, or it keeps a height
+// its content shrank from.
+float BodyFillHeight(TElement* Body) {
+  TElement* root = Body->Parent();
+  THtDocument* doc = Body->Document;
+  if (root != doc || doc->Paged) return root->InnerHeight;
+  THtCanvas* surface = doc->Surface;
+  const float scale = surface && surface->ScaleFactor() > 0 ? surface->ScaleFactor() : 1.0f;
+  const float start =
+      doc->AdaptiveZoom ? std::ceil(doc->ClientHeight / scale) : static_cast<float>(doc->ClientHeight);
+  // The root's own spacing (and bar) stays what its box takes off.
+  return start - (root->OuterRect.Height() - root->InnerHeight);
 }
 
 }  // namespace
@@ -510,7 +528,7 @@ bool TElement::CalcBoxHeight() {
     H = c->InnerHeight + c->InnerDeltaY() - s->Top().ToPixels() - s->Bottom().ToPixels();
     result = true;
   } else if (Document && Document->Body() == this && Parent()) {
-    InnerHeight = std::max(0.0f, Parent()->InnerHeight - InnerDeltaY() - OuterDeltaY());
+    InnerHeight = std::max(0.0f, BodyFillHeight(this) - InnerDeltaY() - OuterDeltaY());
     return true;
   } else {
     // The content's height is already a content height: only the limits
