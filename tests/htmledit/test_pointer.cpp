@@ -92,6 +92,44 @@ TEST_F(PointerTest, AClickCostsTheSameStyleWorkOnALongDocument) {
   EXPECT_EQ(work[0], work[1]);
 }
 
+// A click into an empty cell gives it a text to hold the caret: the style
+// work is the same amid 2,000 paragraphs as amid 200, and the cell, no
+// longer empty, is styled as a whole restyle styles it.
+TEST_F(PointerTest, AClickIntoAnEmptyCellRestylesTheCellNotThePage) {
+  const auto styles = [this] {
+    std::string r;
+    for (TElement* e = Doc()->NextElement(); e; e = e->NextElement())
+      if (e->FStyle && !e->IsText())
+        r += StringToUTF8(e->Tag()) + " " + std::to_string(e->FStyle->TextColor()) + "/" +
+             std::to_string(e->FStyle->BackgroundColor()) + "\n";
+    return r;
+  };
+  std::vector<int64_t> work;
+  for (int n : {200, 2000}) {
+    String body = u"<style>td:empty{background-color:#fee} td:empty > *{color:#c00}</style>"
+                  u"<table style=\"width:200px\"><tr><td style=\"width:100px;height:30px\"></td></tr></table>";
+    for (int i = 0; i < n; ++i) body += u"<p>line " + IntToStr(i) + u"</p>";
+    LoadBody(body);
+    Paint();
+    editor->CarettoElement(Text(0), 1, true, false);
+    editor->SetFocus();
+    TElement* td = ByTag(u"td");
+    ASSERT_EQ(td->Count(), 0);
+    // Apart from the last size's click: not a double click.
+    HP().Advance(1000);
+    const int64_t before = TElement::StylesComputed;
+    Click(5, 5);
+    work.push_back(TElement::StylesComputed - before);
+    ASSERT_EQ(td->Count(), 1);
+    EXPECT_EQ(editor->Current(), td->GetChild(0));
+    Paint();
+    const std::string styled = styles();
+    Doc()->RecalcStyles();
+    EXPECT_EQ(styled, styles());
+  }
+  EXPECT_EQ(work[0], work[1]);
+}
+
 TEST_F(PointerTest, ClickBelowATableThatEndsTheDocument) {
   const struct {
     const char16_t* Body;
