@@ -422,6 +422,8 @@ TElement* THtmlEditor::FillEmptyBlock() {
   if (!FDoc || !FDoc->Body()) return nullptr;
   TElement* p = FDoc->CreateElement(fDefaultParaTag);
   FDoc->Body()->Add(p);
+  // The body is no longer empty either.
+  FDoc->Body()->StyleChanged(true);
   return AddTextChild(p, String(1, kNbsp));
 }
 
