@@ -130,6 +130,45 @@ TEST_F(PointerTest, AClickIntoAnEmptyCellRestylesTheCellNotThePage) {
   EXPECT_EQ(work[0], work[1]);
 }
 
+// A press on a quotation's generated mark and a drag from there select
+// from the start of the quotation's own text: an end left in the mark (a
+// box no edit reaches) made the deletion of the selection (by a key, a
+// cut, a drop) fail looking for the mark among the quotation's children.
+TEST_F(PointerTest, ASelectionPressedOnAGeneratedMarkStartsAtTheOwnersText) {
+  const struct {
+    const char* Name;
+    std::function<void()> Replace;
+    const char16_t* Expected;
+  } cases[] = {
+      {"deleted", [this] { SendPress(form.get(), Key(vkDelete)); }, u"<p>x <q></q>er</p>"},
+      {"cut", [this] { SendPress(form.get(), Ctrl('X')); }, u"<p>x <q></q>er</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(u"<p>x <q>quoted</q> after</p>");
+    Paint();
+    editor->SetFocus();
+    auto* mark = ObjectAs<TElement>(ByTag(u"q")->Before);
+    ASSERT_TRUE(mark && mark->Count() == 1);
+    THtLineBlock* at = mark->GetChild(0)->FirstRun();
+    ASSERT_TRUE(at);
+    THtLineBlock* to = TextOf(u" after")->FirstRun();
+    ASSERT_TRUE(to);
+    // Away from where the last case left the pointer, and not a double click.
+    HP().MouseMove(form.get(), 290, 190);
+    HP().Advance(1000);
+    HP().MouseDown(form.get(), mbLeft, at->Left + 1, at->Top + 2);
+    HP().MouseMove(form.get(), to->Left + 30, to->Top + 2, {ssLeft});
+    HP().MouseUp(form.get(), mbLeft, to->Left + 30, to->Top + 2);
+    TDocSelection* sel = Doc()->Selection;
+    ASSERT_TRUE(sel->StartElement && sel->EndElement);
+    EXPECT_FALSE(InGeneratedContent(sel->StartElement));
+    EXPECT_EQ(sel->StartElement, TextOf(u"quoted"));
+    EXPECT_NO_THROW(c.Replace());
+    EXPECT_EQ(BodyHTML(), String(c.Expected));
+  }
+}
+
 TEST_F(PointerTest, ClickBelowATableThatEndsTheDocument) {
   const struct {
     const char16_t* Body;
