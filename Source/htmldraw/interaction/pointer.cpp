@@ -660,9 +660,12 @@ void RestyleHover(THtDocument* D, TElement* From, TElement* E) {
 // the generated box shows. An end left there made a deletion of the
 // selection look for the box among the owner's children.
 void OutOfGeneratedContent(TElement*& E, int& Pos) {
-  for (TElement* g = E; g; g = g->Parent()) {
+  for (TElement* g = E; g;) {
     TElement* owner = g->Parent();
-    if (!owner || (owner->Before != g && owner->After != g)) continue;
+    if (!owner || (owner->Before != g && owner->After != g)) {
+      g = owner;
+      continue;
+    }
     const bool atStart = owner->Before == g;
     TTextElement* found = nullptr;
     for (TElement* x = owner->NextElement(); x; x = x->NextElement()) {
@@ -684,7 +687,7 @@ void OutOfGeneratedContent(TElement*& E, int& Pos) {
       E = owner;
       Pos = atStart ? 0 : 1;
     }
-    // The owner may itself be generated.
+    // The owner may itself lie in generated content: from the new end up.
     g = E;
   }
 }
