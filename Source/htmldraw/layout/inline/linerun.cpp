@@ -1,9 +1,8 @@
 // Runs: their chain, navigation in document order across nested flows, and
 // words. Every walk here is a loop; lines may hold hundreds of thousands of
 // runs, so nothing recurses per run.
-#include <algorithm>
 #include <cmath>
-#include <vector>
+#include <unordered_set>
 
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
@@ -356,12 +355,9 @@ void THtLineBlock::SelectWordAt(int CharPos, bool ALeft, bool ARight) {
   // block with a flow of its own is the last run of that flow, from which
   // the walk back may come round to where it started (a word in a
   // footnote walked round its flow for ever).
-  std::vector<const THtLineBlock*> met{b};
-  const auto again = [&met](const THtLineBlock* R) {
-    if (std::find(met.begin(), met.end(), R) != met.end()) return true;
-    met.push_back(R);
-    return false;
-  };
+  // A set: a word may run across many inline edges.
+  std::unordered_set<const THtLineBlock*> met{b};
+  const auto again = [&met](const THtLineBlock* R) { return !met.insert(R).second; };
   if (ALeft) {
     THtLineBlock* r = b;
     for (int pos = CharPos;;) {
@@ -388,7 +384,7 @@ void THtLineBlock::SelectWordAt(int CharPos, bool ALeft, bool ARight) {
       break;
     }
   }
-  met.assign(1, b);
+  met = {b};
   if (ARight) {
     THtLineBlock* r = b;
     for (int pos = CharPos;;) {
