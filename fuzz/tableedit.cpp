@@ -171,6 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // cost three times what the steps did. A run keeps to 12 steps: a fault
   // of the model shows in the few steps that set it up.
   bool laidOut = true;
+  // The last step's state laid out and painted already (every sixth step
+  // is): a second pass over the same tree would check nothing new.
+  bool paintedLast = false;
   for (size_t i = htmlEnd + 1, steps = 0; i + 4 <= Size && steps < 12; i += 4, ++steps) {
     // Tables are looked up again every step: a step may delete one.
     const std::vector<TTableElement*> tables = Tables(doc.get());
@@ -185,13 +188,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     // A step that laid the page out did so last.
     laidOut = doc->LayoutPass != pass;
-    if (steps % 6 == 5) {
+    paintedLast = steps % 6 == 5;
+    if (paintedLast) {
       LayoutAndPaint(doc.get(), true);
       laidOut = true;
     } else {
       Restyle(doc.get());
     }
   }
-  LayoutAndPaint(doc.get(), true);
+  if (!paintedLast) LayoutAndPaint(doc.get(), true);
   return 0;
 }

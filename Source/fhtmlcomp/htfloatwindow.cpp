@@ -44,8 +44,23 @@ String PanelPageState(THtPanel* P) {
        IntToStr(RoundInt(at.Y * 64)) + u' ' + IntToStr(d->HoverElement != nullptr) + u' ' +
        IntToStr(d->Selection && !d->Selection->Empty());
   for (TElement* e = d; e; e = e->NextElement()) {
-    s += u'\n' + e->VirtualSelfStyle();
-    if (e->SelfStyleSheet) s += u'\1' + e->SelfStyleSheet->AsInlineString();
+    s += u'\n';
+    s += e->VirtualSelfStyle();
+    if (const TCSSStyleSheet* sheet = e->SelfStyleSheet) {
+      // A sheet shared through the style cache is never changed (a change
+      // gives the element a sheet of its own first) and holds what its key,
+      // the style text it was read from, says: the key stands for it. Only
+      // a sheet of the element's own is written out: writing every sheet
+      // was a third of the cost of telling a kept page unchanged.
+      if (sheet->RefCounter.load(std::memory_order_acquire) > 0) {
+        s += u'\3';
+        s += sheet->Key;
+      } else {
+        s += u'\1';
+        s += sheet->AsInlineString();
+        ++PageStateSheetsWritten;
+      }
+    }
     if (e->FStyle) {
       uint32_t pc = 0;
       for (int i = 0; i < EnumCount<TCSSPseudoClass>() && i < 32; ++i)

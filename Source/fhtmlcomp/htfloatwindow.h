@@ -168,6 +168,9 @@ class THtFloatWindow : public TComponent {
 // element, a selection); equal states of one document mean it shows as it
 // did.
 String PanelPageState(THtPanel* P);
+// The elements' style sheets PanelPageState wrote out (this thread's
+// count): a sheet shared through the style cache stands by its key.
+inline thread_local int64_t PageStateSheetsWritten = 0;
 // Drops every handler a panel's users may have set on it, as a fresh panel
 // has none: a kept page calls nobody until its next user wires it.
 void DropPanelHandlers(THtPanel* P);

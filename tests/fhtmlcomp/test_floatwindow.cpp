@@ -484,6 +484,32 @@ TEST_F(KeptPagesTest, OnlyTheSamePageUnchangedIsTaken) {
   }
 }
 
+// Telling a page unchanged writes out only the style sheets elements hold
+// of their own: one a hundred elements share through their style attribute
+// stands by its key. A sheet an element was given without a change to its
+// attribute still tells the page changed.
+TEST_F(KeptPagesTest, APagesStateWritesOnlyTheSheetsOfItsElementsOwn) {
+  String page;
+  for (int i = 0; i < 100; ++i) page += u"<span style=\"color:#123456;padding:1px\">" + IntToStr(i) + u"</span>";
+  NewWindowShows(page);
+  THtPanel* panel = fw->Panel();
+  const String built = PanelPageState(panel);
+  int64_t written = PageStateSheetsWritten;
+  EXPECT_EQ(PanelPageState(panel), built);
+  EXPECT_EQ(PageStateSheetsWritten - written, 0);
+  // Given a declaration of its own, the first span holds a sheet of its own.
+  auto* first = ObjectAs<TElement>(panel->Doc()->Body()->GetChild(0));
+  ASSERT_TRUE(first);
+  const String html = panel->Doc()->InnerHTML();
+  first->AddCSS(u"color:#654321", false);
+  ASSERT_EQ(panel->Doc()->InnerHTML(), html);
+  written = PageStateSheetsWritten;
+  EXPECT_NE(PanelPageState(panel), built);
+  EXPECT_EQ(PageStateSheetsWritten - written, 1);
+  fw.reset();
+  EXPECT_EQ(THtFloatWindow::KeptPageCount(), 0);
+}
+
 // At most the count of pages are kept, the oldest dropped first, also
 // when the count goes down.
 TEST_F(KeptPagesTest, TheOldestPagesGoBeyondTheCount) {

@@ -701,4 +701,27 @@ TEST_F(KeysTest, AnEmptyPageTakesWhatIsTypedOrPasted) {
   }
 }
 
+// The paragraph an empty page gets for what is typed restyles what it
+// changes: the body, no longer empty, is styled as a whole restyle styles
+// it.
+TEST_F(KeysTest, TheParagraphGivenToAnEmptyPageRestylesWhatItChanges) {
+  editor->HTML()->SetText(
+      u"<html><head><style>body:empty{background-color:#fee}</style></head>"
+      u"<body></body></html>");
+  editor->SetFocus();
+  Send(Typed(u"a"));
+  ASSERT_EQ(BodyHTML(), u"<p>a</p>");
+  const auto styles = [this] {
+    std::string r;
+    for (TElement* e = Doc()->NextElement(); e; e = e->NextElement())
+      if (e->FStyle && !e->IsText())
+        r += StringToUTF8(e->Tag()) + " " + std::to_string(e->FStyle->TextColor()) + "/" +
+             std::to_string(e->FStyle->BackgroundColor()) + "\n";
+    return r;
+  };
+  const std::string styled = styles();
+  Doc()->RecalcStyles();
+  EXPECT_EQ(styled, styles());
+}
+
 }  // namespace ht::test

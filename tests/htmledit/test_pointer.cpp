@@ -92,6 +92,83 @@ TEST_F(PointerTest, AClickCostsTheSameStyleWorkOnALongDocument) {
   EXPECT_EQ(work[0], work[1]);
 }
 
+// A click into an empty cell gives it a text to hold the caret: the style
+// work is the same amid 2,000 paragraphs as amid 200, and the cell, no
+// longer empty, is styled as a whole restyle styles it.
+TEST_F(PointerTest, AClickIntoAnEmptyCellRestylesTheCellNotThePage) {
+  const auto styles = [this] {
+    std::string r;
+    for (TElement* e = Doc()->NextElement(); e; e = e->NextElement())
+      if (e->FStyle && !e->IsText())
+        r += StringToUTF8(e->Tag()) + " " + std::to_string(e->FStyle->TextColor()) + "/" +
+             std::to_string(e->FStyle->BackgroundColor()) + "\n";
+    return r;
+  };
+  std::vector<int64_t> work;
+  for (int n : {200, 2000}) {
+    String body = u"<style>td:empty{background-color:#fee} td:empty > *{color:#c00}</style>"
+                  u"<table style=\"width:200px\"><tr><td style=\"width:100px;height:30px\"></td></tr></table>";
+    for (int i = 0; i < n; ++i) body += u"<p>line " + IntToStr(i) + u"</p>";
+    LoadBody(body);
+    Paint();
+    editor->CarettoElement(Text(0), 1, true, false);
+    editor->SetFocus();
+    TElement* td = ByTag(u"td");
+    ASSERT_EQ(td->Count(), 0);
+    // Apart from the last size's click: not a double click.
+    HP().Advance(1000);
+    const int64_t before = TElement::StylesComputed;
+    Click(5, 5);
+    work.push_back(TElement::StylesComputed - before);
+    ASSERT_EQ(td->Count(), 1);
+    EXPECT_EQ(editor->Current(), td->GetChild(0));
+    Paint();
+    const std::string styled = styles();
+    Doc()->RecalcStyles();
+    EXPECT_EQ(styled, styles());
+  }
+  EXPECT_EQ(work[0], work[1]);
+}
+
+// A press on a quotation's generated mark and a drag from there select
+// from the start of the quotation's own text: an end left in the mark (a
+// box no edit reaches) made the deletion of the selection (by a key, a
+// cut, a drop) fail looking for the mark among the quotation's children.
+TEST_F(PointerTest, ASelectionPressedOnAGeneratedMarkStartsAtTheOwnersText) {
+  const struct {
+    const char* Name;
+    std::function<void()> Replace;
+    const char16_t* Expected;
+  } cases[] = {
+      {"deleted", [this] { SendPress(form.get(), Key(vkDelete)); }, u"<p>x <q></q>er</p>"},
+      {"cut", [this] { SendPress(form.get(), Ctrl('X')); }, u"<p>x <q></q>er</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(u"<p>x <q>quoted</q> after</p>");
+    Paint();
+    editor->SetFocus();
+    auto* mark = ObjectAs<TElement>(ByTag(u"q")->Before);
+    ASSERT_TRUE(mark && mark->Count() == 1);
+    THtLineBlock* at = mark->GetChild(0)->FirstRun();
+    ASSERT_TRUE(at);
+    THtLineBlock* to = TextOf(u" after")->FirstRun();
+    ASSERT_TRUE(to);
+    // Away from where the last case left the pointer, and not a double click.
+    HP().MouseMove(form.get(), 290, 190);
+    HP().Advance(1000);
+    HP().MouseDown(form.get(), mbLeft, at->Left + 1, at->Top + 2);
+    HP().MouseMove(form.get(), to->Left + 30, to->Top + 2, {ssLeft});
+    HP().MouseUp(form.get(), mbLeft, to->Left + 30, to->Top + 2);
+    TDocSelection* sel = Doc()->Selection;
+    ASSERT_TRUE(sel->StartElement && sel->EndElement);
+    EXPECT_FALSE(InGeneratedContent(sel->StartElement));
+    EXPECT_EQ(sel->StartElement, TextOf(u"quoted"));
+    EXPECT_NO_THROW(c.Replace());
+    EXPECT_EQ(BodyHTML(), String(c.Expected));
+  }
+}
+
 TEST_F(PointerTest, ClickBelowATableThatEndsTheDocument) {
   const struct {
     const char16_t* Body;

@@ -376,8 +376,13 @@ void THtmlEditor::RepositionCaret() {
 TElement* THtmlEditor::AddTextChild(TElement* Parent, const String& Text) {
   TElement* t = FDoc->CreateTextNode(Text);
   Parent->Add(t);
+  // The text changes the style of its parent alone (no longer empty) and
+  // of the sibling after it that a rule may reach through the parent:
+  // restyling every element of the page made a click into an empty cell
+  // of a long page cost as much as loading it.
+  Parent->StyleChanged(true);
   FDoc->RecalcIndexes();
-  FDoc->RecalcStyles();
+  FDoc->CalcStyle(FDoc->Styles);
   FDoc->Recalc();
   return t;
 }
@@ -417,6 +422,8 @@ TElement* THtmlEditor::FillEmptyBlock() {
   if (!FDoc || !FDoc->Body()) return nullptr;
   TElement* p = FDoc->CreateElement(fDefaultParaTag);
   FDoc->Body()->Add(p);
+  // The body is no longer empty either.
+  FDoc->Body()->StyleChanged(true);
   return AddTextChild(p, String(1, kNbsp));
 }
 

@@ -158,15 +158,20 @@ void MergeSort(std::vector<TRowKey>& V, Less Before) {
   }
 }
 
-// Restyles and lays the document out again over the model as it stands.
+// Restyles the table over the model as it stands: the pass styles T with
+// its rows and cells (the hidden cells' tags, the heading rows) and leaves
+// the rest of the page, as the table keeps its place among its siblings.
+// The layout waits for the next pass: restyling and laying out the whole
+// page here cost a grouping most of its time on a long page.
 void Relayout(TTableElement* T) {
   T->RowCount = T->HeaderCount() + T->BodyCount();
   T->BuildGrid();
   T->SetStyleCalculated(false);
   if (THtDocument* d = T->Document) {
     d->RecalcIndexes();
-    d->RecalcStyles();
-    d->Recalc();
+    d->CalcStyle(d->Styles);
+    d->NeedRecalc = true;
+    d->RepaintLater();
   }
 }
 

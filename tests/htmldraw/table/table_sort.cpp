@@ -11,6 +11,7 @@
 #include "base/exceptions.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "support/box_dump.h"
 #include "support/engine.h"
 
 namespace ht::test {
@@ -202,6 +203,65 @@ TEST_F(TableSortTest, UngroupRestoresTagsAndMovesTheColumnToItsDropPlace) {
   EXPECT_EQ(t->Body[0]->Cells(2)->FTag, u"td");
   EXPECT_EQ(t->Body[0]->Cells(2)->FStyle->fDisplay, dsTableCell);
   EXPECT_EQ(Text(t->Body[1]->Cells(2)), "2");
+}
+
+// Grouping and ungrouping amid a long page restyle the table, not the
+// page, and leave the layout to the next pass: the elements styled are as
+// many amid 2,000 paragraphs as amid 20, no layout runs inside the edit,
+// and the next layout gives the boxes and colours a whole restyle and
+// layout of the page give (rules reading a row's or a cell's place and the
+// table's own restyle what they reach).
+TEST_F(TableSortTest, GroupingRestylesTheTableNotThePage) {
+  const String sheet =
+      u"<style>tr:nth-child(even) td{color:#c00} td:last-child{background-color:#eef} table + p{color:#00c}"
+      u" .group td{padding:3px}</style>";
+  const struct {
+    const char* Name;
+    void (*Edit)(TTableElement*);
+  } edits[] = {
+      {"grouped", [](TTableElement* T) { T->Group(0); }},
+      {"ungrouped", [](TTableElement* T) { T->Ungroup(u"k", 1); }},
+  };
+  const auto colours = [this] {
+    std::string r;
+    for (TElement* e = doc->NextElement(); e; e = e->NextElement())
+      if (e->FStyle && !e->IsText())
+        r += StringToUTF8(e->Tag()) + " " + std::to_string(e->FStyle->TextColor()) + "/" +
+             std::to_string(e->FStyle->BackgroundColor()) + " " + std::to_string(int(e->FStyle->fDisplay)) + "\n";
+    return r;
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.Name);
+    int64_t styled[2] = {};
+    for (const int paragraphs : {20, 2000}) {
+      String page = sheet;
+      for (int i = 0; i < paragraphs / 2; ++i) page += u"<p>p" + IntToStr(i) + u"</p>";
+      page += kGroupTable;
+      for (int i = paragraphs / 2; i < paragraphs; ++i) page += u"<p>p" + IntToStr(i) + u"</p>";
+      TTableElement* t = Build(page);
+      ASSERT_TRUE(t);
+      // Ungrouping undoes a grouping made first.
+      if (std::string(e.Name) == "ungrouped") {
+        t->Group(0);
+        doc->CalcSize(800, 600);
+      }
+      const uint64_t pass = doc->LayoutPass;
+      const int64_t styles = TElement::StylesComputed;
+      e.Edit(t);
+      styled[paragraphs == 2000] = TElement::StylesComputed - styles;
+      EXPECT_EQ(doc->LayoutPass, pass);
+      EXPECT_TRUE(doc->NeedRecalc);
+      doc->CalcSize(800, 600);
+      if (paragraphs != 20) continue;
+      const std::string boxes = BoxDump(doc.get()), colour = colours();
+      doc->RecalcStyles();
+      doc->CalcSize(800, 600);
+      EXPECT_EQ(boxes, BoxDump(doc.get()));
+      EXPECT_EQ(colour, colours());
+    }
+    EXPECT_GT(styled[0], 0);
+    EXPECT_EQ(styled[0], styled[1]);
+  }
 }
 
 TEST_F(TableSortTest, MovingAColumnCarriesSortColAndEvent) {

@@ -2,6 +2,7 @@
 // words. Every walk here is a loop; lines may hold hundreds of thousands of
 // runs, so nothing recurses per run.
 #include <cmath>
+#include <unordered_set>
 
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
@@ -350,6 +351,13 @@ void THtLineBlock::SelectWordAt(int CharPos, bool ALeft, bool ARight) {
       }
     }
   }
+  // The walks along the line end at a run met before: the run before a
+  // block with a flow of its own is the last run of that flow, from which
+  // the walk back may come round to where it started (a word in a
+  // footnote walked round its flow for ever).
+  // A set: a word may run across many inline edges.
+  std::unordered_set<const THtLineBlock*> met{b};
+  const auto again = [&met](const THtLineBlock* R) { return !met.insert(R).second; };
   if (ALeft) {
     THtLineBlock* r = b;
     for (int pos = CharPos;;) {
@@ -366,7 +374,7 @@ void THtLineBlock::SelectWordAt(int CharPos, bool ALeft, bool ARight) {
       while (p && IsInlineEdge(p) && !p->IsText() && p->SameLine(r)) p = p->Previous();
       // The word ends at the edge when a separator stands beyond it.
       if (p && p->SameLine(r) && p->IsText() && !p->IsLineBreak() &&
-          !IsWordSeparator(CharAt(p->E->Content(), p->LastChar()))) {
+          !IsWordSeparator(CharAt(p->E->Content(), p->LastChar())) && !again(p)) {
         r = p;
         pos = p->LastChar();
         continue;
@@ -376,6 +384,7 @@ void THtLineBlock::SelectWordAt(int CharPos, bool ALeft, bool ARight) {
       break;
     }
   }
+  met = {b};
   if (ARight) {
     THtLineBlock* r = b;
     for (int pos = CharPos;;) {
@@ -386,7 +395,7 @@ void THtLineBlock::SelectWordAt(int CharPos, bool ALeft, bool ARight) {
         THtLineBlock* n = r->Next();
         while (n && IsInlineEdge(n) && !n->IsText() && n->SameLine(r)) n = n->Next();
         if (n && n->SameLine(r) && n->IsText() && !n->IsLineBreak() &&
-            !IsWordSeparator(CharAt(n->E->Content(), n->Start))) {
+            !IsWordSeparator(CharAt(n->E->Content(), n->Start)) && !again(n)) {
           r = n;
           pos = n->Start;
           continue;

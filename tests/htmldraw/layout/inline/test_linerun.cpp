@@ -513,6 +513,41 @@ TEST_F(LineRunTest, SelectWordAtOnASpaceAndAcrossRuns) {
 
 // 100,000 runs of one word on one line: the word and line walks are loops,
 // linear in the runs.
+// A word in a footnote (a float with its call number generated before
+// it): the walk back from the word's first run came round to it through
+// the footnote's own flow and never ended. Every place in the word selects
+// up to its end, in a footnote and beside floats.
+TEST_F(LineRunTest, SelectWordAtEndsInAFootnotesFlow) {
+  const struct {
+    const char* Name;
+    const char16_t* Html;
+  } cases[] = {
+      {"footnote", u"<p>a<span style=\"float:footnote\">note</span> b</p>"},
+      {"footnote before a formula, after floats",
+       u"<p><img align=\"left\">text <img style=\"float:left;width:20px;height:20px\"> more <b>bold</b></p>"
+       u"<p>a b<br>linep<b>b</b></p><ul><li>i</li></ul>"
+       u"<p><span style=\"float:footnote\">note</span> b <math><mi>x</mi><mo>=</mo><mn>1</mn></math>p<b>b</b></p>"
+       u"<ul><li>i<img></li></ul><p><img></p><p>p<b>b</b></p><ul><li>i</li></ul>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwned<THtDocument> d = LayoutDocument(c.Html);
+    TTextElement* note = nullptr;
+    for (TElement* e = d->NextElement(); e && !note; e = e->NextElement())
+      if (auto* t = ObjectAs<TTextElement>(e); t && t->Content() == u"note") note = t;
+    ASSERT_TRUE(note && note->FirstRun());
+    for (int pos = 1; pos <= 4; ++pos) {
+      SCOPED_TRACE(pos);
+      d->Selection->Clear();
+      note->FirstRun()->SelectWordAt(pos, true, true);
+      // The start: the note's, or the footnote number's written before it.
+      ASSERT_TRUE(d->Selection->StartElement);
+      EXPECT_EQ(d->Selection->EndElement, note);
+      EXPECT_EQ(d->Selection->EndPos, 5);
+    }
+  }
+}
+
 TEST_F(LineRunTest, LongLinesWalkInLinearTime) {
   constexpr int kRuns = 100000;
   Build(u"<div id=d>x</div>");
