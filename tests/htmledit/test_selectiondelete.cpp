@@ -292,6 +292,46 @@ TEST_F(SelectionDeleteTest, AwkwardSelectionsLeaveASoundDocument) {
   }
 }
 
+// An end a caller set inside a quotation's generated mark (no child of
+// the quotation) stands at the quotation's own text: the deletion once
+// threw looking for the mark among the quotation's children.
+TEST_F(SelectionDeleteTest, AnEndInGeneratedContentStandsAtItsOwnersText) {
+  const struct {
+    const char* Name;
+    bool StartInMark;  // else the end, in the closing mark
+    const char16_t* Expected;
+  } cases[] = {
+      {"from the opening mark", true, u"<p>x <q></q>fter</p>"},
+      {"to the closing mark", false, u"<p>x after</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(u"<p>x <q>quoted</q> after</p>");
+    Paint();
+    const String before = BodyHTML();
+    TElement* q = ByTag(u"q");
+    auto* mark = ObjectAs<TElement>(c.StartInMark ? q->Before : q->After);
+    ASSERT_TRUE(mark);
+    while (mark->Count() > 0) mark = static_cast<TElement*>(mark->GetNode(0));
+    TDocSelection* sel = Doc()->Selection;
+    if (c.StartInMark) {
+      sel->StartPos = 1;
+      sel->SetStartElement(mark);
+      sel->EndPos = 3;
+      sel->SetEndElement(TextOf(u" after"));
+    } else {
+      sel->StartPos = 2;
+      sel->SetStartElement(TextOf(u"x "));
+      sel->EndPos = 2;
+      sel->SetEndElement(mark);
+    }
+    EXPECT_NO_THROW(editor->DeleteSelection(true, true, true));
+    EXPECT_EQ(BodyHTML(), String(c.Expected));
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
+}
+
 TEST_F(SelectionDeleteTest, EndsRemovedByTheHost) {
   LoadBody(u"<p>abcd</p><p>ef</p><p>gh</p>");
   Select({0, 2, 2, 2});

@@ -121,4 +121,9 @@ class THtMouseEvent : public TObject {
   TShiftState Shift;
 };
 
+// Moves a selection end found in generated content (a ::before or ::after
+// box, which is not among its owner's children, so no edit reaches it) to
+// the start or the end of its owner's own text, where that box shows.
+void OutOfGeneratedContent(TElement*& E, int& Pos);
+
 }  // namespace ht

@@ -654,44 +654,6 @@ void RestyleHover(THtDocument* D, TElement* From, TElement* E) {
   D->Changed = false;
 }
 
-// A selection end found in generated content (the box of a ::before or
-// ::after, which no edit or copy can reach: it is not among its owner's
-// children) stands at the start or the end of its owner's own text, where
-// the generated box shows. An end left there made a deletion of the
-// selection look for the box among the owner's children.
-void OutOfGeneratedContent(TElement*& E, int& Pos) {
-  for (TElement* g = E; g;) {
-    TElement* owner = g->Parent();
-    if (!owner || (owner->Before != g && owner->After != g)) {
-      g = owner;
-      continue;
-    }
-    const bool atStart = owner->Before == g;
-    TTextElement* found = nullptr;
-    for (TElement* x = owner->NextElement(); x; x = x->NextElement()) {
-      TElement* up = x;
-      bool generated = false;
-      for (; up && up != owner; up = up->Parent())
-        if (TElement* p = up->Parent(); p && (p->Before == up || p->After == up)) generated = true;
-      if (!up) break;  // past the owner
-      if (auto* t = ObjectAs<TTextElement>(x); t && !generated && !t->IsLineBreak() && t->FirstRun()) {
-        found = t;
-        if (atStart) break;
-      }
-    }
-    if (found) {
-      E = found;
-      Pos = atStart ? found->FirstChar() : found->LastChar() + 1;
-    } else {
-      // Nothing of its own to stand in: the owner itself.
-      E = owner;
-      Pos = atStart ? 0 : 1;
-    }
-    // The owner may itself lie in generated content: from the new end up.
-    g = E;
-  }
-}
-
 // Places a selection end at the page point: the character under it in the
 // target's text, else the nearest element.
 bool PlaceSelectionEnd(THtDocument* D, bool AtStart) {

@@ -456,8 +456,55 @@ void TDocSelection::RestoreSelection() {
   }
 }
 
+void OutOfGeneratedContent(TElement*& E, int& Pos) {
+  for (TElement* g = E; g;) {
+    TElement* owner = g->Parent();
+    if (!owner || (owner->Before != g && owner->After != g)) {
+      g = owner;
+      continue;
+    }
+    const bool atStart = owner->Before == g;
+    TTextElement* found = nullptr;
+    for (TElement* x = owner->NextElement(); x; x = x->NextElement()) {
+      TElement* up = x;
+      bool generated = false;
+      for (; up && up != owner; up = up->Parent())
+        if (TElement* p = up->Parent(); p && (p->Before == up || p->After == up)) generated = true;
+      if (!up) break;  // past the owner
+      if (auto* t = ObjectAs<TTextElement>(x); t && !generated && !t->IsLineBreak() && t->FirstRun()) {
+        found = t;
+        if (atStart) break;
+      }
+    }
+    if (found) {
+      E = found;
+      Pos = atStart ? found->FirstChar() : found->LastChar() + 1;
+    } else {
+      // Nothing of its own to stand in: the owner itself.
+      E = owner;
+      Pos = atStart ? 0 : 1;
+    }
+    // The owner may itself lie in generated content: from the new end up.
+    g = E;
+  }
+}
+
 void TDocSelection::ShrinktoText() {
   if (IsEmpty() || CellMode) return;
+  // An end set in generated content (by a caller, not the pointer, which
+  // never leaves one there) would make a deletion look for it among its
+  // owner's children.
+  for (const bool start : {true, false}) {
+    TElement* e = start ? StartElement : EndElement;
+    int pos = start ? StartPos : EndPos;
+    OutOfGeneratedContent(e, pos);
+    if (e == (start ? StartElement : EndElement)) continue;
+    (start ? StartPos : EndPos) = pos;
+    if (start)
+      SetStartElement(e);
+    else
+      SetEndElement(e);
+  }
   if (Inverted()) Invert();
   TElement* body = Document ? Document->Body() : nullptr;
   if (body && StartElement == body && EndElement == body) {
