@@ -597,17 +597,6 @@ bool KeyRemovesOneElement = false;
 // changes tracked, the caret then stays before what it marked deleted.
 bool KeyStepsBack = false;
 
-class TStepBack {
-public:
-  TStepBack() : Saved(KeyStepsBack) { KeyStepsBack = true; }
-  ~TStepBack() { KeyStepsBack = Saved; }
-  TStepBack(const TStepBack&) = delete;
-  TStepBack& operator=(const TStepBack&) = delete;
-
-private:
-  bool Saved;
-};
-
 // With changes tracked, a picture or field a key removes stays in the
 // document inside a deletion mark, as a deleted character does: removed
 // outright, nothing would show the change or let it be turned down. Delete
@@ -634,14 +623,16 @@ void KeepElementDeleted(THtmlEditor& Ed, TElement* E) {
   Ed.Refresh(true);
 }
 
-class TKeyRemoval {
+// Holds a key's flag for the duration of a step.
+class TFlagHeld {
 public:
-  TKeyRemoval() : Saved(KeyRemovesOneElement) { KeyRemovesOneElement = true; }
-  ~TKeyRemoval() { KeyRemovesOneElement = Saved; }
-  TKeyRemoval(const TKeyRemoval&) = delete;
-  TKeyRemoval& operator=(const TKeyRemoval&) = delete;
+  explicit TFlagHeld(bool& F) : Flag(F), Saved(F) { F = true; }
+  ~TFlagHeld() { Flag = Saved; }
+  TFlagHeld(const TFlagHeld&) = delete;
+  TFlagHeld& operator=(const TFlagHeld&) = delete;
 
 private:
+  bool& Flag;
   bool Saved;
 };
 
@@ -838,7 +829,7 @@ void THtmlEditor::DeleteChar(TElement* E, int CharPos) {
   } else if (!t && CharPos < 2 && fTrackChanges && !IsAdded(E)) {
     KeepElementDeleted(*this, E);
   } else if (E->IsLineBreak() || (!t && CharPos < 2)) {
-    const TKeyRemoval oneElement;
+    const TFlagHeld oneElement(KeyRemovesOneElement);
     DeleteElement(E, true, true);
   } else if (t && CharPos <= t->LastVisibleChar() && !(IsPlaceholder(t) && !t->NextLineElement())) {
     DeleteLastCharOf(t);
@@ -865,7 +856,7 @@ void THtmlEditor::DeleteInText(TTextElement* T, int CharPos) {
 
 void THtmlEditor::DeleteLastCharOf(TTextElement* T) {
   if (IsBlank(T->Text())) {
-    const TKeyRemoval oneElement;
+    const TFlagHeld oneElement(KeyRemovesOneElement);
     DeleteElement(T, true, true);
     return;
   }
@@ -1200,7 +1191,7 @@ void THtmlEditor::DeletePreviousChar() {
       DeleteChar(fCurrent, Caret.CurrentChar);
       return;
     }
-    const TStepBack back;
+    const TFlagHeld back(KeyStepsBack);
     DeleteChar(fCurrent, Caret.CurrentChar);
     return;
   }
