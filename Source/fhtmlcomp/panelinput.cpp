@@ -122,9 +122,11 @@ void THtPanel::ScrollIntoView(TElement* E) {
   if (!FDoc || !E) return;
   const TRectF r = FirstLineRect(E);
   const float oy = static_cast<float>(FDoc->DocOffsetY());
+  // What lies under a band docked over the view's lower edge is not in view.
+  const float visible = static_cast<float>(ClientHeight() - (THtPanel::GetViewHeight() - GetViewHeight()));
   if (r.Top + oy < 0) Scroll(0, static_cast<float>(RoundEven((r.Top + oy) * FContentScale)), true);
-  else if (ClientHeight() < oy + r.Bottom)
-    Scroll(0, static_cast<float>(RoundEven((r.Bottom + oy - ClientHeight()) * FContentScale)), true);
+  else if (visible < oy + r.Bottom)
+    Scroll(0, static_cast<float>(RoundEven((r.Bottom + oy - visible) * FContentScale)), true);
 }
 
 void THtPanel::ScrollIntoTop(TElement* E) {

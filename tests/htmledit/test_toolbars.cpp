@@ -140,6 +140,37 @@ TEST_F(ToolbarTest, CaretScrolledIntoViewStaysAboveTheBand) {
   editor->VirtualKeyboardOffset = 0;
 }
 
+// An Undo that gives the caret back at the page's end (all selected and
+// deleted, then undone) brings its line to rest above the band too, with
+// the selection it restored: also the last line of a paragraph whose first
+// line shows.
+TEST_F(ToolbarTest, CaretAnUndoGivesBackStaysAboveTheBand) {
+  String words;
+  for (int i = 0; i < 60; ++i) words += u"word" + IntToStr(i) + u" ";
+  const struct {
+    const char* Name;
+    String Last;  // the page's last paragraph
+  } cases[] = {
+      {"a line", u"end"},
+      {"a paragraph of many lines", words + u"end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    String lines;
+    for (int i = 0; i < 60; ++i) lines += u"<p>line " + IntToStr(i) + u"</p>";
+    Load(String(kFlat) + lines + u"<p>" + c.Last + u"</p></body></html>");
+    ASSERT_NE(editor->ContextToolbar, nullptr);
+    editor->CarettoElement(TextOf(u"line 0"), 1, true, false);
+    HP().KeyPress(form.get(), 'A', {ssCtrl}, String());
+    HP().KeyPress(form.get(), vkDelete, {}, String());
+    HP().KeyPress(form.get(), 'Z', {ssCtrl}, String());
+    ASSERT_EQ(editor->Current(), TextOf(c.Last));
+    EXPECT_FALSE(Doc()->Selection->IsEmpty());
+    EXPECT_GT(editor->OffsetY, 0);
+    EXPECT_LE(editor->Caret.Y + editor->Caret.Height, editor->ContextToolbarTop());
+  }
+}
+
 TEST_F(ToolbarTest, BandIsPaintedIntoTheSceneWhileFocused) {
   TallDocument();
   editor->CarettoElement(TextOf(u"line 1"), 1, true, false);

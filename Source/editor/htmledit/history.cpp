@@ -834,7 +834,17 @@ void THtEditorStateStack::PopState(bool Repaint) {
   Editor->DocChanged(nullptr, eopOther, false);
   Editor->DisableCaret();
   try {
-    if (Editor->Current()) Editor->ScrollIntoView(Editor->Current());
+    // The caret's own line comes into view: the element's first line may
+    // show while the line the caret stands on does not.
+    if (TTextElement* t = Editor->CurrentIsText() ? Editor->CurrentText() : nullptr; t && t->FirstRun()) {
+      const TPointF p = t->CharPoint(Editor->Caret.CurrentChar, false);
+      const int top = static_cast<int>(std::floor(p.Y));
+      Editor->ScrollRectIntoView(
+          TRect{static_cast<int>(std::floor(p.X)), top, static_cast<int>(std::floor(p.X)) + 1,
+                top + static_cast<int>(std::ceil(t->LineHeight()))});
+    } else if (Editor->Current()) {
+      Editor->ScrollIntoView(Editor->Current());
+    }
     Editor->UpdateCaret();
   } catch (...) {
     Editor->EnableCaret();
