@@ -591,8 +591,10 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     // A block that grew, shrank or overflows moves what follows it; a
     // root sized by its content (a table, a float) that changed its width
     // moves its line in the parent and what wraps beside it, except a
-    // block table that its line alone places.
-    const bool rootResized = std::fabs(root->OuterRect.Height() - oldRootHeight) > 0.5f;
+    // block table that its line alone places. Fractional line heights and
+    // margins change a height by less than a pixel (a table whose row
+    // took a heading's), which moves what follows all the same.
+    const bool rootResized = std::fabs(root->OuterRect.Height() - oldRootHeight) > 0.01f;
     const std::vector<float> edges = CollapsedEdges(root);
     bool sameEdges = edges.size() == oldEdges.size();
     for (size_t i = 0; sameEdges && i < edges.size(); ++i) sameEdges = std::fabs(edges[i] - oldEdges[i]) <= 0.01f;
