@@ -3939,5 +3939,46 @@ TEST_F(LocalRelayoutTest, AHeightChangedByAHairMovesWhatFollows) {
   }
 }
 
+
+// A block emptied by Delete (its only line break taken) and filled again
+// by Undo, laid out in place: while empty its margins collapsed through
+// it and the line after it took back what they share, so what follows
+// moves by more than the block's new height. What follows (a paragraph,
+// a block whose first child passes its margin up, an empty list before
+// it) once stood a margin too high.
+TEST_F(LocalRelayoutTest, AnEmptiedBlockFilledByUndoPlacesWhatFollows) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+  } cases[] = {
+      {"an empty list and a block passing a margin up after it",
+       u"<hr><blockquote><br></blockquote><ul></ul><div><blockquote></blockquote><p>b</p></div>"},
+      {"a block passing a margin up right after it",
+       u"<hr><blockquote><br></blockquote><div><blockquote></blockquote><p>b</p></div>"},
+      {"a paragraph right after it", u"<hr><blockquote><br></blockquote><p>b</p>"},
+  };
+  form->Show();
+  editor->SetFocus();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    Paint();
+    TTextElement* br = nullptr;
+    for (TElement* e = Doc()->NextElement(); e && !br; e = e->NextElement())
+      if (auto* t = ObjectAs<TTextElement>(e); t && t->IsLineBreak()) br = t;
+    ASSERT_NE(br, nullptr);
+    editor->CarettoElement(br, 1, true, false);
+    const String before = BodyHTML();
+    HP().KeyPress(form.get(), vkDelete, {}, String());
+    ASSERT_EQ(BodyHTML().find(u"<br"), String::npos) << StringToUTF8(BodyHTML());
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

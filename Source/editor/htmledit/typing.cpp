@@ -547,6 +547,10 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   const float oldRootHeight = root->OuterRect.Height(), oldRootWidth = root->OuterRect.Width();
   const float oldRootContentWidth = root->ContentWidth;
   const float oldRootReach = whole ? 0.0f : ReachPastBox(root);
+  // An empty root had its margins collapse through it, and the line after
+  // it took back what they share: its neighbours' gap changes with any
+  // content, by more than its height.
+  const bool rootWasEmpty = !whole && root->InnerHeight <= 0.01f;
   const std::vector<float> oldEdges = whole ? std::vector<float>() : CollapsedEdges(root);
   // A container narrower than its widest word overflows sideways: where
   // that word and how far the content reaches sideways stay, it overflows
@@ -613,7 +617,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     // beside them or below them: its parent's layout places it.
     const bool placedByFloats = root->SelfFlow && root->SelfFlow->MinWidth != oldRootMinWidth &&
                                 AvoidsFloats(root) && FloatsReachRootsLine(root);
-    bool relayout = !sameEdges || newHeight == 0 || overflows ||
+    bool relayout = !sameEdges || newHeight == 0 || rootWasEmpty || overflows ||
                     (newHeight != oldHeight && !rootResized && !inTable) || reachChanged || placedByFloats;
     if (!relayout && (std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f || LineWidthDiffersFromRun(root)))
       relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
