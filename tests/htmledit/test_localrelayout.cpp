@@ -5,6 +5,7 @@
 // paragraph here has 8 words, so a layout of one block steps over about
 // 16 runs) and in whole-document layouts; the boxes after each key are
 // those of a whole pass.
+#include <cmath>
 #include <sstream>
 
 #include "edit_test_util.h"
@@ -3885,6 +3886,91 @@ TEST_F(LocalRelayoutTest, AnOutdentThatShrinksThePageLaidOutInPlaceShrinksTheBod
     const String before = BodyHTML();
     editor->DecreaseIdent();
     ASSERT_EQ(ByTag(u"blockquote"), nullptr) << StringToUTF8(BodyHTML());
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
+// A heading made of a paragraph, and undone, where the block laid out in
+// place changes its height by less than half a pixel: a table whose row a
+// cell beside nearly sets, a body taller than the view (the layout root
+// of a floated picture) whose heading's margins collapse with its
+// neighbours'. What follows moves by that much, and the page's root takes
+// the body's new height; both once kept the height from before.
+TEST_F(LocalRelayoutTest, AHeightChangedByAHairMovesWhatFollows) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+    const char16_t* Text;
+    const char16_t* Moved;  // the box whose height changes by a hair
+  } cases[] = {
+      {"a table whose row a cell beside nearly sets",
+       u"<table><tr><td><p>x</p></td><td><div style=\"height:49.5px\"></div></td></tr></table><p>after</p>", u"x",
+       u"table"},
+      {"the body holding a float, the heading's margins collapsing with its neighbours'",
+       u"<div style=\"height:400px\"></div><div style=\"margin-bottom:15.3px\">a</div>"
+       u"<p style=\"font-size:18.72px\"><img src=\"x.png\" width=\"20\" height=\"10\" style=\"float:left\">x</p>"
+       u"<div style=\"margin-top:15.3px\">b</div>",
+       u"x", u"body"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    Paint();
+    const float height = ByTag(c.Moved)->OuterRect.Height();
+    editor->CarettoElement(TextOf(c.Text), 1, true, false);
+    const String before = BodyHTML();
+    editor->SetHeaderLevel(3);
+    ASSERT_NE(ByTag(u"h3"), nullptr) << StringToUTF8(BodyHTML());
+    Paint();
+    // The fixture changes the height by a hair, not by a pixel.
+    const float change = std::fabs(ByTag(c.Moved)->OuterRect.Height() - height);
+    EXPECT_GT(change, 0.01f);
+    EXPECT_LT(change, 0.5f);
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
+
+// A block emptied by Delete (its only line break taken) and filled again
+// by Undo, laid out in place: while empty its margins collapsed through
+// it and the line after it took back what they share, so what follows
+// moves by more than the block's new height. What follows (a paragraph,
+// a block whose first child passes its margin up, an empty list before
+// it) once stood a margin too high.
+TEST_F(LocalRelayoutTest, AnEmptiedBlockFilledByUndoPlacesWhatFollows) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+  } cases[] = {
+      {"an empty list and a block passing a margin up after it",
+       u"<hr><blockquote><br></blockquote><ul></ul><div><blockquote></blockquote><p>b</p></div>"},
+      {"a block passing a margin up right after it",
+       u"<hr><blockquote><br></blockquote><div><blockquote></blockquote><p>b</p></div>"},
+      {"a paragraph right after it", u"<hr><blockquote><br></blockquote><p>b</p>"},
+  };
+  form->Show();
+  editor->SetFocus();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    Paint();
+    TTextElement* br = nullptr;
+    for (TElement* e = Doc()->NextElement(); e && !br; e = e->NextElement())
+      if (auto* t = ObjectAs<TTextElement>(e); t && t->IsLineBreak()) br = t;
+    ASSERT_NE(br, nullptr);
+    editor->CarettoElement(br, 1, true, false);
+    const String before = BodyHTML();
+    HP().KeyPress(form.get(), vkDelete, {}, String());
+    ASSERT_EQ(BodyHTML().find(u"<br"), String::npos) << StringToUTF8(BodyHTML());
     Paint();
     ExpectAWholePassAgrees();
     editor->Undo();

@@ -547,6 +547,10 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   const float oldRootHeight = root->OuterRect.Height(), oldRootWidth = root->OuterRect.Width();
   const float oldRootContentWidth = root->ContentWidth;
   const float oldRootReach = whole ? 0.0f : ReachPastBox(root);
+  // An empty root had its margins collapse through it, and the line after
+  // it took back what they share: its neighbours' gap changes with any
+  // content, by more than its height.
+  const bool rootWasEmpty = !whole && root->InnerHeight <= 0.01f;
   const std::vector<float> oldEdges = whole ? std::vector<float>() : CollapsedEdges(root);
   // A container narrower than its widest word overflows sideways: where
   // that word and how far the content reaches sideways stay, it overflows
@@ -591,8 +595,10 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     // A block that grew, shrank or overflows moves what follows it; a
     // root sized by its content (a table, a float) that changed its width
     // moves its line in the parent and what wraps beside it, except a
-    // block table that its line alone places.
-    const bool rootResized = std::fabs(root->OuterRect.Height() - oldRootHeight) > 0.5f;
+    // block table that its line alone places. Fractional line heights and
+    // margins change a height by less than a pixel (a table whose row
+    // took a heading's), which moves what follows all the same.
+    const bool rootResized = std::fabs(root->OuterRect.Height() - oldRootHeight) > 0.01f;
     const std::vector<float> edges = CollapsedEdges(root);
     bool sameEdges = edges.size() == oldEdges.size();
     for (size_t i = 0; sameEdges && i < edges.size(); ++i) sameEdges = std::fabs(edges[i] - oldEdges[i]) <= 0.01f;
@@ -611,7 +617,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     // beside them or below them: its parent's layout places it.
     const bool placedByFloats = root->SelfFlow && root->SelfFlow->MinWidth != oldRootMinWidth &&
                                 AvoidsFloats(root) && FloatsReachRootsLine(root);
-    bool relayout = !sameEdges || newHeight == 0 || overflows ||
+    bool relayout = !sameEdges || newHeight == 0 || rootWasEmpty || overflows ||
                     (newHeight != oldHeight && !rootResized && !inTable) || reachChanged || placedByFloats;
     if (!relayout && (std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f || LineWidthDiffersFromRun(root)))
       relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
