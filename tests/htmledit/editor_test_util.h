@@ -62,6 +62,18 @@ class EditorTest : public EngineTest {
 };
 
 // A style that makes positions easy to read: no margins, 16 px text.
+// Each styled element from From on, in document order, with its text and
+// background colours: a restyle of part of a page must leave them as a
+// whole restyle does.
+inline std::string StyledColours(TElement* From) {
+  std::string r;
+  for (TElement* e = From; e; e = e->NextElement())
+    if (e->FStyle && !e->IsText())
+      r += StringToUTF8(e->Tag()) + " " + std::to_string(e->FStyle->TextColor()) + "/" +
+           std::to_string(e->FStyle->BackgroundColor()) + "\n";
+  return r;
+}
+
 inline constexpr char16_t kFlat[] =
     u"<html><head><style>p,ul,ol,li,table,pre,h1{margin:0;padding:0} td{padding:0}"
     u" table{border-spacing:0}</style></head><body style=\"margin:0;font-size:16px\">";

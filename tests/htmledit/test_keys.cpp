@@ -711,17 +711,9 @@ TEST_F(KeysTest, TheParagraphGivenToAnEmptyPageRestylesWhatItChanges) {
   editor->SetFocus();
   Send(Typed(u"a"));
   ASSERT_EQ(BodyHTML(), u"<p>a</p>");
-  const auto styles = [this] {
-    std::string r;
-    for (TElement* e = Doc()->NextElement(); e; e = e->NextElement())
-      if (e->FStyle && !e->IsText())
-        r += StringToUTF8(e->Tag()) + " " + std::to_string(e->FStyle->TextColor()) + "/" +
-             std::to_string(e->FStyle->BackgroundColor()) + "\n";
-    return r;
-  };
-  const std::string styled = styles();
+  const std::string styled = StyledColours(Doc()->NextElement());
   Doc()->RecalcStyles();
-  EXPECT_EQ(styled, styles());
+  EXPECT_EQ(styled, StyledColours(Doc()->NextElement()));
 }
 
 }  // namespace ht::test

@@ -96,14 +96,6 @@ TEST_F(PointerTest, AClickCostsTheSameStyleWorkOnALongDocument) {
 // work is the same amid 2,000 paragraphs as amid 200, and the cell, no
 // longer empty, is styled as a whole restyle styles it.
 TEST_F(PointerTest, AClickIntoAnEmptyCellRestylesTheCellNotThePage) {
-  const auto styles = [this] {
-    std::string r;
-    for (TElement* e = Doc()->NextElement(); e; e = e->NextElement())
-      if (e->FStyle && !e->IsText())
-        r += StringToUTF8(e->Tag()) + " " + std::to_string(e->FStyle->TextColor()) + "/" +
-             std::to_string(e->FStyle->BackgroundColor()) + "\n";
-    return r;
-  };
   std::vector<int64_t> work;
   for (int n : {200, 2000}) {
     String body = u"<style>td:empty{background-color:#fee} td:empty > *{color:#c00}</style>"
@@ -123,9 +115,9 @@ TEST_F(PointerTest, AClickIntoAnEmptyCellRestylesTheCellNotThePage) {
     ASSERT_EQ(td->Count(), 1);
     EXPECT_EQ(editor->Current(), td->GetChild(0));
     Paint();
-    const std::string styled = styles();
+    const std::string styled = StyledColours(Doc()->NextElement());
     Doc()->RecalcStyles();
-    EXPECT_EQ(styled, styles());
+    EXPECT_EQ(styled, StyledColours(Doc()->NextElement()));
   }
   EXPECT_EQ(work[0], work[1]);
 }

@@ -231,14 +231,6 @@ TEST_F(TableCellsTest, AnEditRestylesTheTableNotThePage) {
       {"column deleted", action([](TTableElement* T) { T->DeleteCol(2); })},
       {"a cell widened", action([](TTableElement* T) { T->Cells(0, 0)->SetColSpan(2); })},
   };
-  const auto colours = [&] {
-    std::string r;
-    for (TElement* e = Body(); e; e = e->NextElement())
-      if (e->FStyle && !e->IsText())
-        r += StringToUTF8(e->Tag()) + " " + std::to_string(e->FStyle->TextColor()) + "/" +
-             std::to_string(e->FStyle->BackgroundColor()) + "\n";
-    return r;
-  };
   for (const auto& e : edits) {
     SCOPED_TRACE(e.Name);
     int64_t styled[2] = {};
@@ -257,11 +249,11 @@ TEST_F(TableCellsTest, AnEditRestylesTheTableNotThePage) {
       ASSERT_NE(BodyHTML(), before);
       ExpectWholeModel();
       if (paragraphs != 20) continue;
-      const std::string boxes = BoxDump(Doc()), colour = colours();
+      const std::string boxes = BoxDump(Doc()), colour = StyledColours(Body());
       LoadBody(BodyHTML());
       Paint();
       EXPECT_EQ(boxes, BoxDump(Doc()));
-      EXPECT_EQ(colour, colours());
+      EXPECT_EQ(colour, StyledColours(Body()));
     }
     EXPECT_GT(styled[0], 0);
     EXPECT_EQ(styled[1], styled[0]);
