@@ -94,6 +94,30 @@ TEST_F(PasteInsertTest, Fragments) {
   for (const EditCase& c : cases) Run(c);
 }
 
+// An empty block's placeholder gives way to what is pasted into it, at
+// either side of it, and pasted formatting the caret already stands in is
+// not written again inside itself.
+TEST_F(PasteInsertTest, APasteIntoAnEmptyBlockTakesItsPlaceholdersPlace) {
+  const EditCase cases[] = {
+      {u"italic into an italic placeholder", u"<p><i>ab</i></p><p><i>&nbsp;</i></p>", 1, 1, Paste(u"<i>xy</i>"),
+       u"<p><i>ab</i></p><p><i>xy</i></p>", 3, u"xy", 1},
+      {u"italic paragraph, caret before the placeholder", u"<p><i>ab</i></p><p><i>&nbsp;</i></p>", 1, 1,
+       Paste(u"<p><i>xy</i></p>"), u"<p><i>ab</i></p><p><i>xy</i></p>", 3, u"xy", 1},
+      {u"italic paragraph, caret after the placeholder", u"<p><i>ab</i></p><p><i>&nbsp;</i></p>", 1, 2,
+       Paste(u"<p><i>xy</i></p>"), u"<p><i>ab</i></p><p><i>xy</i></p>", 3, u"xy", 1},
+      {u"a paragraph", u"<p>ab</p><p>&nbsp;</p>", 1, 1, Paste(u"<p>xy</p>"), u"<p>ab</p><p>xy</p>", 3, u"xy", 1},
+      {u"two paragraphs", u"<p>ab</p><p>&nbsp;</p>", 1, 1, Paste(u"<p>x</p><p>y</p>"),
+       u"<p>ab</p><p>x</p><p>y</p>", -1, nullptr, 1},
+      {u"bold into a cell's placeholder", u"<table><tbody><tr><td>&nbsp;</td></tr></tbody></table>", 0, 1,
+       Paste(u"<b>x</b>"), u"<table><tbody><tr><td><b>x</b></td></tr></tbody></table>", -1, nullptr, 1},
+      {u"italic paragraph into an italic word", u"<p><i>abcd</i></p>", 0, 3, Paste(u"<p><i>x</i></p>"),
+       u"<p><i>abx</i></p><p><i>cd</i></p>", -1, nullptr, 1},
+      {u"a space of the user's stays", u"<p>a<b>&nbsp;</b>c</p>", 1, 1, Paste(u"<i>x</i>"),
+       u"<p>a<b><i>x</i>&nbsp;</b>c</p>", -1, nullptr, 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
 // Pasted content lands only where HTML holds it: table parts copied
 // without their table give way to their content, and whatever is pasted
 // between a list's items becomes items (a block or text standing in the

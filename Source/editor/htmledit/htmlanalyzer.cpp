@@ -174,14 +174,14 @@ bool THtmlAnalyzer::NeedsBlockSplit(TElement* E) {
   return false;
 }
 
-void THtmlAnalyzer::RemoveInheritedInline(TElement* E) {
+void THtmlAnalyzer::RemoveInheritedInline(TElement* E, THtNode* Stop) {
   auto inherited = [E](const String& Tag) {
     for (TElement* p = E ? E->Parent() : nullptr; p; p = p->Parent())
       if (p->Tag() == Tag) return true;
     return E && E->Tag() == Tag;
   };
   const String own = fNode->Tag();
-  if (OneOf(own, {u"i", u"b", u"u", u"s", u"sub", u"sup", u"code"}) &&
+  if (!Stop && OneOf(own, {u"i", u"b", u"u", u"s", u"sub", u"sup", u"code"}) &&
       !(fNode->Attributes() && fNode->Attributes()->Count > 0) && inherited(own))
     fNode->SetTag(u"");  // a lifted single element: its content stays
   for (bool changed = true; changed;) {
@@ -190,6 +190,7 @@ void THtmlAnalyzer::RemoveInheritedInline(TElement* E) {
     if (!first) return;
     for (int i = fNode->Nodes()->IndexOf(first); i >= 0 && i < fNode->Count(); ++i) {
       auto* n = fNode->GetNode(i);
+      if (n == Stop) break;
       if (!OneOf(n->Tag(), {u"i", u"b", u"u", u"s", u"sub", u"sup", u"code"})) continue;
       if (n->Attributes() && n->Attributes()->Count > 0) continue;
       if (!inherited(n->Tag())) continue;

@@ -78,8 +78,9 @@ class THtmlAnalyzer {
   // Whether the fragment must go between the halves of the block that
   // holds the caret element E rather than inline.
   bool NeedsBlockSplit(TElement* E);
-  // Unwraps top-level plain "b", "i", ... that E already sits inside.
-  void RemoveInheritedInline(TElement* E);
+  // Unwraps top-level plain "b", "i", ... that E already sits inside; with
+  // Stop, only those before that top-level node.
+  void RemoveInheritedInline(TElement* E, THtNode* Stop = nullptr);
 
   bool PlainText();
   bool HasBlocks();

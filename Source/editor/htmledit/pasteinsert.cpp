@@ -294,6 +294,15 @@ void LayOutBlockOf(THtmlEditor& Ed, TElement* E) {
   PasteLaidOut = true;
 }
 
+// The caret stands in the placeholder that keeps its block's height, and
+// the block holds nothing else: what is pasted takes the placeholder's
+// place, wherever in it the caret stands.
+bool AtBlocksPlaceholder(TElement* Current) {
+  if (!IsPlaceholder(Current)) return false;
+  TElement* block = NearestBlock(Current->Parent());
+  return block && block->Count() == 1 && IsNbspContent(block->GetNode(0));
+}
+
 // The caret after the last character of E, a line element (nothing
 // without one).
 void CaretAfter(THtmlEditor& Ed, TElement* E) {
@@ -402,7 +411,7 @@ void THtmlEditor::JoinFirstBlock(THtmlAnalyzer& A) {
   if (first == A.Node() || !block || first->Tag() != block->Tag() || A.NodeHasBlocks(first)) return;
   THtLineBlock* run = CurrentRun(true);
   if (!run) return;
-  if (run == run->LineStart() && Caret.CurrentChar <= run->Start) return;
+  if (run == run->LineStart() && Caret.CurrentChar <= run->Start && !AtBlocksPlaceholder(fCurrent)) return;
   first->MoveChildrentoParent(true);
   A.Node()->DeleteChild(first);
 }
@@ -504,7 +513,15 @@ bool THtmlEditor::SplitAtCaret(TElement*& Left, TElement*& Right) {
 TElement* THtmlEditor::InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, THtNode* Last) {
   (void)A;
   TElement *left = nullptr, *right = nullptr;
-  if (!SplitAtCaret(left, right)) left = AddTextElement(nullptr, fCurrent, String());
+  // An emptied placeholder stays before the pasted content; it comes back
+  // if nothing lands.
+  auto* placeholder = AtBlocksPlaceholder(fCurrent) ? ObjectAs<TTextElement>(fCurrent) : nullptr;
+  if (placeholder) {
+    placeholder->SetAndPrepareContent(String());
+    left = placeholder;
+  } else if (!SplitAtCaret(left, right)) {
+    left = AddTextElement(nullptr, fCurrent, String());
+  }
   // HTML holds no link inside a link: written and read again, the inner one
   // would end the outer one early. The outer link is split around the
   // pasted one, but not through a table inside it (the split would cut the
@@ -534,10 +551,12 @@ TElement* THtmlEditor::InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, TH
     if (!items) result = w->Count() > 0 ? w->GetChild(0) : nullptr;
     TElement *first = nullptr, *last = nullptr;
     DissolveWrapper(*this, w, first, last);
+    if (placeholder && !first) placeholder->SetAndPrepareContent(String(1, kPlaceholderChar));
     LayOutBlockOf(*this, left ? left : right);
     if (first) CaretAfter(*this, LastLineElementIn(first, last));
     return result;
   }
+  if (placeholder && w->Count() == 0) placeholder->SetAndPrepareContent(String(1, kPlaceholderChar));
   FDoc->RecalcStyles();
   FDoc->Recalc();
   CaretToLastLineElement(w);
@@ -621,6 +640,13 @@ TElement* THtmlEditor::InsertFragmentSplittingBlock(THtmlAnalyzer& A) {
   const bool whole = single && (fEditorOptions.Contains(eoDisableBlockJoinOnPaste) || rt == u"table" ||
                                 rt == u"tr" || rt == u"td" || rt == u"ul" || rt == u"ol");
   TElement* result = nullptr;
+  if (!whole && root->Count() > 0 && !A.IsBlockOrHasBlocks(root->GetNode(0))) {
+    // What joins the caret's line takes the formatting the caret stands
+    // in: the same plain tag again would only nest in it.
+    THtNode* stop = root->GetNode(0);
+    while (stop && !A.IsBlockOrHasBlocks(stop)) stop = stop->NextSibling();
+    A.RemoveInheritedInline(fCurrent, stop);
+  }
   if (!whole && root->Count() > 0 && !A.IsBlockOrHasBlocks(root->GetNode(0))) {
     // Inline content before the first block joins the caret's line.
     THtNode* last = root->GetNode(0);
