@@ -132,8 +132,8 @@ TEST_F(PointerTest, ASelectionPressedOnAGeneratedMarkStartsAtTheOwnersText) {
     std::function<void()> Replace;
     const char16_t* Expected;
   } cases[] = {
-      {"deleted", [this] { SendPress(form.get(), Key(vkDelete)); }, u"<p>x <q></q>er</p>"},
-      {"cut", [this] { SendPress(form.get(), Ctrl('X')); }, u"<p>x <q></q>er</p>"},
+      {"deleted", [this] { SendPress(form.get(), Key(vkDelete)); }, u"<p>x er</p>"},
+      {"cut", [this] { SendPress(form.get(), Ctrl('X')); }, u"<p>x er</p>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

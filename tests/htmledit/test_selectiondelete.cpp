@@ -185,6 +185,15 @@ TEST_F(SelectionDeleteTest, TypingReplacesTheSelection) {
       // goes into the p, and nothing blank leads the body.
       {u"from the body's text into a paragraph", u"ww\n<p>ab</p>\n", 1, 3, typeOver({0, 1, 1, 3}, u"u"),
        u"<p>u</p>", 2, u"u", 2},
+      // A quotation keeps its marks round what is typed over its text;
+      // taken from its start on with what follows, it goes whole, marks
+      // and all, as bold does.
+      {u"a quotation's text", u"<p>a <q>bc</q> d</p>", 1, 3, typeOver({1, 1, 1, 3}, u"x"), u"<p>a <q>x</q> d</p>",
+       2, u"x", 2},
+      {u"from a quotation's start on", u"<p>a <q>bc</q>de</p>", 1, 3, typeOver({1, 1, 2, 2}, u"x"),
+       u"<p>a xe</p>", 4, u"a x", 2},
+      {u"from a bold word's start on", u"<p>a <b>bc</b>de</p>", 1, 3, typeOver({1, 1, 2, 2}, u"x"),
+       u"<p>a xe</p>", 4, u"a x", 2},
       {u"a word replaced at the start of the body",  u"teh cup", 0, 2,
        [](THtmlEditor* E) { E->ReplaceWordAtCursor(u"the"); }, u"the cup", -1, nullptr, 1},
   };
@@ -301,7 +310,7 @@ TEST_F(SelectionDeleteTest, AnEndInGeneratedContentStandsAtItsOwnersText) {
     bool StartInMark;  // else the end, in the closing mark
     const char16_t* Expected;
   } cases[] = {
-      {"from the opening mark", true, u"<p>x <q></q>fter</p>"},
+      {"from the opening mark", true, u"<p>x fter</p>"},
       {"to the closing mark", false, u"<p>x after</p>"},
   };
   for (const auto& c : cases) {

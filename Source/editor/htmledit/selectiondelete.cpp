@@ -56,6 +56,21 @@ bool IsInlineDisplay(TElement* E) {
   return d == dsInline || d == dsInlineBlock;
 }
 
+// Top is all the user wrote in its inline parent: the rest is generated
+// content (a quotation's marks), which the sheet shows, or empty text. A
+// selection that takes Top whole takes the parent too, or its marks would
+// stay round nothing.
+bool OnlyContentOf(TElement* Parent, TElement* Top) {
+  if (!IsInlineDisplay(Parent)) return false;
+  for (int i = 0; i < Parent->Count(); ++i) {
+    TElement* c = Parent->GetChild(i);
+    if (c == Top || c == Parent->Before || c == Parent->After) continue;
+    if (auto* t = ObjectAs<TTextElement>(c); t && t->Content().empty()) continue;
+    return false;
+  }
+  return true;
+}
+
 TTextElement* NewPlaceholder(THtDocument* Doc, TElement* Parent) {
   auto* t = ObjectAs<TTextElement>(Doc->CreateTextNode(String()));
   if (Parent->Count() > 0)
@@ -451,7 +466,7 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
   if (startWhole) {
     TElement* top = S;
     while (top->Parent() && top->Parent() != body && IsNotTablePart(top->Parent()) &&
-           sel->FullSelected(top->Parent()) && !InDocument(E, top->Parent()))
+           (sel->FullSelected(top->Parent()) || OnlyContentOf(top->Parent(), top)) && !InDocument(E, top->Parent()))
       top = top->Parent();
     sweep = NodeAfter(top);
     if (TElement* prev = top->PreviousLineElement()) {
