@@ -3980,5 +3980,42 @@ TEST_F(LocalRelayoutTest, AnEmptiedBlockFilledByUndoPlacesWhatFollows) {
   }
 }
 
+// A heading made of a list's first line passes its top margin up through
+// every list and item whose top it starts, to the outermost one; made a
+// line again (by Undo, or by the command taking the heading away), the
+// margin leaves them all, though the heading's own list is the block laid
+// out in place and its last line stays as it was.
+TEST_F(LocalRelayoutTest, AMarginThatPassedUpThroughAncestorsLeavesThemWithTheHeading) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+  } cases[] = {
+      {"numbered lists", u"<ol><li><ol><li>first</li><li>b</li></ol></li></ol><p>z</p>"},
+      {"bulleted lists", u"<ul><li><ul><li>first</li><li>b</li></ul></li></ul><p>z</p>"},
+      {"a link in a list", u"<p>a</p><ol><li><ol><li><a href=\"x\"><i>first</i></a></li><li>b</li></ol></li></ol>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    Paint();
+    const String before = BodyHTML();
+    CaretInto(TextOf(u"first"), 2);
+    editor->SetHeaderLevel(3);
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    ASSERT_EQ(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Redo();
+    Paint();
+    ExpectAWholePassAgrees();
+    CaretInto(TextOf(u"first"), 2);
+    editor->SetHeaderLevel(0);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

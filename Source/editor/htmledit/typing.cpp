@@ -565,6 +565,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     FDoc->Recalc();
   } else {
     const std::vector<TFlowCursor> cursors = PointAncestorFlows(root);
+    boxrules::LowerTopMarginsAbove(root);
     try {
       root->CalcBlockBoxes(nullptr);
       root->BeforeCalcLayout();

@@ -91,6 +91,13 @@ inline bool AvoidsFloats(TElement* E) {
 // P's holds it in.
 bool PassesLastMarginOut(TElement* P);
 
+// Before a block is laid out in place: each ancestor whose top margin the
+// block's own top margin (or its first child's) collapses into has back the
+// margin of its style. A layout in place raises them again only as far as
+// what now passes up; left raised, a margin that passed up from content
+// since gone (a heading turned back into a line) would stay on them.
+void LowerTopMarginsAbove(TElement* Root);
+
 // The line-height E's style declares, nearest first, as a length; False
 // for normal, initial or none.
 inline bool DeclaredLineHeight(const TStyledHTMLNode* E, TMeasure& M) {

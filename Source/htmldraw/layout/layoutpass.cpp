@@ -498,6 +498,37 @@ void TElement::UpdateVAlign() {
   if (Document && Document->Paged && InnerHeight >= Document->PageBottom) VDelta = 0;
 }
 
+// The top margin E's style gives it, as the pass before layout works it out.
+float OwnTopMargin(TElement* E) {
+  const TDisplayStyle d = DisplayOf(E);
+  TBaseElementStyle* s = E->FStyle;
+  if (!s || !s->GeneralProps.Contains(cgMargin) || d == dsInline || d == dsTableRow || d == dsTableRowGroup ||
+      d == dsTableCell)
+    return 0;
+  return s->MarginTop().ToPixels();
+}
+
+void boxrules::LowerTopMarginsAbove(TElement* Root) {
+  bool lowered = false;
+  for (TElement* e = Root; e && TakesPartInCollapsing(e) && e->LineBlocks->Count() > 0;) {
+    // Only a flow's first line passes its top margin to the flow's owner.
+    if (e->LineBlocks->GetBlock(0)->Line != 0) break;
+    auto* p = ObjectAs<TElement>(e->Container);
+    if (!p || p == e || !TakesPartInCollapsing(p) || AvoidsFloats(p) || !p->CollapsibleMargin(0) ||
+        p->Flags.Contains(efVertical))
+      break;
+    if (const float own = OwnTopMargin(p); p->MarginTop != own) {
+      SetMargin(p, p->MarginTop, own);
+      lowered = true;
+    }
+    e = p;
+  }
+  // Root's own margin passes up first, as its parent's layout gives it
+  // before Root's content: what Root holds then raises them no further
+  // than a whole layout does.
+  if (lowered) Root->CollapseTopMargin(Root->LineBlocks->GetBlock(0)->Flow(), OwnTopMargin(Root));
+}
+
 float TElement::CollapseTopMargin(TFlow* Flow, float Value) {
   if (!Flow || !TakesPartInCollapsing(this)) return 0;
   const int L = Flow->Line;
