@@ -4017,5 +4017,45 @@ TEST_F(LocalRelayoutTest, AMarginThatPassedUpThroughAncestorsLeavesThemWithTheHe
   }
 }
 
+// A word of a list's second item made italic, and undone, laid out in
+// place, where the list's first item holds a rule alone: the rule's top
+// margin passes up through its item and the list to meet the margins of
+// an empty block before the list, and its border box stands where that
+// one collapsed margin ends. Laid out in place, the margins passing up
+// were once measured from the end of the empty block's line instead of
+// the list's top, and the rule stood that much too high.
+TEST_F(LocalRelayoutTest, ARuleFirstInAListMeetsTheMarginsOfAnEmptyBlockBeforeIt) {
+  const String list = u"<li><hr></li><li>x fnx c</li></ul>";
+  const struct {
+    const char* Name;
+    String Page;
+  } cases[] = {
+      {"an empty block of larger margins than the rule's", u"<p>a</p><div style=\"margin:10px 0\"></div><ul>" + list},
+      {"the list first in a block after the empty one",
+       u"<p>a</p><div style=\"margin:10px 0\"></div><div><ul>" + list + u"</div>"},
+      {"an empty heading, the list with a smaller margin of its own",
+       u"<p>a</p><h2></h2><ul style=\"margin-top:4px\">" + list},
+  };
+  form->Show();
+  editor->SetFocus();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    Paint();
+    editor->CarettoElement(TextOf(u"x fnx c"), 4, true, false);
+    const String before = BodyHTML();
+    const TCost cost = Cost([&] { HP().KeyPress(form.get(), 'I', {ssCtrl}, String()); });
+    ASSERT_NE(ByTag(u"i"), nullptr) << StringToUTF8(BodyHTML());
+    EXPECT_EQ(cost.Layouts, 0);
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
+
 }  // namespace
 }  // namespace ht::test

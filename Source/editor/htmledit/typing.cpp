@@ -498,10 +498,13 @@ struct TFlowCursor {
 };
 
 // Points the flows that hold Root and its ancestors at the line of the box
-// each holds, and below the block line before it, as a whole layout has
-// them while it lays Root out: the collapse of a first child's top margin
-// looks up through them (they were left at their last line, which took the
-// margin for a sibling's). Gives where they stood, for RestoreCursors.
+// each holds, and at that line's top, as a whole layout has them while it
+// lays Root out: the collapse of a first child's top margin looks up
+// through them (they were left at their last line, which took the margin
+// for a sibling's). The box's own margin has collapsed there already: a
+// margin passing up through it to an empty block before it is measured
+// from where the box's line starts, not from the end of the line before.
+// Gives where they stood, for RestoreCursors.
 std::vector<TFlowCursor> PointAncestorFlows(TElement* Root) {
   std::vector<TFlowCursor> saved;
   for (TElement* e = Root; e && e->Parent(); e = e->Parent()) {
@@ -511,9 +514,7 @@ std::vector<TFlowCursor> PointAncestorFlows(TElement* Root) {
     if (!f || run->Line < 0 || run->Line >= f->LineCount()) continue;
     saved.push_back({f, f->Line, f->CurrentY});
     f->Line = run->Line;
-    if (run->Line > 0)
-      if (const THtLineInfo& before = f->Lines[static_cast<size_t>(run->Line - 1)]; before.IsBlock)
-        f->CurrentY = before.Y + before.Height + before.BottomMargin;
+    if (f->Lines[static_cast<size_t>(run->Line)].IsBlock) f->CurrentY = run->Top;
   }
   return saved;
 }
