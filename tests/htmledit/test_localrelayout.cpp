@@ -4016,5 +4016,42 @@ TEST_F(LocalRelayoutTest, BackspaceInAMenuAFixedBoxScrollsLaysOutNoWholePage) {
     }
 }
 
+// Backspace joining across parents where code blocks clear floats (as a
+// documentation theme's do), with no float on the page to clear: a
+// paragraph joined into the code block before it, whose holder is laid
+// out again in the run, and a heading joined out of its parent after a
+// code block that stays. The run alone is laid out, not the parent that
+// holds it: no more runs where that parent holds 200 paragraphs more.
+TEST_F(LocalRelayoutTest, BackspaceBesideCodeBlocksThatClearFloatsLaysOutTheRunAlone) {
+  const String style =
+      u"<style>p{margin:6px 0} h4{margin:10px 0 0} div[class*=\"highlight-\"]{clear:both;margin:1em 0}"
+      u"pre{clear:both;overflow:auto;margin:0;padding:5px}</style>";
+  const String code = u"<div class=\"highlight-py\"><div class=\"highlight\"><pre><span></span><span>from</span> a\n\n"
+                      u"<span>pass</span>\n</pre></div></div>";
+  const struct {
+    const char* Name;
+    String Before, After;
+    const char16_t* Text;
+  } cases[] = {
+      {"a paragraph into the code block before it", u"<dl><dt>f</dt><dd><p>intro</p>" + code + u"<p>after</p>",
+       u"</dd></dl><p>z</p>", u"after"},
+      {"a heading out of its parent after a code block",
+       u"<section>" + code + u"<div><p>a1</p></div><div><h4>b1</h4><p>b2</p></div>", u"</section><p>z</p>", u"b1"},
+  };
+  const auto backspace = [&] { editor->DeletePreviousChar(); };
+  for (const auto& c : cases) {
+    std::vector<int64_t> runs[2];
+    for (int size = 0; size < 2; ++size) {
+      SCOPED_TRACE(std::string(c.Name) + (size ? " long" : " short"));
+      String more;
+      for (int i = 0; i < (size ? 200 : 2); ++i) more += u"<p>w w w w w w w w</p>";
+      int64_t r = 0;
+      ExpectAKeyAtLaysOutNoWholePage(style + c.Before + more + c.After, c.Text, 0, backspace, true, &r);
+      runs[size].push_back(r);
+    }
+    ExpectNoMoreRunsOnTheLongerPage(runs[0], runs[1], [&](size_t) { return std::string(c.Name); });
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -1493,7 +1493,8 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     return Refuse(brRefused);
   const THtLineInfo& end = f->Lines.back();
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse(brRefused);
-  if (!FloatsEndAbove(p, before ? before->Top : -1.0f) || (before && !MovesRigidly(before->E)))
+  // The block before keeps its line, and with it any clearance it has.
+  if (!FloatsEndAbove(p, before ? before->Top : -1.0f) || (before && !MovesWithItsLine(before->E)))
     return Refuse(brRefused);
   TElement* next = after ? after->E : nullptr;
   // The chain between the kept lines holds the runs of the blocks the run
@@ -1608,7 +1609,10 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     const bool likeAfter = !likeBefore && next && Near(b->OuterRect.Width(), next->OuterRect.Width()) &&
                            nextLine.LeftOffset == model.LeftOffset && nextLine.RightOffset == model.RightOffset &&
                            nextLine.Align == model.Align;
-    if (b->LineBlocks->Count() != 1 || !MovesRigidly(b) || b->MarginTop < 0 || b->MarginBottom < 0 ||
+    // A block that clears floats (a code block does) has no clearance
+    // here: the parent's floats end above the run, and one inside a block
+    // of the run gives it up below.
+    if (b->LineBlocks->Count() != 1 || !MovesWithItsLine(b) || b->MarginTop < 0 || b->MarginBottom < 0 ||
         (!likeBefore && !likeAfter && !likeOld)) {
       restoreCursor(L - L0);
       if (Within) *Within = true;
