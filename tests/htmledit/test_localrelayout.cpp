@@ -4056,6 +4056,78 @@ TEST_F(LocalRelayoutTest, ARuleFirstInAListMeetsTheMarginsOfAnEmptyBlockBeforeIt
   }
 }
 
+// Backspace in a side menu that a fixed box holds at the view's height and
+// scrolls: a rule reading siblings ("h4 + p") or a join out of one of the
+// menu's parents changes the run of the menu's children, which climbs to
+// the menu, the box's only child. The menu is laid out again where it
+// stands and only how far the box scrolls follows; nothing outside moves.
+// With the menu shorter than the box and longer (a bar).
+TEST_F(LocalRelayoutTest, BackspaceInAMenuAFixedBoxScrollsLaysOutNoWholePage) {
+  const String style =
+      u"<style>p{margin:6px 0} .menu-wrapper{position:fixed;top:0;left:0;width:300px;height:100%;overflow-y:auto}"
+      u".menu{padding:40px 10px 30px 20px} .menu-wrapper h4{margin-bottom:0} .menu-wrapper h4 + p{margin-top:8px}"
+      u".menu ul{list-style:none;padding-left:0} .ph{position:relative;height:30px}"
+      u".ph::after{content:'';position:absolute;top:7px;right:0;width:15px;height:15px}</style>";
+  const String menu = u"<div><h4>Previous</h4><p>prev</p></div><div><h4>Next</h4><p>next</p></div>"
+                      u"<div><h3>This page</h3><ul><li>show</li></ul></div>";
+  String items;
+  for (int i = 0; i < 40; ++i) items += u"<li>item</li>";
+  const struct {
+    const char* Name;
+    String List;
+  } menus[] = {{"a short menu", u"<li>one</li><li>two</li>"}, {"a menu longer than the box", items + u"<li>two</li>"}};
+  const struct {
+    const char* Name;
+    const char16_t* Text;
+  } keys[] = {
+      {"a paragraph last of its parent into the heading before", u"prev"},
+      {"a heading into the last item of the list before", u"Previous"},
+  };
+  for (const auto& m : menus)
+    for (const auto& k : keys) {
+      SCOPED_TRACE(std::string(m.Name) + ": " + k.Name);
+      const String page = style + u"<div class=\"menu-wrapper\"><nav class=\"menu\"><div class=\"ph\"></div><div><ul>" + m.List +
+                          u"</ul></div>" + menu + u"</nav></div><p>body</p><p>text</p>";
+      ExpectAKeyLaysOutNoWholePage(page, k.Text, false, [&] { editor->DeletePreviousChar(); });
+    }
+}
+
+// Backspace joining across parents where code blocks clear floats (as a
+// documentation theme's do), with no float on the page to clear: a
+// paragraph joined into the code block before it, whose holder is laid
+// out again in the run, and a heading joined out of its parent after a
+// code block that stays. The run alone is laid out, not the parent that
+// holds it: no more runs where that parent holds 200 paragraphs more.
+TEST_F(LocalRelayoutTest, BackspaceBesideCodeBlocksThatClearFloatsLaysOutTheRunAlone) {
+  const String style =
+      u"<style>p{margin:6px 0} h4{margin:10px 0 0} div[class*=\"highlight-\"]{clear:both;margin:1em 0}"
+      u"pre{clear:both;overflow:auto;margin:0;padding:5px}</style>";
+  const String code = u"<div class=\"highlight-py\"><div class=\"highlight\"><pre><span></span><span>from</span> a\n\n"
+                      u"<span>pass</span>\n</pre></div></div>";
+  const struct {
+    const char* Name;
+    String Before, After;
+    const char16_t* Text;
+  } cases[] = {
+      {"a paragraph into the code block before it", u"<dl><dt>f</dt><dd><p>intro</p>" + code + u"<p>after</p>",
+       u"</dd></dl><p>z</p>", u"after"},
+      {"a heading out of its parent after a code block",
+       u"<section>" + code + u"<div><p>a1</p></div><div><h4>b1</h4><p>b2</p></div>", u"</section><p>z</p>", u"b1"},
+  };
+  const auto backspace = [&] { editor->DeletePreviousChar(); };
+  for (const auto& c : cases) {
+    std::vector<int64_t> runs[2];
+    for (int size = 0; size < 2; ++size) {
+      SCOPED_TRACE(std::string(c.Name) + (size ? " long" : " short"));
+      String more;
+      for (int i = 0; i < (size ? 200 : 2); ++i) more += u"<p>w w w w w w w w</p>";
+      int64_t r = 0;
+      ExpectAKeyAtLaysOutNoWholePage(style + c.Before + more + c.After, c.Text, 0, backspace, true, &r);
+      runs[size].push_back(r);
+    }
+    ExpectNoMoreRunsOnTheLongerPage(runs[0], runs[1], [&](size_t) { return std::string(c.Name); });
+  }
+}
 
 }  // namespace
 }  // namespace ht::test

@@ -651,41 +651,57 @@ bool KeepsItsHeightAndScrolls(TElement* P) {
          (PositionOf(P) == epFixed && !s->Height().Auto() && P->UserHeight() == 0);
 }
 
-// Grows C's line in P's flow F by DY (P keeping its box, as
-// KeepsItsHeightAndScrolls says) and sets what P's content reaches and
-// its scroll extent from it, as its layout would. False where the bars
-// come or go (the lines then get another width) or the reach is not known.
-bool ScrollContentChanged(TElement* P, TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float DY) {
+// How a box that keeps its height and scrolls stood before its content
+// changed: what ScrollExtentFollows needs to set its scroll extent again.
+struct TScrollerBefore {
+  bool PlacedLater = false, PastBox = false;
+  float VBar = 0, HBar = 0;
+  THtLineBlock* Own = nullptr;
+};
+
+// The height P's box had when its content was laid out: a fixed box's is
+// its content's until it is placed.
+float LaidScrollerHeight(TElement* P, bool PlacedLater) {
+  return PlacedLater ? ClampContentHeight(P, P->ContentHeight) + P->InnerDeltaY() + P->OuterDeltaY() : P->CalcHeight();
+}
+
+// Notes in B how P (KeepsItsHeightAndScrolls) and its flow F stand before
+// its content changes. False where its last layout is not what they tell.
+bool NoteScrollerBefore(TElement* P, TFlow* F, TScrollerBefore& B) {
   if (!Near(P->ContentHeight, F->ContentHeight) || P->SelfFlow != F) return Refuse();
-  // The box's height when its content was laid out: a fixed box's is its
-  // content's until it is placed.
-  const bool placedLater = !P->SizeFlags.Contains(sfDefiniteHeight);
-  const auto laidHeight = [&] {
-    return placedLater ? ClampContentHeight(P, P->ContentHeight) + P->InnerDeltaY() + P->OuterDeltaY()
-                       : P->CalcHeight();
-  };
-  TRectF& cr = F->ContentRect;
-  const bool lines = cr.Left <= cr.Right;
-  const bool pastBox = lines && cr.Bottom > laidHeight() + kEps;
-  const float vBar = P->VScrollBarWidth(), hBar = P->HScrollBarHeight();
+  B.PlacedLater = !P->SizeFlags.Contains(sfDefiniteHeight);
+  const TRectF& cr = F->ContentRect;
+  B.PastBox = cr.Left <= cr.Right && cr.Bottom > LaidScrollerHeight(P, B.PlacedLater) + kEps;
+  B.VBar = P->VScrollBarWidth();
+  B.HBar = P->HScrollBarHeight();
   // A fixed box's run took its baseline from the height it was laid out
   // at.
-  THtLineBlock* own = placedLater && P->LineBlocks->Count() > 0 ? P->LineBlocks->GetBlock(0) : nullptr;
-  if (own && own->Flags.Contains(trfBlock) && !Near(own->Ascent, laidHeight())) return Refuse();
-  if (!GrowLine(F, C, Run, OldHeight, DY)) return Refuse();
+  B.Own = B.PlacedLater && P->LineBlocks->Count() > 0 ? P->LineBlocks->GetBlock(0) : nullptr;
+  if (B.Own && B.Own->Flags.Contains(trfBlock) && !Near(B.Own->Ascent, LaidScrollerHeight(P, B.PlacedLater)))
+    return Refuse();
+  return true;
+}
+
+// After the lines of P's flow F from From on moved or grew (P keeping its
+// box, as noted in B): sets what P's content reaches and its scroll extent
+// from them, as its layout would. False where the bars come or go (the
+// lines then get another width) or the reach is not known.
+bool ScrollExtentFollows(TElement* P, TFlow* F, int From, const TScrollerBefore& B) {
   P->ContentHeight = F->ContentHeight;
-  if (own && own->Flags.Contains(trfBlock)) own->Ascent = laidHeight();
-  if (lines) {
-    // The earlier lines end above the grown one's box (GrowLine saw to
-    // it): the lines from it on set the reach; a text line's is not known,
-    // and must stay within the box.
+  const auto laidHeight = [&] { return LaidScrollerHeight(P, B.PlacedLater); };
+  if (B.Own && B.Own->Flags.Contains(trfBlock)) B.Own->Ascent = laidHeight();
+  TRectF& cr = F->ContentRect;
+  if (cr.Left <= cr.Right) {
+    // The earlier lines end above the first that moved (the callers saw
+    // to it): the lines from it on set the reach; a text line's is not
+    // known, and must stay within the box.
     bool text = false;
-    const float moved = LinesReach(F, Run->Line, text);
-    if (text && (pastBox || F->ContentHeight + P->InnerDeltaY() + P->OuterDeltaY() > laidHeight() + kEps))
+    const float moved = LinesReach(F, From, text);
+    if (text && (B.PastBox || F->ContentHeight + P->InnerDeltaY() + P->OuterDeltaY() > laidHeight() + kEps))
       return Refuse();
     cr.Bottom = moved < 0 ? laidHeight() : ContentReachBottom(P, moved, laidHeight());
   }
-  if (placedLater) {
+  if (B.PlacedLater) {
     // The bars are set while the box has its content's height.
     const TRectF box = P->OuterRect;
     const float inner = P->InnerHeight;
@@ -699,9 +715,19 @@ bool ScrollContentChanged(TElement* P, TFlow* F, TElement* C, THtLineBlock* Run,
   } else {
     P->UpdateScrollArea();
   }
-  if (P->VScrollBarWidth() != vBar || P->HScrollBarHeight() != hBar) return Refuse();
+  if (P->VScrollBarWidth() != B.VBar || P->HScrollBarHeight() != B.HBar) return Refuse();
   if (P->OverflowData) P->OverflowData->Updatepos();
   return true;
+}
+
+// Grows C's line in P's flow F by DY (P keeping its box, as
+// KeepsItsHeightAndScrolls says) and sets what P's content reaches and
+// its scroll extent from it, as its layout would.
+bool ScrollContentChanged(TElement* P, TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float DY) {
+  TScrollerBefore b;
+  if (!NoteScrollerBefore(P, F, b)) return false;
+  if (!GrowLine(F, C, Run, OldHeight, DY)) return Refuse();
+  return ScrollExtentFollows(P, F, Run->Line, b);
 }
 
 // Whether E's lines hold no block: no child's margin collapses through
@@ -1408,9 +1434,15 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   if (!First || !Last || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas))
     return Refuse(brRefused);
   TElement* p = First->Parent();
-  if (!p || p == this || Last->Parent() != p || !GrowsWithContent(p)) return Refuse(brRefused);
+  if (!p || p == this || Last->Parent() != p) return Refuse(brRefused);
+  // A parent that keeps its height and scrolls (a fixed side menu) holds
+  // the run's margins in, and only how far it scrolls follows the run.
+  const bool scroller = !GrowsWithContent(p) && KeepsItsHeightAndScrolls(p);
+  if (!scroller && !GrowsWithContent(p)) return Refuse(brRefused);
   TFlow* f = p->SelfFlow;
   if (!f || f->Owner != p) return Refuse(brRefused);
+  TScrollerBefore scroll;
+  if (scroller && !NoteScrollerBefore(p, f, scroll)) return Refuse(brRefused);
   // The run's blocks; only blank text stands between them.
   std::vector<TElement*> blocks;
   for (TElement* c = First;; c = c->Next()) {
@@ -1435,19 +1467,34 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   while (blockAfter && blockAfter->LineBlocks->Count() == 0) blockAfter = SiblingBlock(blockAfter, true);
   THtLineBlock* before = blockBefore ? KeptBlockLine(blockBefore, f) : nullptr;
   THtLineBlock* after = blockAfter ? KeptBlockLine(blockAfter, f) : nullptr;
-  if ((blockBefore && !before) || (blockAfter && !after) || (!before && !after) ||
+  if ((blockBefore && !before) || (blockAfter && !after) || (!before && !after && !scroller) ||
       (before && after && before->E == after->E))
     return Refuse(brRefused);
   const int L0 = before ? before->Line + 1 : 0, L1 = after ? after->Line : f->LineCount();
   if (L1 < L0 || L1 == 0) return Refuse(brRefused);
-  const THtLineInfo model = before ? f->Lines[static_cast<size_t>(L0 - 1)] : f->Lines[static_cast<size_t>(L1)];
+  // A block alone in a scroller, laid out again, has no neighbour to stand
+  // like: it stands where it stood, on a line placed as its own was, where
+  // its width stays (the line's place follows from the width alone where
+  // no float narrows it).
+  THtLineBlock* alone = nullptr;
+  float aloneWidth = 0;
+  if (!before && !after) {
+    alone = blocks.size() == 1 ? KeptBlockLine(blocks.front(), f) : nullptr;
+    if (!alone || L1 != 1 || f->FirstBlock != alone || f->LastBlock != alone) return Refuse(brRefused);
+    aloneWidth = blocks.front()->OuterRect.Width();
+  }
+  const THtLineInfo model = before ? f->Lines[static_cast<size_t>(L0 - 1)]
+                            : after ? f->Lines[static_cast<size_t>(L1)]
+                                    : f->Lines[static_cast<size_t>(alone->Line)];
+  const float aloneLeft = alone ? alone->Left : 0.0f, aloneTop = alone ? alone->Top : 0.0f;
   if (before && (!Near(model.BottomMargin, 0) ||
                  !NearFromEdges(model.Height, BlockLineHeight(before->E, before->E->OuterRect.Height()),
                                 before->E->OuterRect.Bottom)))
     return Refuse(brRefused);
   const THtLineInfo& end = f->Lines.back();
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse(brRefused);
-  if (!FloatsEndAbove(p, before ? before->Top : -1.0f) || (before && !MovesRigidly(before->E)))
+  // The block before keeps its line, and with it any clearance it has.
+  if (!FloatsEndAbove(p, before ? before->Top : -1.0f) || (before && !MovesWithItsLine(before->E)))
     return Refuse(brRefused);
   TElement* next = after ? after->E : nullptr;
   // The chain between the kept lines holds the runs of the blocks the run
@@ -1489,11 +1536,11 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     oldMet = gone.Met;
     if (!after) givenBack = gone.FullHeight - f->Lines[static_cast<size_t>(L1 - 1)].Height;
   }
-  if (!before && oldStartMargin < 0) return Refuse(brRefused);
+  if (!before && !scroller && oldStartMargin < 0) return Refuse(brRefused);
   // The margins of the parent and its ancestors, which the run's first
   // block may set at the flow's start.
   std::vector<float> ancestorMargins;
-  if (!before)
+  if (!before && !scroller)
     for (TElement* a = p; a; a = a->Parent()) ancestorMargins.push_back(a->MarginTop);
   // Where the run ends in that margin again, what follows keeps its place
   // below the run's end, whatever its margins met there. Else the next
@@ -1529,9 +1576,14 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   const int8_t ordered = f->LinesOrdered;
   const int known = f->AboveKnown;
   TFlow::TLinesBelow below = f->Below;
-  for (THtLineBlock* r = after ? after->PreviousBlock() : f->LastBlock; r && r != before;
-       r = after ? after->PreviousBlock() : f->LastBlock)
-    f->Unlink(r);
+  // The block alone keeps its run (its layout takes it up again) in the
+  // chain, which would else be left empty.
+  if (alone)
+    f->ForgetLinesFrom(0);
+  else
+    for (THtLineBlock* r = after ? after->PreviousBlock() : f->LastBlock; r && r != before;
+         r = after ? after->PreviousBlock() : f->LastBlock)
+      f->Unlink(r);
   f->Lines.erase(f->Lines.begin() + L0, f->Lines.begin() + L1);
   f->AboveKnown = std::min(known, L0);
   const int savedLine = f->Line;
@@ -1553,19 +1605,27 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     // The block stands where a kept neighbour of its width stands (the one
     // before may be narrower: a table), on a line placed as that one's.
     const bool likeBefore = before && Near(b->OuterRect.Width(), before->E->OuterRect.Width());
+    const bool likeOld = alone && Near(b->OuterRect.Width(), aloneWidth);
     const bool likeAfter = !likeBefore && next && Near(b->OuterRect.Width(), next->OuterRect.Width()) &&
                            nextLine.LeftOffset == model.LeftOffset && nextLine.RightOffset == model.RightOffset &&
                            nextLine.Align == model.Align;
-    if (b->LineBlocks->Count() != 1 || !MovesRigidly(b) || b->MarginTop < 0 || b->MarginBottom < 0 ||
-        (!likeBefore && !likeAfter)) {
+    // A block that clears floats (a code block does) has no clearance
+    // here: the parent's floats end above the run, and one inside a block
+    // of the run gives it up below.
+    if (b->LineBlocks->Count() != 1 || !MovesWithItsLine(b) || b->MarginTop < 0 || b->MarginBottom < 0 ||
+        (!likeBefore && !likeAfter && !likeOld)) {
       restoreCursor(L - L0);
       if (Within) *Within = true;
       return Refuse(brPartly);
     }
     THtLineBlock* nr = b->LineBlocks->GetBlock(0);
+    if (alone && nr != alone) {
+      restoreCursor(0);
+      return Refuse(brPartly);
+    }
     if (pos)
       f->InsertAfter(pos, nr);
-    else
+    else if (after)
       f->InsertBefore(after, nr);
     nr->Line = L;
     THtLineInfo line = model;
@@ -1577,13 +1637,16 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     const float top = y - b->CollapseTopMargin(f, b->MarginTop);
     f->CurrentY = top;
     nr->Top = top;
-    nr->Left = likeBefore ? before->Left : after->Left;
+    nr->Left = likeBefore ? before->Left : likeOld ? aloneLeft : after->Left;
     TRectF& o = b->OuterRect;
     o = TRectF{nr->Left, top, nr->Left + o.Width(), top + o.Height()};
     b->CalcLayout();
     // Margins collapse through an empty block; what it holds out of the
-    // flow is placed against boxes that move.
-    if (b->InnerHeight <= kEps || b->Flags.Contains(efHasOutOfFlowElements) || b->MarginBottom < 0) {
+    // flow is placed against boxes that move, unless the block alone in a
+    // scroller stays where it stood.
+    const bool outOfFlowStays = alone && Near(top, aloneTop);
+    if (b->InnerHeight <= kEps || (b->Flags.Contains(efHasOutOfFlowElements) && !outOfFlowStays) ||
+        b->MarginBottom < 0) {
       restoreCursor(L - L0 + 1);
       if (Within) *Within = true;
       return Refuse(brPartly);
@@ -1622,9 +1685,9 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   f->CurrentY = y;
   const bool sameEnd = endHeld || (endKnown && Near(blocks.back()->MarginBottom, oldEndMargin) &&
                                     Near(MarginMetAfter(blocks.back()), oldMet));
-  bool sameStart = before || Near(blocks.front()->MarginTop, oldStartMargin);
+  bool sameStart = before || scroller || Near(blocks.front()->MarginTop, oldStartMargin);
   size_t level = 0;
-  for (TElement* a = p; sameStart && a && !before; a = a->Parent(), ++level)
+  for (TElement* a = p; sameStart && a && !before && !scroller; a = a->Parent(), ++level)
     sameStart = Near(a->MarginTop, ancestorMargins[level]);
   if ((!sameEnd && !nextPlain) || !sameStart) {
     restoreCursor(added);
@@ -1645,6 +1708,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   if (!MoveLaterRuns(f, pos, dy, {L1, shift}, true)) return Refuse(brPartly);
   if (ordered == 1 && paintsInside) f->LinesOrdered = 1;
   f->ContentHeight += dy;
+  if (scroller) return ScrollExtentFollows(p, f, L0, scroll) ? brDone : Refuse(brPartly);
   const float oldHeight = p->OuterRect.Height();
   float pdy = f->ContentHeight - oldFlowHeight;
   if (!ResizeToContent(this, p, L0, pdy)) return Refuse(brPartly);
