@@ -4129,5 +4129,46 @@ TEST_F(LocalRelayoutTest, BackspaceBesideCodeBlocksThatClearFloatsLaysOutTheRunA
   }
 }
 
+// An empty block whose margins collapse through it, moved by a paragraph
+// growing above it (and back by Undo, on by Redo). Its content height is
+// read back from its edges, which just past 512 px keep one binary digit
+// fewer: a whole layout found a remainder there at some places and took the
+// block for a filled one, while the moved block kept what its old place had
+// given, so what follows stood a margin off a whole layout's.
+TEST_F(LocalRelayoutTest, AnEmptyBlockMovedAcross512PixelsStillLetsMarginsThrough) {
+  const struct {
+    const char* Name;
+    const char16_t* After;  // follows the paragraph that grows
+  } cases[] = {
+      {"an empty quotation before an empty list", u"<blockquote></blockquote><ul></ul>"},
+      {"a quotation holding an empty block before a quotation",
+       u"<blockquote><div></div></blockquote><blockquote><p>b</p></blockquote>"},
+  };
+  // The quotation's line starts a little below 480 px (or at it) and the
+  // paragraph's growth moves it down by 8 px, its bottom edge past 512 px.
+  const char16_t* const heights[] = {u"458.1", u"460.1", u"462.1", u"464.1"};
+  for (const auto& c : cases)
+    for (const char16_t* h : heights) {
+      SCOPED_TRACE(std::string(c.Name) + " after " + StringToUTF8(h) + " px");
+      LoadBody(u"<div style=\"height:" + String(h) + u"px\"></div><p>a</p>" + c.After);
+      Paint();
+      editor->CarettoElement(TextOf(u"a"), 1, true, false);
+      const String before = BodyHTML();
+      editor->SetLineHeight(u"150%");
+      const String after = BodyHTML();
+      ASSERT_NE(after, before);
+      Paint();
+      ExpectAWholePassAgrees();
+      editor->Undo();
+      EXPECT_EQ(BodyHTML(), before);
+      Paint();
+      ExpectAWholePassAgrees();
+      editor->Redo();
+      EXPECT_EQ(BodyHTML(), after);
+      Paint();
+      ExpectAWholePassAgrees();
+    }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -1291,8 +1291,8 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
   const THtLineInfo& end = f->Lines.back();
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse(brRefused);
   if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !MovesRigidly(Gone) || !HoldsInlineLinesOnly(Old) ||
-      !HoldsInlineLinesOnly(Gone) || ReachesAbove(Gone, run->Top) || Old->InnerHeight <= kEps ||
-      Gone->InnerHeight <= kEps)
+      !HoldsInlineLinesOnly(Gone) || ReachesAbove(Gone, run->Top) || NoContentHeight(Old) ||
+      NoContentHeight(Gone))
     return Refuse(brRefused);
   // The next line collapses with Old's bottom margin as it did with
   // Gone's: the same margin, neither negative.
@@ -1645,7 +1645,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     // flow is placed against boxes that move, unless the block alone in a
     // scroller stays where it stood.
     const bool outOfFlowStays = alone && Near(top, aloneTop);
-    if (b->InnerHeight <= kEps || (b->Flags.Contains(efHasOutOfFlowElements) && !outOfFlowStays) ||
+    if (NoContentHeight(b) || (b->Flags.Contains(efHasOutOfFlowElements) && !outOfFlowStays) ||
         b->MarginBottom < 0) {
       restoreCursor(L - L0 + 1);
       if (Within) *Within = true;

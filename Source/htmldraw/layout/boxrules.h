@@ -52,6 +52,20 @@ inline bool Floated(const TStyledHTMLNode* E) {
   return f == fLeft || f == fRight;
 }
 
+// Whether E's content box has no height, so that margins meeting across
+// it collapse through it. The height is read back from the box's edges
+// (CalcRects), which far down a page leave the last bits of their sum
+// where the box holds nothing: a whole layout then took an empty block
+// for a filled one at some places and not at others, and a box moved by a
+// local relayout kept what its old place had given. A hundredth of a
+// pixel, or a few of the edge's last digits where those are coarser, is
+// nothing.
+inline bool NoContentHeight(const TElement* E) {
+  const float edge = std::fabs(E->OuterRect.Bottom);
+  const float lastDigits = std::nextafter(edge, 2 * edge + 1) - edge;
+  return E->InnerHeight <= std::max(0.01f, 4 * lastDigits);
+}
+
 // What E's box-sizing counts into its declared heights (height, min-height,
 // max-height) beyond the content: the padding, and for border-box the
 // border as well.

@@ -565,7 +565,7 @@ float TElement::CollapseTopMargin(TFlow* Flow, float Value) {
   // Only a box with nothing between its own top and bottom margins (no
   // border, no padding, no height) lets margins collapse through it: a
   // rule is not empty.
-  if (P->InnerHeight == 0 && P->CollapsibleMargin(0) && P->CollapsibleMargin(2)) {
+  if (NoContentHeight(P) && P->CollapsibleMargin(0) && P->CollapsibleMargin(2)) {
     if (L < 2) return std::min(T, P->MarginBottom + P->MarginTop);
     // The margins before the empty box, its own two and T are one margin:
     // this block's border box starts that far below the content before.

@@ -195,6 +195,10 @@ TEST_F(LayoutTest, MarginsCollapseAsInABrowser) {
        u"<div id=a style='height:10px;margin-bottom:20px'></div><div style='margin:25px 0'></div>"
        u"<div id=b style='height:10px;margin-top:20px'></div>",
        35},
+      {"margins collapse through an empty block whose edges pass 512 px",
+       u"<div id=a style='height:480.1px;margin-bottom:20px'></div><div style='margin:25px 0'></div>"
+       u"<div id=b style='height:10px;margin-top:20px'></div>",
+       505.1f},
       {"an empty block's larger bottom margin is the one gap",
        u"<div id=a style='height:10px;margin-bottom:20px'></div><div style='margin:5px 0 40px'></div>"
        u"<div id=b style='height:10px;margin-top:10px'></div>",
