@@ -140,6 +140,9 @@ TEST_F(TextStyleTest, SettersOnTheWordAtTheCaret) {
   const FormatCase cases[] = {
       {u"bold", u"<p>one two three</p>", {}, 0, 6, Style([](THtEditorTextStyle& S) { S.SetBold(true); }),
        u"<p>one <b>two</b> three</p>", 1},
+      {u"bold in a cell", u"<table><tr><td>one two</td></tr></table>", {}, 0, 6,
+       Style([](THtEditorTextStyle& S) { S.SetBold(true); }),
+       u"<table><tbody><tr><td>one <b>two</b></td></tr></tbody></table>", 1},
       {u"italic at the word's last letter", u"<p>one two three</p>", {}, 0, 7,
        Style([](THtEditorTextStyle& S) { S.SetItalic(true); }), u"<p>one <i>two</i> three</p>", 1},
       {u"colour", u"<p>one two three</p>", {}, 0, 6, Style([](THtEditorTextStyle& S) { S.SetColor(0xFFFF0000); }),
@@ -267,7 +270,7 @@ TEST_F(TextStyleTest, PendingStyleWrapsTheNextTypedCharacters) {
 // A text emptied by Delete shows no run: the caret stands in it as between
 // blanks, so Ctrl+B, Ctrl+I and Ctrl+U wait for the typing there rather
 // than styling the text node itself (a style nothing shows or saves); the
-// typed text takes the inline element.
+// typed text takes the inline element, in a cell as in a paragraph.
 TEST_F(TextStyleTest, AStyleInAnEmptiedTextWaitsForTheTyping) {
   struct Way {
     const char16_t* Name;
@@ -276,6 +279,22 @@ TEST_F(TextStyleTest, AStyleInAnEmptiedTextWaitsForTheTyping) {
     const char16_t *Emptied, *Typed;  // "{}" stands for the typed part
   };
   const Way ways[] = {
+      {u"a cell emptied by Delete", u"<table><tr><td>x</td><td>z</td></tr></table>",
+       [this] {
+         editor->CarettoElement(TextOf(u"x"), 1, true, false);
+         SendPress(form.get(), Key(vkDelete));
+         ASSERT_EQ(editor->CurrentText()->Content(), u"");
+       },
+       u"<table><tbody><tr><td></td><td>z</td></tr></tbody></table>",
+       u"<table><tbody><tr><td>{}</td><td>z</td></tr></tbody></table>"},
+      {u"a cell's placeholder", u"<table><tr><td>x</td><td>z</td></tr></table>",
+       [this] {
+         editor->CarettoElement(TextOf(u"x"), 2, true, false);
+         SendPress(form.get(), Key(vkBack));
+         ASSERT_EQ(editor->CurrentText()->Content(), u"\u00A0");
+       },
+       u"<table><tbody><tr><td>&nbsp;</td><td>z</td></tr></tbody></table>",
+       u"<table><tbody><tr><td>{}</td><td>z</td></tr></tbody></table>"},
       {u"an emptied paragraph", u"<p>x</p><p>z</p>",
        [this] {
          TTextElement* t = TextOf(u"x");
@@ -334,13 +353,14 @@ TEST_F(TextStyleTest, AStyleInAnEmptiedTextWaitsForTheTyping) {
     }
   }
   // The span styles wait there too, instead of going on the text node.
-  LoadBody(ways[1].Fixture);
+  LoadBody(u"<table><tr><td>x</td><td>z</td></tr></table>");
   editor->SetFocus();
-  ways[1].Empty();
+  ways[0].Empty();
   editor->TextStyle.SetColor(0xFFFF0000);
-  EXPECT_EQ(BodyHTML(), ways[1].Emptied);
+  EXPECT_EQ(BodyHTML(), ways[0].Emptied);
   for (const Press& p : Typed(u"ab")) SendPress(form.get(), p);
-  EXPECT_EQ(BodyHTML(), u"<p>z</p><p><span style=\"color: #ff0000\">ab</span></p>");
+  EXPECT_EQ(BodyHTML(), u"<table><tbody><tr><td><span style=\"color: #ff0000\">ab</span></td><td>z</td></tr></tbody>"
+                        u"</table>");
   InputState().Reset();
 }
 
