@@ -234,6 +234,36 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          editor->AddTable(1, 1, u"border=\"1\"", u"x", 0);
        },
        u"<p>ab</p><table border=\"1\"><tbody><tr><td>x</td></tr></tbody></table><p><br/>cd</p>"},
+      // The line ends in a picture with nothing visible after it: the End
+      // key would add a break there, which the table's undo kept.
+      {"a table after a line that ends in a picture, nothing visible after it",
+       u"<div>ab <b>c<img src=\"x.png\" width=\"20\" height=\"40\"></b></div>",
+       [this] {
+         At(u"ab ", 2);
+         editor->AddTable(1, 1, u"border=\"1\"", u"x", 0);
+       },
+       u"<div>ab <b>c<img height=\"40\" src=\"x.png\" width=\"20\"/></b><table border=\"1\">"},
+      // A floated picture is no line element: the selection's start, past
+      // its text's end, once moved on to the next line's text and stood
+      // after the picture, and the deletion swept on to the end of the
+      // document, beyond its undo state.
+      {"a character typed over a floated picture selected from the end of the text before it",
+       u"<div><p>ab<img align=\"left\" src=\"x.png\" width=\"20\" height=\"40\">cd</p><ol><li>x</li></ol></div>"
+       u"<p>ef</p>",
+       [this] {
+         TTextElement* ab = TextOf(u"ab");
+         TElement* picture = ab->Next();
+         TDocSelection* sel = editor->Selection();
+         sel->Clear();
+         editor->CarettoElement(picture, 2, true, false);
+         sel->StartPos = 3;
+         sel->SetStartElement(ab);
+         sel->EndPos = 2;
+         sel->SetEndElement(picture);
+         Press('X', {}, u"x");
+       },
+       u"<div><p>abx<img align=\"left\" height=\"40\" src=\"x.png\" width=\"20\"/>cd</p><ol><li>x</li></ol></div>"
+       u"<p>ef</p>"},
       {"Backspace after a line break that follows a cell's placeholder",
        u"<table border=\"1\"><tr><th>&nbsp;<br>yz</th></tr></table>",
        [this] {

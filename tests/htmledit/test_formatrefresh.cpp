@@ -133,9 +133,9 @@ TEST_F(FormatRefreshTest, CommandsCostTheSameOnALongDocument) {
 // A heading and a list made of the paragraph "x", and their Undos, between
 // neighbours of every shape its margins meet: larger and smaller margins,
 // an empty block, a list whose item's margin passes up through it, a
-// section, a float beside it, the body's first and last block. Each layout
-// in place (or the whole layout it falls back to) gives the boxes of a
-// whole pass.
+// section, a float beside it, the body's first and last block, text beside
+// it in its parent. Each layout in place (or the whole layout it falls
+// back to) gives the boxes of a whole pass.
 TEST_F(FormatRefreshTest, ARelaidBlockMeetsItsNeighboursMarginsAsAWholePassDoes) {
   const char16_t* const fixtures[] = {
       u"<p>a</p><p>x</p><p>b</p>",
@@ -147,6 +147,11 @@ TEST_F(FormatRefreshTest, ARelaidBlockMeetsItsNeighboursMarginsAsAWholePassDoes)
       u"<p>x</p><p>b</p>",
       u"<p>a</p><p>x</p>",
       u"<p>a</p><p style=\"margin-bottom:-10px\">x</p><p>b</p>",
+      // Text beside the block stands on lines of its own in the parent,
+      // between the block's line and the next block's or the flow's edge.
+      u"<div><p>a</p><p>x</p>ab c<table border=\"1\"><tr><td>t</td></tr></table></div><p>b</p>",
+      u"<div>ab c<p>x</p><p>b</p></div>",
+      u"<div><p>a</p><p>x</p>ab c</div><p>b</p>",
   };
   const struct {
     const char* Name;

@@ -93,6 +93,11 @@ TEST_F(InlineTagsTest, TagSelection) {
        -1, 0, Tag(u"span", u"style=\"color: blue\""), u"<p>x <span style=\"color:blue;\">word</span> y</p>", 1},
       // Read again, an inline element in a row would move out of it.
       {u"text a row holds", u"<tr><td>1</td>m</tr>", {1, 1, 1, 2}, -1, 0, Tag(u"b"), u"<tr><td>1</td>m</tr>", 1},
+      // A cell holds text like any block.
+      {u"text a cell holds", u"<table><tr><td>ab cd</td><th>ef</th></tr></table>", {0, 4, 0, 6}, -1, 0, Tag(u"b"),
+       u"<table><tbody><tr><td>ab <b>cd</b></td><th>ef</th></tr></tbody></table>", 1},
+      {u"text a header cell holds", u"<table><tr><td>ab</td><th>ef</th></tr></table>", {1, 1, 1, 2}, -1, 0,
+       Tag(u"i"), u"<table><tbody><tr><td>ab</td><th><i>e</i>f</th></tr></tbody></table>", 1},
   };
   for (const FormatCase& c : cases) Run(c);
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "format_test_util.h"
+#include "key_test_util.h"
+#include "support/reread.h"
 
 namespace ht::test {
 
@@ -138,6 +140,9 @@ TEST_F(TextStyleTest, SettersOnTheWordAtTheCaret) {
   const FormatCase cases[] = {
       {u"bold", u"<p>one two three</p>", {}, 0, 6, Style([](THtEditorTextStyle& S) { S.SetBold(true); }),
        u"<p>one <b>two</b> three</p>", 1},
+      {u"bold in a cell", u"<table><tr><td>one two</td></tr></table>", {}, 0, 6,
+       Style([](THtEditorTextStyle& S) { S.SetBold(true); }),
+       u"<table><tbody><tr><td>one <b>two</b></td></tr></tbody></table>", 1},
       {u"italic at the word's last letter", u"<p>one two three</p>", {}, 0, 7,
        Style([](THtEditorTextStyle& S) { S.SetItalic(true); }), u"<p>one <i>two</i> three</p>", 1},
       {u"colour", u"<p>one two three</p>", {}, 0, 6, Style([](THtEditorTextStyle& S) { S.SetColor(0xFFFF0000); }),
@@ -260,6 +265,103 @@ TEST_F(TextStyleTest, PendingStyleWrapsTheNextTypedCharacters) {
   EXPECT_EQ(editor->History->Count(), 0);
   EXPECT_TRUE(editor->TextStyle.fStyleChanged);
   EXPECT_EQ(moved, 1);
+}
+
+// A text emptied by Delete shows no run: the caret stands in it as between
+// blanks, so Ctrl+B, Ctrl+I and Ctrl+U wait for the typing there rather
+// than styling the text node itself (a style nothing shows or saves); the
+// typed text takes the inline element, in a cell as in a paragraph.
+TEST_F(TextStyleTest, AStyleInAnEmptiedTextWaitsForTheTyping) {
+  struct Way {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    std::function<void()> Empty;  // leaves the caret in the emptied text
+    const char16_t *Emptied, *Typed;  // "{}" stands for the typed part
+  };
+  const Way ways[] = {
+      {u"a cell emptied by Delete", u"<table><tr><td>x</td><td>z</td></tr></table>",
+       [this] {
+         editor->CarettoElement(TextOf(u"x"), 1, true, false);
+         SendPress(form.get(), Key(vkDelete));
+         ASSERT_EQ(editor->CurrentText()->Content(), u"");
+       },
+       u"<table><tbody><tr><td></td><td>z</td></tr></tbody></table>",
+       u"<table><tbody><tr><td>{}</td><td>z</td></tr></tbody></table>"},
+      {u"a cell's placeholder", u"<table><tr><td>x</td><td>z</td></tr></table>",
+       [this] {
+         editor->CarettoElement(TextOf(u"x"), 2, true, false);
+         SendPress(form.get(), Key(vkBack));
+         ASSERT_EQ(editor->CurrentText()->Content(), u"\u00A0");
+       },
+       u"<table><tbody><tr><td>&nbsp;</td><td>z</td></tr></tbody></table>",
+       u"<table><tbody><tr><td>{}</td><td>z</td></tr></tbody></table>"},
+      {u"an emptied paragraph", u"<p>x</p><p>z</p>",
+       [this] {
+         TTextElement* t = TextOf(u"x");
+         t->SetAndPrepareContent(String());
+         editor->Refresh(false);
+         editor->CarettoElement(t, 1, true, false);
+         ASSERT_FALSE(t->IsLineElement());
+       },
+       u"<p></p><p>z</p>", u"<p>{}</p><p>z</p>"},
+      {u"a placeholder paragraph", u"<p>z</p><p>x</p>",
+       [this] {
+         editor->CarettoElement(TextOf(u"x"), 1, true, false);
+         SendPress(form.get(), Key(vkDelete));
+         ASSERT_EQ(editor->CurrentText()->Content(), u"\u00A0");
+       },
+       u"<p>z</p><p>&nbsp;</p>", u"<p>z</p><p>{}</p>"},
+  };
+  const struct {
+    uint16_t Key;
+    const char16_t* Tag;
+    bool (THtEditorTextStyle::*Read)() const;
+  } commands[] = {{'B', u"b", &THtEditorTextStyle::Bold},
+                  {'I', u"i", &THtEditorTextStyle::Italic},
+                  {'U', u"u", &THtEditorTextStyle::Underline}};
+  auto filled = [](const String& Html, const String& Part) {
+    String r = Html;
+    return r.replace(r.find(u"{}"), 2, Part);
+  };
+  for (const Way& w : ways) {
+    for (const auto& c : commands) {
+      for (int presses : {1, 2}) {
+        SCOPED_TRACE(StringToUTF8(String(w.Name) + u", Ctrl+" + Char(c.Key) + u" x" + Char(u'0' + presses)));
+        InputState().Reset();
+        LoadBody(w.Fixture);
+        editor->SetFocus();
+        w.Empty();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(BodyHTML(), w.Emptied);
+        const int states = editor->History->Count();
+        for (int i = 0; i < presses; ++i) SendPress(form.get(), Ctrl(c.Key));
+        // Nothing changes before the typing; the style waits in the record.
+        EXPECT_EQ(BodyHTML(), w.Emptied);
+        EXPECT_EQ(editor->History->Count(), states);
+        EXPECT_EQ((editor->TextStyle.*c.Read)(), presses == 1);
+        for (const Press& p : Typed(u"ab")) SendPress(form.get(), p);
+        const String ab = presses == 1 ? u"<" + String(c.Tag) + u">ab</" + c.Tag + u">" : String(u"ab");
+        EXPECT_EQ(BodyHTML(), filled(w.Typed, ab));
+        EXPECT_EQ(Reread(BodyHTML()), BodyHTML());
+        EXPECT_EQ(editor->CurrentText()->Content(), u"ab");
+        EXPECT_EQ(editor->Caret.CurrentChar, 3);
+        EXPECT_EQ(editor->History->Count(), states + 1);
+        editor->Undo();
+        EXPECT_EQ(BodyHTML(), w.Emptied);
+        InputState().Reset();
+      }
+    }
+  }
+  // The span styles wait there too, instead of going on the text node.
+  LoadBody(u"<table><tr><td>x</td><td>z</td></tr></table>");
+  editor->SetFocus();
+  ways[0].Empty();
+  editor->TextStyle.SetColor(0xFFFF0000);
+  EXPECT_EQ(BodyHTML(), ways[0].Emptied);
+  for (const Press& p : Typed(u"ab")) SendPress(form.get(), p);
+  EXPECT_EQ(BodyHTML(), u"<table><tbody><tr><td><span style=\"color: #ff0000\">ab</span></td><td>z</td></tr></tbody>"
+                        u"</table>");
+  InputState().Reset();
 }
 
 TEST_F(TextStyleTest, FontSizeValueInUnits) {

@@ -38,6 +38,11 @@ bool DisplayedInline(TElement* E) {
   return E && E->FStyle && (E->FStyle->Display() == dsInline || E->FStyle->Display() == dsInlineBlock);
 }
 
+// Row groups, rows and columns hold cells, not text: an inline element
+// there would move out in front of the table when the page is read again.
+// A cell holds text like any block.
+bool HoldsOnlyTableParts(THtNode* N) { return !IsNotTablePart(N) && N->Tag() != u"td" && N->Tag() != u"th"; }
+
 String AttributeTextOf(THtNode* N) {
   return N->Attributes() && N->Attributes()->Count > 0 ? AsString(*N->Attributes()) : String();
 }
@@ -202,9 +207,8 @@ TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const S
       whole = true;
     }
     TElement* parent = target->Parent();
-    // A row or table holding text (a broken page) takes no inline
-    // element: read again, it would move out in front of the table.
-    if (!SchemaAllows(parent, Tag) || LinkInLink(target, Tag) || !IsNotTablePart(parent)) return T;
+    // Text a row holds (a broken page) stays unwrapped.
+    if (!SchemaAllows(parent, Tag) || LinkInLink(target, Tag) || HoldsOnlyTableParts(parent)) return T;
     TElement* wrapper = FDoc->CreateElement(Tag);
     WrapInPlace(target, wrapper);
     if (!Attributes.empty()) wrapper->ParseAttributes(Attributes);

@@ -79,6 +79,12 @@ double SafeDiv(double A, double B) {
 
 double RoundAway(double X) { return static_cast<double>(RoundHalfAway(X)); }
 
+// Where the character commands act on text rather than on the element's
+// own style: a line element, or a text the caret stands in even when it
+// has no visible run (a cell or block emptied by Delete), where typing
+// goes next.
+bool TextPlace(TElement* E) { return E->IsLineElement() || (E->IsText() && !E->IsLineBreak()); }
+
 }  // namespace
 
 // --- reading ---
@@ -312,7 +318,7 @@ bool THtEditorTextStyle::StartUpdate(bool SelectWord) {
   if (THtDocument* doc = fEditor->Doc()) NumberInOrder(doc, InlineScope(fEditor, HoldingBothEnds(cur, sel)));
   if (sel->Inverted()) sel->Invert();
   selempty = sel->Empty();
-  const bool line = cur->IsLineElement();
+  const bool line = TextPlace(cur);
   bool proceed = true;
   if (SelectWord && line) {
     if (selempty) fEditor->SelectWordAtCursor();
@@ -384,7 +390,7 @@ bool THtEditorTextStyle::ApplyCharStyle(bool& Field, bool Value, const String& T
   }
   Bracketed(*this, [&] {
     TElement* cur = fEditor->Current();
-    if (cur->IsLineElement()) {
+    if (TextPlace(cur)) {
       if (Value)
         fEditor->TagSelection(Tag, String());
       else
@@ -467,7 +473,7 @@ void THtEditorTextStyle::ApplySpanStyle(const String& Decl) {
   }
   Bracketed(*this, [&] {
     TElement* cur = fEditor->Current();
-    if (!cur->IsLineElement()) {
+    if (!TextPlace(cur)) {
       cur->AddCSS(Decl, true);
       fEditor->Doc()->RecalcStyles();
       fEditor->Refresh(true);

@@ -519,7 +519,11 @@ void TDocSelection::ShrinktoText() {
         while (p && (DisplayOf(p) == dsInline || DisplayOf(p) == dsInlineBlock)) p = p->Parent();
         return p;
       };
-      if (n && block(n) == block(t)) {
+      // Not past the end: a floated picture selected after the text is no
+      // line element, and the next line's text would then stand after the
+      // selection's end, which a deletion would sweep past to the end of
+      // the document.
+      if (n && block(n) == block(t) && n->Index <= EndElement->Index) {
         StartElement = n;
         StartPos = 1;
       }

@@ -1380,6 +1380,20 @@ TElement* SiblingBlock(TElement* E, bool Forward) {
   return nullptr;
 }
 
+// Whether only blank text stands among Parent's children after From (from
+// the first where From is nil) up to Until (to the last where Until is
+// nil): text that shows stands on lines of its own between the run and
+// the kept block, or the flow's edge, which the run's layout would drop.
+bool OnlyBlankBetween(TElement* Parent, TElement* From, TElement* Until) {
+  for (TElement* s = From ? From->Next() : Parent->GetChild(0); s && s != Until; s = s->Next()) {
+    if (!s->IsText()) continue;
+    if (s->Flags.Contains(efLineBreak)) return false;
+    for (Char ch : s->Content())
+      if (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t') return false;
+  }
+  return true;
+}
+
 // A run's last block about to be freed, as NoteRunEndGoing saw it: the
 // flow and the line it stood on, the block with a line after it, its
 // bottom margin, the margin the next one met and its line's full height.
@@ -1468,7 +1482,8 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   THtLineBlock* before = blockBefore ? KeptBlockLine(blockBefore, f) : nullptr;
   THtLineBlock* after = blockAfter ? KeptBlockLine(blockAfter, f) : nullptr;
   if ((blockBefore && !before) || (blockAfter && !after) || (!before && !after && !scroller) ||
-      (before && after && before->E == after->E))
+      (before && after && before->E == after->E) || !OnlyBlankBetween(p, blockBefore, First) ||
+      !OnlyBlankBetween(p, Last, blockAfter))
     return Refuse(brRefused);
   const int L0 = before ? before->Line + 1 : 0, L1 = after ? after->Line : f->LineCount();
   if (L1 < L0 || L1 == 0) return Refuse(brRefused);
