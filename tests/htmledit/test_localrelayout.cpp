@@ -3980,5 +3980,71 @@ TEST_F(LocalRelayoutTest, AnEmptiedBlockFilledByUndoPlacesWhatFollows) {
   }
 }
 
+
+// The Undo of a key that joined two blocks or split one, in a section of
+// blocks that hold blocks (a side bar's groups: a heading and a paragraph
+// each) and among plain paragraphs, on a page of 20 groups and of 2,000:
+// the elements put back are styled once each, where they stand, and no
+// more on the longer page; the page is the one before the key and its
+// boxes a whole layout's. The blocks were once parsed into a holder that
+// styled them there, and styled again after the move.
+TEST_F(LocalRelayoutTest, AnUndoStylesWhatItPutsBackOnce) {
+  const struct {
+    const char* Name;
+    bool Groups;  // the blocks are groups of a heading and a paragraph
+    int Offset;   // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"delete joining two groups", true, -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+      {"backspace joining two groups", true, 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"enter in a group", true, 2, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"delete joining two paragraphs", false, -1,
+       [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+      {"backspace joining two paragraphs", false, 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"enter in a paragraph", false, 2, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+  };
+  for (const auto& k : keys) {
+    std::vector<int64_t> styled[2];
+    for (int size = 0; size < 2; ++size) {
+      const int groups = size == 0 ? 20 : 2000;
+      String body = u"<style>p{margin:6px 0} h4{margin:2px 0} .g p{color:navy}</style><section>";
+      for (int i = 0; i < groups; ++i)
+        body += k.Groups ? u"\n  <div class=\"g\"><h4>head</h4><p>w <b>w</b> w w</p></div>" : u"\n  <p>w <b>w</b> w w</p>";
+      LoadBody(body + u"\n</section>");
+      Paint();
+      const String loaded = BodyHTML();
+      for (int place = 0; place < 3; ++place) {
+        SCOPED_TRACE(std::string(k.Name) + " place " + std::to_string(place) + " groups " + std::to_string(groups));
+        const int g = place == 0 ? 1 : place == 1 ? groups / 2 : groups - 2;
+        // Delete at the end of the group's paragraph, Backspace at the
+        // start of the next group's heading (of the next paragraph).
+        TElement* block = k.Groups ? (k.Offset == 0 ? ByTag(u"h4", g + 1) : ByTag(u"p", g)) : ByTag(u"p", g + (k.Offset == 0));
+        ASSERT_NE(block, nullptr);
+        TTextElement* t = ObjectAs<TTextElement>(k.Offset < 0 ? block->Last() : block->GetChild(0));
+        ASSERT_NE(t, nullptr);
+        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        k.Key(editor);
+        ASSERT_TRUE(BodyHTML() != loaded) << "the key changed nothing";
+        Paint();
+        const int64_t before = TElement::StylesComputed;
+        editor->Undo();
+        const int64_t count = TElement::StylesComputed - before;
+        EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+        // Two groups put back: a group, its heading, its paragraph and
+        // the bold word in it, each, and the group after them, which the
+        // built-in sheet's sibling rules reach (two paragraphs and their
+        // bold words). Parsed into a holder and styled there first, the
+        // Undo styled 21 (7).
+        EXPECT_LE(count, k.Groups ? 12 : 4);
+        styled[size].push_back(count);
+        if (size == 0) ExpectAWholePassAgrees();
+        Paint();
+      }
+    }
+    SCOPED_TRACE(k.Name);
+    EXPECT_EQ(styled[0], styled[1]) << "a longer page styled more";
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
