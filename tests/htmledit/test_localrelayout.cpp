@@ -15,6 +15,7 @@
 #include "framework/scrollbox.h"
 #include "framework/textinput.h"
 #include "htmldraw/dom/nodenumbering.h"
+#include "htmlpars/parsestats.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/linetypes.h"
 #include "htmldraw/layout/overflow.h"
@@ -3987,7 +3988,8 @@ TEST_F(LocalRelayoutTest, AnEmptiedBlockFilledByUndoPlacesWhatFollows) {
 // the elements put back are styled once each, where they stand, and no
 // more on the longer page; the page is the one before the key and its
 // boxes a whole layout's. The blocks were once parsed into a holder that
-// styled them there, and styled again after the move.
+// styled them there, and styled again after the move. The HTML put back
+// is parsed once.
 TEST_F(LocalRelayoutTest, AnUndoStylesWhatItPutsBackOnce) {
   const struct {
     const char* Name;
@@ -4008,8 +4010,8 @@ TEST_F(LocalRelayoutTest, AnUndoStylesWhatItPutsBackOnce) {
     for (int size = 0; size < 2; ++size) {
       const int groups = size == 0 ? 20 : 2000;
       String body = u"<style>p{margin:6px 0} h4{margin:2px 0} .g p{color:navy}</style><section>";
-      for (int i = 0; i < groups; ++i)
-        body += k.Groups ? u"\n  <div class=\"g\"><h4>head</h4><p>w <b>w</b> w w</p></div>" : u"\n  <p>w <b>w</b> w w</p>";
+      const String unit = k.Groups ? u"\n  <div class=\"g\"><h4>head</h4><p>w <b>w</b> w w</p></div>" : u"\n  <p>w <b>w</b> w w</p>";
+      for (int i = 0; i < groups; ++i) body += unit;
       LoadBody(body + u"\n</section>");
       Paint();
       const String loaded = BodyHTML();
@@ -4026,9 +4028,10 @@ TEST_F(LocalRelayoutTest, AnUndoStylesWhatItPutsBackOnce) {
         k.Key(editor);
         ASSERT_TRUE(BodyHTML() != loaded) << "the key changed nothing";
         Paint();
-        const int64_t before = TElement::StylesComputed;
+        const int64_t before = TElement::StylesComputed, charsBefore = FragmentCharsParsed();
         editor->Undo();
         const int64_t count = TElement::StylesComputed - before;
+        const int64_t chars = FragmentCharsParsed() - charsBefore;
         EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
         // Two groups put back: a group, its heading, its paragraph and
         // the bold word in it, each, and the group after them, which the
@@ -4036,6 +4039,10 @@ TEST_F(LocalRelayoutTest, AnUndoStylesWhatItPutsBackOnce) {
         // bold words). Parsed into a holder and styled there first, the
         // Undo styled 21 (7).
         EXPECT_LE(count, k.Groups ? 12 : 4);
+        // The HTML read: that of the two blocks and the blank text after
+        // them, once. The block that stays was once parsed in the holder
+        // and again in its place.
+        EXPECT_LE(chars, static_cast<int64_t>(2 * unit.size() + 3));
         styled[size].push_back(count);
         if (size == 0) ExpectAWholePassAgrees();
         Paint();
