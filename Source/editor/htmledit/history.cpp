@@ -234,7 +234,7 @@ void ReplaceFollowing(THtDocument* Doc, TElement* E, int32_t Count, const String
   }
   if (Code.empty()) return;
   TElement* holder = parent->InsertAfter(E, Doc->CreateElement(u"div"));
-  ParseIntoHolder(holder, Code);
+  holder->SetInnerHTML(Code);
   MoveOutOfHolder(holder);
   parent->DeleteChild(holder);
 }

@@ -61,17 +61,6 @@ void ForgetHolderPlaces(TElement* Holder) {
         c->FStyle->CurrentPC.Exclude(pc);
 }
 
-void ParseIntoHolder(TElement* Holder, const String& Code) {
-  // The node's own parse: the element's would style the holder and all it
-  // holds, which the refresh styles again in their own places.
-  Holder->THtmlNode::SetInnerHTML(Code);
-  if (THtDocument* doc = Holder->Document) {
-    doc->NeedRecalc = true;
-    doc->NeedRepaint = true;
-    doc->NeedReindex = true;
-  }
-}
-
 void MoveOutOfHolder(TElement* Holder) {
   ForgetHolderPlaces(Holder);
   TElement* parent = Holder->Parent();
@@ -338,12 +327,7 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
   if (!middle.empty()) {
     holder = doc->CreateElement(u"div");
     Target->InsertAfter(before, holder);
-    // A plain run is told by its blocks' display, which the holder's style
-    // pass gives them.
-    if (PlainRun)
-      holder->SetInnerHTML(middle);
-    else
-      ParseIntoHolder(holder, middle);
+    holder->SetInnerHTML(middle);
   }
   std::vector<TElement*> coming;
   for (TElement* c = holder ? holder->GetChild(0) : nullptr; c; c = c->Next())

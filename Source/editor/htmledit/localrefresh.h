@@ -123,10 +123,6 @@ void RestoreOuterHTML(TElement *Target, const String &Code);
 // took their first, last and only-child places among Holder's children:
 // moved into the parent, its style pass gives them their places there.
 void ForgetHolderPlaces(TElement *Holder);
-// Parses Code into Holder, a block just put in a parent's place, without
-// the style pass an element's SetInnerHTML gives it: the refresh that
-// follows styles what it holds where it ends up.
-void ParseIntoHolder(TElement *Holder, const String &Code);
 // Moves the children of such a Holder to right after it, one by one: the
 // child list of a long section is not rebuilt for a few blocks. Holder is
 // left empty.
