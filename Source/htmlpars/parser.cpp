@@ -48,6 +48,9 @@ namespace {
 // the name index is built only for tags with more.
 constexpr int kAttrScanLimit = 16;
 
+// Texts shorter than this get a small tag table to start with.
+constexpr size_t kFragmentText = 16384;
+
 THtObjectDictionary* NewNameDictionary(int Capacity) {
   return new THtObjectDictionary(Capacity, true, KeyFieldOffset<&THtStringRec::Value>());
 }
@@ -74,7 +77,10 @@ THtmlParser::THtmlParser(const String& S, bool AXMLMode, bool ABorrowText)
     : Tokenizer(nullptr),
       FXMLMode(AXMLMode),
       FCaseSensitive(AXMLMode),
-      TagList(NewNameDictionary(256)),
+      // A fragment (an element's HTML put back) has a few names: a table
+      // of the size a page needs would be a large heap block, whose first
+      // request after many frees has the allocator merge its small ones.
+      TagList(NewNameDictionary(S.size() < kFragmentText ? 16 : 256)),
       IncorrectStack(new THtObjectList(false)),
       FAttrIndex(new TAttrIndex) {
   if (!AXMLMode) TagList->AddObject(new THtStringRec(u"*"));

@@ -13,6 +13,7 @@
 #include "htmlpars/node.h"
 #include "htmlpars/nodelist.h"
 #include "htmlpars/parser.h"
+#include "htmlpars/parsestats.h"
 #include "htutils/lists.h"
 #include "htutils/strutils.h"
 
@@ -644,7 +645,14 @@ THtmlNode* THtmlNode::AddHTML(const String& HTML) {
   return first;
 }
 
+namespace {
+thread_local std::int64_t gFragmentChars = 0;
+}  // namespace
+
+std::int64_t FragmentCharsParsed() { return gFragmentChars; }
+
 void THtmlNode::SetInnerHTML(const String& Value) {
+  gFragmentChars += static_cast<std::int64_t>(Value.size());
   if (FNodes) FNodes->Clear();
   THtmlNode* tmp = AsHtml(AddChild(GetElementClass(u"div"sv)));
   if (!tmp) {
@@ -664,6 +672,7 @@ void THtmlNode::SetInnerHTML(const String& Value) {
 }
 
 void THtmlNode::SetOuterHTML(const String& Value) {
+  gFragmentChars += static_cast<std::int64_t>(Value.size());
   delete FNodes;
   // Through GetNodes: a node class keeps its own kind of child list.
   FNodes = nullptr;

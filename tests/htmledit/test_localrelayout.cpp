@@ -15,6 +15,7 @@
 #include "framework/scrollbox.h"
 #include "framework/textinput.h"
 #include "htmldraw/dom/nodenumbering.h"
+#include "htmlpars/parsestats.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/linetypes.h"
 #include "htmldraw/layout/overflow.h"
@@ -4168,6 +4169,70 @@ TEST_F(LocalRelayoutTest, AnEmptyBlockMovedAcross512PixelsStillLetsMarginsThroug
       Paint();
       ExpectAWholePassAgrees();
     }
+}
+
+// The Undo of a key that joined two blocks or split one, in a section of
+// blocks that hold blocks (a side bar's groups: a heading and a paragraph
+// each) and among plain paragraphs, on a page of 20 groups and of 2,000:
+// the HTML put back is parsed once, the elements styled no more on the
+// longer page, the page is the one before the key and its boxes a whole
+// layout's. The block that stays in place was once parsed with the blocks
+// beside it, then written out and parsed again in its place.
+TEST_F(LocalRelayoutTest, AnUndoParsesWhatItPutsBackOnce) {
+  const struct {
+    const char* Name;
+    bool Groups;  // the blocks are groups of a heading and a paragraph
+    int Offset;   // characters from the text's start; -1 its end
+    std::function<void(THtmlEditor*)> Key;
+  } keys[] = {
+      {"delete joining two groups", true, -1, [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+      {"backspace joining two groups", true, 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"enter in a group", true, 2, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"delete joining two paragraphs", false, -1,
+       [](THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }},
+      {"backspace joining two paragraphs", false, 0, [](THtmlEditor* E) { E->DeletePreviousChar(); }},
+      {"enter in a paragraph", false, 2, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+  };
+  for (const auto& k : keys) {
+    std::vector<int64_t> styled[2];
+    for (int size = 0; size < 2; ++size) {
+      const int groups = size == 0 ? 20 : 2000;
+      String body = u"<style>p{margin:6px 0} h4{margin:2px 0} .g p{color:navy}</style><section>";
+      const String unit = k.Groups ? u"\n  <div class=\"g\"><h4>head</h4><p>w <b>w</b> w w</p></div>" : u"\n  <p>w <b>w</b> w w</p>";
+      for (int i = 0; i < groups; ++i) body += unit;
+      LoadBody(body + u"\n</section>");
+      Paint();
+      const String loaded = BodyHTML();
+      for (int place = 0; place < 3; ++place) {
+        SCOPED_TRACE(std::string(k.Name) + " place " + std::to_string(place) + " groups " + std::to_string(groups));
+        const int g = place == 0 ? 1 : place == 1 ? groups / 2 : groups - 2;
+        // Delete at the end of the group's paragraph, Backspace at the
+        // start of the next group's heading (of the next paragraph).
+        TElement* block = k.Groups ? (k.Offset == 0 ? ByTag(u"h4", g + 1) : ByTag(u"p", g)) : ByTag(u"p", g + (k.Offset == 0));
+        ASSERT_NE(block, nullptr);
+        TTextElement* t = ObjectAs<TTextElement>(k.Offset < 0 ? block->Last() : block->GetChild(0));
+        ASSERT_NE(t, nullptr);
+        editor->CarettoElement(t, k.Offset < 0 ? t->LastChar() + 1 : t->FirstChar() + k.Offset, true, false);
+        k.Key(editor);
+        ASSERT_TRUE(BodyHTML() != loaded) << "the key changed nothing";
+        Paint();
+        const int64_t before = TElement::StylesComputed, charsBefore = FragmentCharsParsed();
+        editor->Undo();
+        const int64_t count = TElement::StylesComputed - before;
+        const int64_t chars = FragmentCharsParsed() - charsBefore;
+        EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+        // The HTML read: that of the two blocks and the blank text after
+        // them, once (the block that stays was read twice: 172 characters
+        // for the groups).
+        EXPECT_LE(chars, static_cast<int64_t>(2 * unit.size() + 3));
+        styled[size].push_back(count);
+        if (size == 0) ExpectAWholePassAgrees();
+        Paint();
+      }
+    }
+    SCOPED_TRACE(k.Name);
+    EXPECT_EQ(styled[0], styled[1]) << "a longer page styled more";
+  }
 }
 
 }  // namespace

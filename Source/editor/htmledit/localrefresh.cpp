@@ -10,6 +10,7 @@
 #include "htmlcss/builtinsheets.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesheet.h"
+#include "htmlpars/attributes.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/dom/nodenumbering.h"
 #include "htutils/faststring.h"
@@ -213,6 +214,61 @@ void RestoreOuterHTML(TElement* Target, const String& Code) {
   if (!reindex) doc->NeedReindex = false;
 }
 
+namespace {
+
+bool SameAttributes(const TElement* A, const TElement* B) {
+  const THtAttributes* a = A->Attributes();
+  const THtAttributes* b = B->Attributes();
+  const int n = a ? a->Count : 0;
+  if (n != (b ? b->Count : 0)) return false;
+  for (int i = 0; i < n; ++i)
+    if (a->GetName(i) != b->GetName(i) || a->GetValue(i) != b->GetValue(i)) return false;
+  return true;
+}
+
+// Fresh's content put into Target, which has Fresh's tag and attributes:
+// Target's children are freed and Fresh's moved in, as a parse of Fresh's
+// outer HTML into Target would leave it, without that parse. Target keeps
+// its lines, as RestoreOuterHTML. False, with nothing changed, where the
+// tags or attributes differ.
+bool RestoreFromParsed(TElement* Target, TElement* Fresh) {
+  if (Target->Tag() != Fresh->Tag() || Target->TagType != Fresh->TagType || !SameAttributes(Target, Fresh))
+    return false;
+  TFlow* flow = std::exchange(Target->SelfFlow, nullptr);
+  THtDocument* doc = Target->Document;
+  const bool reindex = !doc || doc->NeedReindex;
+  // Its style is computed afresh, as after a parse.
+  Target->Flags.Exclude(efSelfStyleProcessed);
+  if (Target->FStyle && Target->OwnsStyle()) {
+    Target->FStyle->FProps.clear();
+    Target->FStyle->PropertySet.Clear();
+    Target->FStyle->DeclarationsChanged();
+    Target->FStyle->FLastProps.clear();
+  }
+  Target->FreeSelfStyle();
+  try {
+    while (Target->Count() > 0) Target->DeleteChild(Target->GetNode(Target->Count() - 1));
+    for (TElement* at = nullptr; Fresh->Count() > 0;) at = Target->InsertAfter(at, Fresh->GetChild(0));
+  } catch (...) {
+    FreeObject(flow);
+    throw;
+  }
+  Target->StyleChanged(true);
+  if (Target->SelfFlow)
+    FreeObject(flow);
+  else
+    Target->SelfFlow = flow;
+  if (doc) {
+    doc->NeedRecalc = true;
+    doc->NeedRepaint = true;
+    // Only Target's subtree has new nodes: the refresh numbers them.
+    if (!reindex) doc->NeedReindex = false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TElement*>& Changed, THtmlEditor* Ed,
                             TJoinLayout* Join, bool PlainRun) {
   Changed.clear();
@@ -299,9 +355,14 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
     if (nodes[i] != keep) Target->DeleteChild(nodes[i]);
   if (kept) {
     while (holder->GetChild(0) != fresh) Target->InsertBefore(keep, holder->GetChild(0));
-    const String code = fresh->OuterHTML();
-    holder->DeleteChild(fresh);
-    RestoreOuterHTML(keep, code);
+    // The block parsed once: its content moves into the one that stays.
+    if (!RestoreFromParsed(keep, fresh)) {
+      const String code = fresh->OuterHTML();
+      holder->DeleteChild(fresh);
+      RestoreOuterHTML(keep, code);
+    } else {
+      holder->DeleteChild(fresh);
+    }
     for (TElement* at = keep; holder->Count() > 0;) at = Target->InsertAfter(at, holder->GetChild(0));
     Target->DeleteChild(holder);
   } else {
