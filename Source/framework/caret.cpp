@@ -170,6 +170,7 @@ void ScrollCarets(TCustomForm& Form, const TRectD& R, double DY) {
     if (IsEmpty(shown)) continue;
     const TRectD moved = Intersect(TRectD{shown.Left, shown.Top + DY, shown.Right, shown.Bottom + DY}, R);
     if (!IsEmpty(moved)) Form.Invalidate(moved);
+    Form.Invalidate(shown);
   }
 }
 

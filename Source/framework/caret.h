@@ -84,7 +84,8 @@ class TCaret : public TComponent {
 // Draws the carets of Form's controls (the form's paint calls it last).
 void PaintCarets(TCustomForm& Form, TCanvas& Canvas);
 // The window's pixels of R moved by DY: each caret of Form shown in R
-// invalidates where the move took its old pixels.
+// invalidates where the move took its old pixels, and its own place,
+// which the move covered with others.
 void ScrollCarets(TCustomForm& Form, const TRectD& R, double DY);
 
 }  // namespace ht

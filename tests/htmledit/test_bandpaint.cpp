@@ -251,7 +251,9 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
     // band paint. The scroll moves no pixel of the kept picture, which
     // moves in place only below an edited block.
     EXPECT_LE(copied, wholeArea);
-    if (c.Banded && !c.ToBottom) EXPECT_LT(copied, wholeArea);
+    if (c.Banded && !c.ToBottom) {
+      EXPECT_LT(copied, wholeArea);
+    }
     if (c.Banded && c.ToBottom)
       EXPECT_LT(shifted, wholeArea);
     else
