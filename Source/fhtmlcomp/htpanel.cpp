@@ -427,6 +427,8 @@ void THtPanel::Painting() {
     SetSurfaceScale(FContentScale);
     FDoc->Opacity = opacity;
     FDoc->Draw(c, viewport, viewport, -OffsetX / FContentScale, -OffsetY / FContentScale, 0);
+    FWindowPictureY = OffsetY;
+    FWindowScrolled = false;
     if (FDoc) {
       FDoc->Scene.ViewPort.Bottom = GetViewHeight();
       FDoc->Scene.ScrollX = 0;
@@ -446,7 +448,7 @@ void THtPanel::Repaint() {
   // The document's picture outside the bands stands: only they change on
   // the screen (a band off the view changes nothing).
   if (FDoc && !FDoc->Painting) {
-    const std::vector<TRect> bands = FDoc->PendingBandRects();
+    const std::vector<TRect> bands = FDoc->PendingBandRects(FWindowScrolled && FWindowPictureY == OffsetY);
     if (!bands.empty()) {
       for (const TRect& r : bands)
         InvalidateRect(TRectD{double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)});

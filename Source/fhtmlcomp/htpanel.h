@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "base/threads.h"
@@ -313,6 +314,11 @@ class THtPanel : public TScrollBox {
   virtual bool DocSelectionAtPoint(int X, int Y);
   // The selection starts in a text node.
   bool SelectionStartsInText();
+  // After a vertical scroll: where the document's next paint only adds
+  // what the scroll uncovered to its kept picture, the window's picture
+  // of the view moves with the scroll and only those rectangles are
+  // invalidated. False, nothing done, where the view must be repainted.
+  bool ScrollWindowPicture();
 
  private:
   // Differing by no more than the larger of 1e-4 and 1e-4 x the smaller
@@ -338,6 +344,13 @@ class THtPanel : public TScrollBox {
   TCriticalSection FInetLock;
   // PopupMenuPopup is installed on PopupMenu.
   bool FPopupMenuHooked = false;
+
+  // The vertical offset the window's picture of the view shows: the last
+  // paint's, moved by the window scrolls since (NaN before a paint).
+  float FWindowPictureY = std::numeric_limits<float>::quiet_NaN();
+  // The window moved its picture since the last paint; a scroll by Scroll
+  // (keys, wheel, into view) is under way.
+  bool FWindowScrolled = false, FInScroll = false;
 
   TBaseAnimationThread* FAnimationThread = nullptr;
   bool FEnableSelection = false;

@@ -2,6 +2,7 @@
 // key and gesture input.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fhtmlcomp/htpanel.h"
 #include "htmlani/animators.h"
@@ -37,7 +38,14 @@ void THtPanel::Scroll(float DX, float DY, bool AUpdateScrollBars) {
   y = std::max(y, 0.0f);
   OffsetX = x;
   OffsetY = y;
-  SetViewportPosition(TPointD{x, y});
+  FInScroll = true;
+  try {
+    SetViewportPosition(TPointD{x, y});
+  } catch (...) {
+    FInScroll = false;
+    throw;
+  }
+  FInScroll = false;
   if (!Opaque()) Repaint();
 }
 
@@ -46,17 +54,48 @@ void THtPanel::PageUp() { Scroll(0, static_cast<float>(-RoundEven(Height())), tr
 
 void THtPanel::ViewportPositionChange(const TPointD& OldViewportPosition, const TPointD& NewViewportPosition,
                                       bool ContentSizeChanged) {
-  TScrollBox::ViewportPositionChange(OldViewportPosition, NewViewportPosition, ContentSizeChanged);
   if (!ScrollLocked) {
     if (ScrollingDirections.Contains(hsdHorizontal)) OffsetX = static_cast<float>(NewViewportPosition.X);
     if (ScrollingDirections.Contains(hsdVertical)) OffsetY = static_cast<float>(NewViewportPosition.Y);
   }
-  if (FDoc && !FDoc->Destroying()) {
+  const bool doc = FDoc && !FDoc->Destroying();
+  if (doc) {
     FDoc->FDocOffsetX = -OffsetX / FContentScale;
     FDoc->FDocOffsetY = -OffsetY / FContentScale;
-    FDoc->RunImmediateEvent(u"scroll");
   }
+  // The damage is known once the document stands at its new offsets.
+  if (!ScrollWindowPicture()) {
+    // The view is painted whole: the window did not move its picture.
+    FWindowPictureY = std::numeric_limits<float>::quiet_NaN();
+    TScrollBox::ViewportPositionChange(OldViewportPosition, NewViewportPosition, ContentSizeChanged);
+  }
+  if (doc && FDoc) FDoc->RunImmediateEvent(u"scroll");
   if (OnViewportPositionChange) OnViewportPositionChange(this, OldViewportPosition, NewViewportPosition, ContentSizeChanged);
+}
+
+bool THtPanel::ScrollWindowPicture() {
+  TCustomForm* form = Root();
+  if (!FInScroll || !FDoc || FDoc->Destroying() || FDoc->Painting || !form || FScreenshotMode || IsUpdating() ||
+      !std::isfinite(FWindowPictureY) || OffsetY == FWindowPictureY || !NearlyEqual(FContentScale, SurfaceScale()))
+    return false;
+  // Whole device pixels before and after, as the paint places the page.
+  const double ss = form->SceneScale();
+  const auto whole = [ss](double V) { return std::fabs(V * ss - std::nearbyint(V * ss)) < 1e-6; };
+  const double dy = static_cast<double>(FWindowPictureY) - OffsetY;
+  if (!whole(FWindowPictureY) || !whole(OffsetY)) return false;
+  // The page's rows between the bars: a bar stays where it is.
+  const double pageWidth = std::ceil(VScrollBar() ? ContentLayoutWidth() : ClientWidth());
+  const TRectD view{0, 0, std::min<double>(pageWidth, ContentLayoutWidth()),
+                    std::min<double>(GetViewHeight(), ContentLayoutHeight())};
+  if (!(view.Width() > 0 && view.Height() > 0) || std::fabs(dy) >= view.Height() || !ShowsUncovered(view)) return false;
+  const std::vector<TRect> rects = FDoc->PendingBandRects(true);
+  if (rects.empty()) return false;
+  const TPointD at = LocalToAbsolute(TPointD{0, 0});
+  if (!form->ScrollArea(TRectD{at.X, at.Y, at.X + view.Right, at.Y + view.Bottom}, dy)) return false;
+  FWindowPictureY = OffsetY;
+  FWindowScrolled = true;
+  for (const TRect& r : rects) InvalidateRect(TRectD{double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)});
+  return true;
 }
 
 void THtPanel::HScrollChange() {

@@ -261,6 +261,25 @@ TRectD TCanvas::ClipBounds() const {
   return TRectD{l, t, r, b};
 }
 
+double TCanvas::ClipArea(const TRectD& R) const {
+  const double whole = std::max(0.0, R.Width()) * std::max(0.0, R.Height());
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(FCr);
+  if (!clip || clip->status != CAIRO_STATUS_SUCCESS) {
+    cairo_rectangle_list_destroy(clip);
+    return whole;
+  }
+  // The rectangles of a clip do not overlap.
+  double area = 0;
+  for (int i = 0; i < clip->num_rectangles; ++i) {
+    const cairo_rectangle_t& c = clip->rectangles[i];
+    const double w = std::min(R.Right, c.x + c.width) - std::max(R.Left, c.x);
+    const double h = std::min(R.Bottom, c.y + c.height) - std::max(R.Top, c.y);
+    if (w > 0 && h > 0) area += w * h;
+  }
+  cairo_rectangle_list_destroy(clip);
+  return area;
+}
+
 void TCanvas::IntersectClipRect(const TRectD& R) {
   if (!CanDraw() || !Finite(R)) {
     // Nothing sensible can be inside: clip everything away.

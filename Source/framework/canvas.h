@@ -78,6 +78,9 @@ class TCanvas : public TObject {
   // The bounds of the clip in user coordinates (through the current
   // matrix): nothing drawn falls outside them.
   TRectD ClipBounds() const;
+  // The area (user units) of the part of R (user coordinates) inside the
+  // clip; R's whole area where the clip is no set of rectangles.
+  double ClipArea(const TRectD& R) const;
   // Clips to the exact shape by the path's fill rule.
   void IntersectClipPath(const TPathData& Path);
 

@@ -162,4 +162,16 @@ void PaintCarets(TCustomForm& Form, TCanvas& Canvas) {
   }
 }
 
+void ScrollCarets(TCustomForm& Form, const TRectD& R, double DY) {
+  for (TCaret* caret : Carets()) {
+    TControl* c = caret->Control();
+    if (!c || c->Root() != &Form) continue;
+    const TRectD shown = Intersect(caret->ShownRect(), R);
+    if (IsEmpty(shown)) continue;
+    const TRectD moved = Intersect(TRectD{shown.Left, shown.Top + DY, shown.Right, shown.Bottom + DY}, R);
+    if (!IsEmpty(moved)) Form.Invalidate(moved);
+    Form.Invalidate(shown);
+  }
+}
+
 }  // namespace ht

@@ -57,6 +57,9 @@ class TCaret : public TComponent {
   bool Painted() const;
   // The rectangle drawn, in the coordinates of the control's form.
   TRectD FormRect() const;
+  // The rectangle last invalidated for it (form coordinates): what the
+  // window shows of it once painted.
+  TRectD ShownRect() const { return FLastRect; }
 
  private:
   void Changed();
@@ -80,5 +83,9 @@ class TCaret : public TComponent {
 
 // Draws the carets of Form's controls (the form's paint calls it last).
 void PaintCarets(TCustomForm& Form, TCanvas& Canvas);
+// The window's pixels of R moved by DY: each caret of Form shown in R
+// invalidates where the move took its old pixels, and its own place,
+// which the move covered with others.
+void ScrollCarets(TCustomForm& Form, const TRectD& R, double DY);
 
 }  // namespace ht

@@ -201,6 +201,28 @@ bool TControl::InsideParentClips() const {
   return true;
 }
 
+bool TControl::ShowsUncovered(const TRectD& R) const {
+  auto meets = [](const TControl* C, const TRectD& A) {
+    return C->FVisible && C->FWidth > 0 && C->FHeight > 0 && C->FX < A.Right && A.Left < C->FX + C->FWidth &&
+           C->FY < A.Bottom && A.Top < C->FY + C->FHeight;
+  };
+  if (!ParentedVisible() || AbsoluteOpacity() != 1.0f) return false;
+  for (const TControl* ch : FChildren)
+    if (meets(ch, R)) return false;
+  // R in each parent's coordinates, level by level up the tree.
+  TRectD r = R;
+  for (const TControl* c = this; c->FParent; c = c->FParent) {
+    r = TRectD{r.Left + c->FX, r.Top + c->FY, r.Right + c->FX, r.Bottom + c->FY};
+    const TControl* p = c->FParent;
+    if ((r.Left < 0 || r.Top < 0 || r.Right > p->FWidth || r.Bottom > p->FHeight)) return false;
+    const auto at = std::find(p->FChildren.begin(), p->FChildren.end(), c);
+    if (at == p->FChildren.end()) return false;
+    for (auto it = at + 1; it != p->FChildren.end(); ++it)
+      if (meets(*it, r)) return false;
+  }
+  return true;
+}
+
 void TControl::SetOpacity(float Value) {
   if (!Finite(Value)) return;
   Value = std::clamp(Value, 0.0f, 1.0f);

@@ -101,6 +101,11 @@ class TControl : public TComponent {
   // The part of the control (local coordinates) its children's native
   // widgets may cover; false: no limit.
   virtual bool ChildClipRect(TRectD& R) { (void)R; return false; }
+  // What the control paints in R (local coordinates) is what its form
+  // shows there: R lies inside every parent, the control and its parents
+  // are shown unfaded, and no other control paints over a part of it (a
+  // child of the control, or a later sibling of it or of a parent).
+  bool ShowsUncovered(const TRectD& R) const;
   float Opacity() const { return FOpacity; }
   void SetOpacity(float Value);
   // The product of the opacities up to the root.

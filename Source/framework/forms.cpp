@@ -264,15 +264,18 @@ void TCustomForm::Invalidate(const TRectD& R) {
   // Beyond this many rectangles the damage is their union.
   constexpr size_t kMaxRects = 8;
   TRectD add = R;
-  // Pieces that overlap become their bounds; pieces that only touch do so
-  // where the bounds cover no more than the two (a band beside the scroll
-  // bar that runs the view's height stays apart from it).
+  // Pieces that touch become their bounds where these cover no more than
+  // the two (a band beside the scroll bar that runs the view's height
+  // stays apart from it); pieces that overlap where the bounds cover at
+  // most half again as much (a caret across the strip a scroll uncovered
+  // stays apart from it rather than damage the view's width). The clip is
+  // the pieces' union, so an overlap is painted once either way.
   auto joins = [](const TRectD& A, const TRectD& B) {
     if (!(A.Left <= B.Right && B.Left <= A.Right && A.Top <= B.Bottom && B.Top <= A.Bottom)) return false;
-    if (A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom) return true;
+    const bool overlap = A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
     const double bounds =
         (std::max(A.Right, B.Right) - std::min(A.Left, B.Left)) * (std::max(A.Bottom, B.Bottom) - std::min(A.Top, B.Top));
-    return bounds <= A.Width() * A.Height() + B.Width() * B.Height();
+    return bounds <= (A.Width() * A.Height() + B.Width() * B.Height()) * (overlap ? 1.5 : 1.0);
   };
   for (size_t i = 0; i < FInvalidRects.size();) {
     const TRectD& o = FInvalidRects[i];
@@ -302,6 +305,26 @@ void TCustomForm::Invalidate(const TRectD& R) {
     FInvalid = true;
   }
   if (FShown) Platform().InvalidateForm(this, R);
+}
+
+bool TCustomForm::ScrollArea(const TRectD& R, double DY) {
+  if (!(R.Width() > 0 && R.Height() > 0) || !std::isfinite(DY) || DY == 0 || std::fabs(DY) >= R.Height() ||
+      FInPaint || !Platform().ScrollForm(this, R, DY))
+    return false;
+  auto clipped = [&R](const TRectD& A) {
+    return TRectD{std::max(A.Left, R.Left), std::max(A.Top, R.Top), std::min(A.Right, R.Right),
+                  std::min(A.Bottom, R.Bottom)};
+  };
+  // What was to be painted in R moved with the pixels (it stays damaged
+  // where it was, too).
+  const std::vector<TRectD> damage = FInvalidRects;
+  for (const TRectD& d : damage) {
+    const TRectD in = clipped(d);
+    if (in.Width() > 0 && in.Height() > 0) Invalidate(clipped(TRectD{in.Left, in.Top + DY, in.Right, in.Bottom + DY}));
+  }
+  Invalidate(DY > 0 ? TRectD{R.Left, R.Top, R.Right, R.Top + DY} : TRectD{R.Left, R.Bottom + DY, R.Right, R.Bottom});
+  ScrollCarets(*this, R, DY);
+  return true;
 }
 
 void TCustomForm::SetFocused(TControl* Value) {

@@ -66,6 +66,17 @@ class TPlatform {
   virtual void FormShown(TCustomForm* Form) = 0;
   virtual void FormHidden(TCustomForm* Form) = 0;
   virtual void InvalidateForm(TCustomForm* Form, const TRectD& R) = 0;
+  // Moves the pixels the form's window shows in R (form units) by DY (down
+  // when positive), as a window system scrolls an area of a window: the
+  // rows that would leave R are dropped, those uncovered keep their old
+  // pixels. False, nothing moved, where the back end cannot (the caller
+  // then repaints R). Default: it cannot.
+  virtual bool ScrollForm(TCustomForm* Form, const TRectD& R, double DY) {
+    (void)Form;
+    (void)R;
+    (void)DY;
+    return false;
+  }
   virtual void FormCursorChanged(TCustomForm* Form, TCursor Cursor) = 0;
   // A control of a form changed bounds, visibility, parent or text (native
   // overlays follow it).
@@ -311,6 +322,11 @@ class TCustomForm : public TControl {
   // so that a band and a scroll bar apart do not damage all between them.
   const std::vector<TRectD>& InvalidRects() const { return FInvalidRects; }
   void Invalidate(const TRectD& R);
+  // The window's picture of R moves by DY (form units, down when
+  // positive) where the back end can move its pixels: the damage inside R
+  // moves along, and the strip uncovered and the carets' old pixels the
+  // move took along are invalidated. False, nothing done, where it cannot.
+  bool ScrollArea(const TRectD& R, double DY);
 
   TControl* Focused() const { return FFocused; }
   // Fires DoExit on the old and DoEnter on the new focused control.

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "base/threads.h"
 #include "framework/actions.h"
@@ -34,6 +35,47 @@ void THeadlessPlatform::FormHidden(TCustomForm* Form) { FForms.erase(Form); }
 void THeadlessPlatform::InvalidateForm(TCustomForm* Form, const TRectD& R) {
   (void)Form;
   (void)R;
+}
+
+bool THeadlessPlatform::ScrollForm(TCustomForm* Form, const TRectD& R, double DY) {
+  TBitmap* b = FormSurface(Form);
+  const double s = Form->SceneScale();
+  // A surface of another size is painted whole by the next paint.
+  if (!b || b->Width() != static_cast<int>(std::ceil(Form->Width() * s)) ||
+      b->Height() != static_cast<int>(std::ceil(Form->Height() * s)))
+    return false;
+  const auto whole = [](double V) { return std::isfinite(V) && std::fabs(V) < 1e9 && V == std::nearbyint(V); };
+  const double l = R.Left * s, t = R.Top * s, r = R.Right * s, bt = R.Bottom * s, dy = DY * s;
+  if (!whole(l) || !whole(t) || !whole(r) || !whole(bt) || !whole(dy) || l < 0 || t < 0 || r > b->Width() ||
+      bt > b->Height() || l >= r || std::fabs(dy) >= bt - t || dy == 0)
+    return false;
+  cairo_surface_t* surface = b->Surface();
+  if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+    return false;
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const ptrdiff_t stride = cairo_image_surface_get_stride(surface);
+  if (!data) return false;
+  const int left = static_cast<int>(l), top = static_cast<int>(t), right = static_cast<int>(r),
+            bottom = static_cast<int>(bt), move = static_cast<int>(dy);
+  // Old row y lands on y + move: the rows that stay inside R.
+  const int first = std::max(top, top - move), last = std::min(bottom, bottom - move);  // one past
+  const size_t bytes = static_cast<size_t>(right - left) * 4;
+  unsigned char* from = data + first * stride + left * 4;
+  if (bytes == static_cast<size_t>(stride)) {
+    std::memmove(from + move * stride, from, bytes * static_cast<size_t>(last - first));
+  } else if (move < 0) {
+    for (int y = first; y < last; ++y, from += stride) std::memmove(from + move * stride, from, bytes);
+  } else {
+    for (int y = last - 1; y >= first; --y) {
+      unsigned char* row = data + y * stride + left * 4;
+      std::memmove(row + move * stride, row, bytes);
+    }
+  }
+  cairo_surface_mark_dirty_rectangle(surface, left, top, right - left, bottom - top);
+  ScrolledFormArea += int64_t(right - left) * (last - first);
+  return true;
 }
 
 void THeadlessPlatform::FormCursorChanged(TCustomForm* Form, TCursor Cursor) {

@@ -32,6 +32,11 @@ class THeadlessPlatform : public TPlatform {
   void FormShown(TCustomForm* Form) override;
   void FormHidden(TCustomForm* Form) override;
   void InvalidateForm(TCustomForm* Form, const TRectD& R) override;
+  // Moves the rows of the form's surface in place (R and DY whole device
+  // pixels); nothing to move before the form's first paint.
+  bool ScrollForm(TCustomForm* Form, const TRectD& R, double DY) override;
+  // Device pixels the scrolls of form areas moved, all forms together.
+  int64_t ScrolledFormArea = 0;
   void FormCursorChanged(TCustomForm* Form, TCursor Cursor) override;
   int DoubleClickTime() override { return FDoubleClickTime; }
   // The caret's blink settings tests choose (0: steady, no timeout).

@@ -411,5 +411,52 @@ TEST(CaretBlinkTimeout, StopsShownAndRestartsOnAMove) {
   SetPlatform(nullptr);
 }
 
+// Rows 0..39 show stripes of a page moved up by Shift rows, with a mark
+// at the page's rows 30..37; rows 40..59 are a bar that stays.
+struct TScrolledStripes : TControl {
+  using TControl::TControl;
+  int Shift = 0;
+  uint32_t Mark = 0xFFFF0000;
+  void Paint() override {
+    for (int y = 0; y < 40; ++y)
+      Canvas()->FillRect(TRectD{0, double(y), Width(), y + 1.0}, 0, 0, AllCorners, 1,
+                         TBrush(bkSolid, ((y + Shift) / 4) % 2 ? 0xFF202020u : 0xFFE0E0E0u));
+    Canvas()->FillRect(TRectD{50, 30.0 - Shift, 60, 38.0 - Shift}, 0, 0, AllCorners, 1, TBrush(bkSolid, Mark));
+    Canvas()->FillRect(TRectD{0, 40, Width(), Height()}, 0, 0, AllCorners, 1, TBrush(bkSolid, 0xFF3050A0u));
+  }
+};
+
+// The window's own scroll of an area: its rows move in place, the strip
+// uncovered is painted, a change still waiting for its paint is painted
+// where the scroll took it, and a caret that stays where it is leaves no
+// copy at the place the move took its pixels to. The paint after it
+// shows what a whole repaint does, and paints much less than the area.
+TEST(FormScrollTest, AnAreasRowsMoveAndThePaintAfterIsAWholeRepaints) {
+  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+  form->SetSize(100, 60);
+  auto* page = new TScrolledStripes(form.get());
+  page->SetBounds(0, 0, 100, 60);
+  page->SetParent(form.get());
+  TCaret* caret = NewObject<TCaret>(page);
+  caret->SetPos(TPointD{20, 10});
+  caret->SetSize(2, 10);
+  caret->Show();
+  HP().PaintForm(form.get());
+  // Too far to keep a row: nothing moves.
+  EXPECT_FALSE(form->ScrollArea(TRectD{0, 0, 100, 40}, -40));
+  EXPECT_FALSE(form->HasInvalidRect());
+  page->Mark = 0xFF00C000;
+  page->InvalidateRect(TRectD{50, 30, 60, 38});
+  const int64_t moved = HP().ScrolledFormArea;
+  page->Shift = 8;
+  ASSERT_TRUE(form->ScrollArea(TRectD{0, 0, 100, 40}, -8));
+  EXPECT_EQ(HP().ScrolledFormArea - moved, 100 * 32);
+  double damage = 0;
+  for (const TRectD& r : form->InvalidRects()) damage += r.Width() * r.Height();
+  EXPECT_LT(damage, 100 * 40 / 3);
+  const std::vector<uint32_t> scrolled = test::Pixels(HP().PaintFormDamage(form.get()));
+  EXPECT_EQ(scrolled, test::Pixels(HP().PaintForm(form.get())));
+}
+
 }  // namespace
 }  // namespace ht

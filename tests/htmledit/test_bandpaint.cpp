@@ -78,6 +78,11 @@ class BandPaintTest : public EngineTest {
     EngineTest::SetUp();
     FSavedCanvasClass = DefaultCanvasClass;
     DefaultCanvasClass = THtCanvasFMX::StaticClass();
+    MakeForm();
+  }
+  // A new form with the editor, the old one freed.
+  void MakeForm() {
+    form.reset();
     form = MakeOwned<TCustomForm>();
     form->SetSize(kWidth + 50, kHeight + 50);
     editor = NewObject<THtmlEditor>(form.get());
@@ -241,10 +246,14 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
     ASSERT_FALSE(Doc()->LastPaintBanded);
     const int64_t wholeArea = Doc()->LastPaintArea;
     EXPECT_EQ(FirstDifferentRow(banded, whole, kWidth + 50), -1);
-    // The window gets the view from the kept picture once. The scroll
-    // moves no pixel of the kept picture, which moves in place only below
-    // an edited block.
-    EXPECT_EQ(copied, wholeArea);
+    // The window gets from the kept picture what its damage repaints: the
+    // view once for a whole paint, the bands (and a scroll's strip) for a
+    // band paint. The scroll moves no pixel of the kept picture, which
+    // moves in place only below an edited block.
+    EXPECT_LE(copied, wholeArea);
+    if (c.Banded && !c.ToBottom) {
+      EXPECT_LT(copied, wholeArea);
+    }
     if (c.Banded && c.ToBottom)
       EXPECT_LT(shifted, wholeArea);
     else
@@ -513,11 +522,13 @@ TEST_F(BandPaintTest, ABarFixedToTheViewIsPaintedAgainWhereTheBandMeetsIt) {
 
 // Down and Up through the lines of a long page, each key scrolling the
 // view to the caret: the kept picture moves by its place in the back
-// buffer, so a key's paint writes the view once, to the window, and moves
-// the picture's rows inside the buffer only when the place runs out of
-// room (past half the view's height of scroll since it last did), then
-// once. The window's pixels are those of a whole repaint after every key.
-TEST_F(BandPaintTest, LinesScrolledIntoViewCopyTheViewOnceAKey) {
+// buffer and the window moves its own rows of the view, so a key's paint
+// copies to the window only the strip the scroll uncovered and the
+// caret's old and new places, and moves the picture's rows inside the
+// buffer only when the place runs out of room (past half the view's
+// height of scroll since it last did), then once. The window's pixels
+// after a key's paint are those of a whole repaint.
+TEST_F(BandPaintTest, LinesScrolledIntoViewMoveTheWindowsRowsAndCopyTheStrip) {
   String html = u"<html><head><style>body{margin:4px;font-size:14px} p{margin:6px 0}"
                 u" .a{background:#ddeeff}</style></head><body>";
   for (int i = 0; i < 80; ++i)
@@ -536,33 +547,97 @@ TEST_F(BandPaintTest, LinesScrolledIntoViewCopyTheViewOnceAKey) {
     }
     Doc()->PictureChanged();
     PaintPixels();
-    const int64_t view = Doc()->LastPaintArea;
+    const int64_t viewWidth = static_cast<int64_t>(std::ceil(editor->ContentLayoutWidth()));
+    const int viewHeight = editor->GetViewHeight();
     int scrolled = 0, scroll = 0, compactions = 0;
-    int64_t copied = 0, shifted = 0;
+    int64_t copied = 0, shifted = 0, windowMoved = 0, keptRows = 0;
     for (int i = 0; i < 40; ++i) {
       const float offset = editor->OffsetY;
+      const int64_t moved = HeadlessPlatform().ScrolledFormArea;
       HeadlessPlatform().KeyDown(form.get(), down ? vkDown : vkUp, 0, {});
-      HeadlessPlatform().PaintFormDamage(form.get());
+      TBitmap* shown = HeadlessPlatform().PaintFormDamage(form.get());
       if (editor->OffsetY == offset) continue;
       ++scrolled;
-      scroll += static_cast<int>(std::fabs(editor->OffsetY - offset));
+      const int dy = static_cast<int>(std::fabs(editor->OffsetY - offset));
+      scroll += dy;
+      keptRows += viewHeight - dy;
+      windowMoved += HeadlessPlatform().ScrolledFormArea - moved;
       EXPECT_TRUE(Doc()->LastPaintBanded);
+      // The strip, and the bands of the blocks the caret left and entered.
+      EXPECT_GE(Doc()->LastPaintCopiedArea, dy * viewWidth);
+      EXPECT_LT(Doc()->LastPaintCopiedArea * 3, viewWidth * viewHeight);
       copied += Doc()->LastPaintCopiedArea;
       shifted += Doc()->LastPaintShiftedArea;
       compactions += Doc()->LastPaintShiftedArea > 0;
-      if (i % 6 == 5) {
-        const std::vector<uint32_t> banded = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
+      if (i % 3 == 2) {
+        const std::vector<uint32_t> banded = Pixels(shown);
         Doc()->PictureChanged();
         EXPECT_EQ(FirstDifferentRow(banded, PaintPixels(), kWidth + 50), -1) << "key " << i;
       }
     }
     ASSERT_GE(scrolled, 20);
-    // Each key wrote the view to the window once.
-    EXPECT_EQ(copied, int64_t(scrolled) * view);
+    // The window moved the rows of the view each scroll kept.
+    EXPECT_EQ(windowMoved, keptRows * viewWidth);
+    EXPECT_LT(copied * 4, scrolled * viewWidth * viewHeight);
     // Half the view's height of scroll between moves of the rows, each
     // move the view's rows at most.
     EXPECT_LE(compactions, 1 + scroll / (kHeight / 2));
-    EXPECT_LE(shifted, int64_t(compactions) * view);
+    EXPECT_LE(shifted, int64_t(compactions) * viewWidth * viewHeight);
+  }
+}
+
+// --- the window's own scroll ---
+
+// A scroll between two paints: where the document's next paint only adds
+// what the scroll uncovered, the window moves its own rows of the view and
+// the paint presents the strip and what else changed; where anything
+// painted over the view, or the page itself, does not move with the
+// scroll, the window keeps its rows and the view is painted whole. Either
+// way the window's pixels after that one paint are those of a whole
+// repaint (a caret, a box or a bar left at its old place would show).
+TEST_F(BandPaintTest, TheWindowMovesItsRowsOnlyWhereAllTheViewMovesWithTheScroll) {
+  const auto scrollBy = [](float DY) { return [DY](THtmlEditor* E) { E->Scroll(0, DY, true); }; };
+  const struct {
+    const char* Name;
+    std::function<void(THtmlEditor*)> Scroll;
+    bool Moves;
+    // Run before the page is loaded and painted.
+    std::function<void(THtmlEditor*, TCustomForm*)> Setup = [](THtmlEditor*, TCustomForm*) {};
+    const char16_t* Extra = u"";
+  } cases[] = {
+      {"down by some lines", scrollBy(30), true},
+      {"up by a line", scrollBy(-18), true},
+      {"two scrolls, one paint", [](THtmlEditor* E) { E->Scroll(0, 30, true); E->Scroll(0, -11, true); }, true},
+      {"a key, then a scroll", [](THtmlEditor* E) { E->AddChar(u'x'); E->Scroll(0, 26, true); }, true},
+      {"a scroll, then a key", [](THtmlEditor* E) { E->Scroll(0, 26, true); E->AddChar(u'x'); }, true},
+      {"by the bar", [](THtmlEditor* E) { E->VScrollBar()->SetValue(E->VScrollBar()->Value() + 30); }, false},
+      {"by half a pixel", scrollBy(20.5f), false},
+      {"by more than the view", scrollBy(-(kHeight + 40)), false, [](THtmlEditor*, TCustomForm*) {},
+       u"<div style=\"height:900px\"></div>"},
+      {"a bar fixed to the view", scrollBy(30), false, [](THtmlEditor*, TCustomForm*) {}, kTopBar},
+      {"a box over the editor", scrollBy(30), false,
+       [](THtmlEditor*, TCustomForm* F) {
+         auto* box = new TRectangle(F);
+         box->FillColor = 0xFF30A050;
+         box->SetBounds(40, 120, 60, 40);
+         box->SetParent(F);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MakeForm();
+    form->SetFocused(editor);
+    c.Setup(editor, form.get());
+    // The caret in the view's middle, the view a little down the page.
+    ASSERT_TRUE(LoadWithCaret(Page(c.Extra), u"Paragraph 6 ", true, scrollBy(60)));
+    const float offset = editor->OffsetY;
+    const int64_t moved = HeadlessPlatform().ScrolledFormArea;
+    c.Scroll(editor);
+    ASSERT_NE(editor->OffsetY, offset);
+    const std::vector<uint32_t> shown = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
+    EXPECT_EQ(HeadlessPlatform().ScrolledFormArea > moved, c.Moves);
+    Doc()->PictureChanged();
+    EXPECT_EQ(FirstDifferentRow(shown, PaintPixels(), kWidth + 50), -1);
   }
 }
 

@@ -375,8 +375,12 @@ class THtDocument : public TElement {
   // Other changes than the noted bands (an image loader thread may count).
   std::atomic<uint64_t> PictureChanges{0};
   // The next paint would repaint only these rectangles of the viewport
-  // (viewport coordinates); empty when it would be whole.
-  std::vector<TRect> PendingBandRects();
+  // (viewport coordinates); empty when it would be whole. A scroll since
+  // the kept picture makes it whole, unless the host's window moved its
+  // picture of the view with it (MovedWithScroll): a vertical scroll by
+  // whole pixels then counts as for the paint, the rectangles lie where
+  // the scroll put the page and hold the strip it uncovered.
+  std::vector<TRect> PendingBandRects(bool MovedWithScroll = false);
   // The rectangles (bitmap coordinates, the clip's corner the origin) a
   // paint of ViewPort and Clip into a Width x Height picture repaints when
   // it may be a band paint; empty for a whole paint.
@@ -391,7 +395,8 @@ class THtDocument : public TElement {
   // The rows the last paint moved inside the kept picture below an edited
   // block (0: none).
   int LastPaintMovedRows = 0;
-  // The pixels the last paint copied from B to the window, and those it
+  // The pixels the last paint copied from B to the window (inside the
+  // window's clip: the damage being repainted), and those it
   // moved inside B (the picture's rows below an edited block, or the whole
   // picture where a scroll left B's slack).
   int64_t LastPaintCopiedArea = 0;

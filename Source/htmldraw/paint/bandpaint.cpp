@@ -515,9 +515,16 @@ std::vector<TRect> ScrolledBandRects(THtDocument& D, const TRect& ViewPort, cons
   return BandRects(D, ViewPort, Clip, Width, Height, ScrollX, ScrollY, &Shift, Move);
 }
 
-std::vector<TRect> THtDocument::PendingBandRects() {
+std::vector<TRect> THtDocument::PendingBandRects(bool MovedWithScroll) {
   const TKeptPicture& k = KeptPicture;
-  std::vector<TRect> rects = BandRectsFor(k.ViewPort, k.ClipRect, k.Width, k.Height, false);
+  // The paint moves the kept picture by what the host scrolled since (view
+  // units, down the page when positive).
+  const double scrolled = (static_cast<double>(k.OffsetY) - FDocOffsetY) * Scene.Scale;
+  int shift = 0;
+  std::vector<TRect> rects =
+      MovedWithScroll && k.Valid && FDocOffsetY != k.OffsetY && FDocOffsetX == k.OffsetX
+          ? ScrolledBandRects(*this, k.ViewPort, k.ClipRect, k.Width, k.Height, 0, static_cast<float>(scrolled), shift)
+          : BandRectsFor(k.ViewPort, k.ClipRect, k.Width, k.Height, false);
   // The caller invalidates only these on the screen: should the paint be
   // whole after all, it asks for the rest (KeepPicture).
   if (!rects.empty()) BandsPromised = true;

@@ -396,9 +396,15 @@ void THtDocument::PaintSceneRoot(TScenePass& Pass) {
 // paint did not change): from B's origin when B has slack.
 void THtDocument::ShowBufferedScene(const TScenePass& Pass) {
   const TRect& clip = Pass.clip;
-  LastPaintCopiedArea += int64_t(Pass.width) * Pass.height;
   const bool blend = !(BOpaque && !Pass.cached);
   auto* window = ObjectAs<TCanvas>(Scene.Canvas);
+  // What the copy writes: the window's clip (the damage it repaints) cuts it.
+  const double screen = Surface->ScreenScale();
+  LastPaintCopiedArea +=
+      window ? static_cast<int64_t>(std::llround(
+                   window->ClipArea(TRectD{double(clip.Left), double(clip.Top), double(clip.Right), double(clip.Bottom)}) *
+                   screen * screen))
+             : int64_t(Pass.width) * Pass.height;
   if (BSlack == 0 || !window) {
     B->DrawOnCanvas(Scene.Canvas, ToRectF(clip), 255, blend);
     return;
