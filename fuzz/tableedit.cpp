@@ -187,6 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // Every step lays the page out again: a long page (the targets read
   // every test document as a seed) only slows the run down.
   doc->Parse(UTF8ToString(std::string_view(text, std::min<size_t>(htmlEnd, 1024))), heUTF16, 0);
+  // A page without a table gives no step anything to act on: its layout
+  // and paint are the document target's (most of the test documents read
+  // as seeds hold no table).
+  if (Tables(doc.get()).empty()) return 0;
   TLaidOut last;
   LayoutAndPaint(doc.get(), false, last);
   // A step that changes a table lays the document out itself, or marks it
