@@ -215,6 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     // A step that laid the page out did so last.
     laidOut = doc->LayoutPass != pass;
+    // The sizing steps set the columns' widths in the model, which the
+    // markup need not show: the page is laid out again after them.
+    if (ReadsLayout(Data[i])) last.Valid = false;
     paintedLast = steps % 6 == 5;
     if (paintedLast) {
       LayoutAndPaint(doc.get(), true, last);
