@@ -8,7 +8,8 @@
 // the steps' range errors are part of the run. After every step the
 // document is styled (which builds the tables' models again), laid out and
 // painted every sixth step and at the end (and laid out before a step that
-// reads the layout), and every table's model must hold: rows numbered in
+// reads the layout; a page the steps since the last layout left unchanged
+// is not laid out again), and every table's model must hold: rows numbered in
 // order and linked to their table, every row of the tree in Header or Body,
 // every placed cell within the grid.
 #include <algorithm>
@@ -77,12 +78,33 @@ void Restyle(THtDocument* Doc) {
   CheckTables(Doc);
 }
 
-void LayoutAndPaint(THtDocument* Doc, bool Paint) {
+// The page as the last whole layout found it, and whether that state was
+// painted: a step that changed nothing (a range error, a count already
+// met) leaves a tree that lays out to the same boxes, so its layout and
+// paint are not run a second time. A change the flags mark without
+// changing the markup (a restyle) is laid out again.
+struct TLaidOut {
+  String Html;
+  bool Valid = false, Painted = false;
+  bool Same(THtDocument* Doc) const {
+    return Valid && !Doc->Changed && !Doc->NeedRecalc && !Doc->NeedRebuild && Doc->InnerHTML() == Html;
+  }
+};
+
+void LayoutAndPaint(THtDocument* Doc, bool Paint, TLaidOut& Last) {
   static TObject target;
   Doc->RecalcIndexes();
-  Doc->CalcSize(320, 240);
-  CheckTables(Doc);
+  if (Last.Same(Doc)) {
+    if (!Paint || Last.Painted) return;
+  } else {
+    Doc->CalcSize(320, 240);
+    CheckTables(Doc);
+    Last.Html = Doc->InnerHTML();
+    Last.Valid = true;
+    Last.Painted = false;
+  }
   if (!Paint) return;
+  Last.Painted = true;
   const TRect whole{0, 0, Doc->DocumentWidth, Doc->DocumentHeight};
   auto* probe = static_cast<test::TProbeCanvas*>(Doc->Surface);
   probe->Log.clear();
@@ -165,7 +187,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // Every step lays the page out again: a long page (the targets read
   // every test document as a seed) only slows the run down.
   doc->Parse(UTF8ToString(std::string_view(text, std::min<size_t>(htmlEnd, 1024))), heUTF16, 0);
-  LayoutAndPaint(doc.get(), false);
+  // A page without a table gives no step anything to act on: its layout
+  // and paint are the document target's (most of the test documents read
+  // as seeds hold no table).
+  if (Tables(doc.get()).empty()) return 0;
+  TLaidOut last;
+  LayoutAndPaint(doc.get(), false, last);
   // A step that changes a table lays the document out itself, or marks it
   // for the next pass: a whole layout of the harness's after every step
   // cost three times what the steps did. A run keeps to 12 steps: a fault
@@ -179,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::vector<TTableElement*> tables = Tables(doc.get());
     if (tables.empty()) break;
     TTableElement* t = tables[Data[i + 1] % tables.size()];
-    if (!laidOut && ReadsLayout(Data[i])) LayoutAndPaint(doc.get(), false);
+    if (!laidOut && ReadsLayout(Data[i])) LayoutAndPaint(doc.get(), false, last);
     const uint64_t pass = doc->LayoutPass;
     try {
       Step(doc.get(), t, Data[i], Data[i + 2], Data[i + 3]);
@@ -188,14 +215,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     // A step that laid the page out did so last.
     laidOut = doc->LayoutPass != pass;
+    // The sizing steps set the columns' widths in the model, which the
+    // markup need not show: the page is laid out again after them.
+    if (ReadsLayout(Data[i])) last.Valid = false;
     paintedLast = steps % 6 == 5;
     if (paintedLast) {
-      LayoutAndPaint(doc.get(), true);
+      LayoutAndPaint(doc.get(), true, last);
       laidOut = true;
     } else {
       Restyle(doc.get());
     }
   }
-  if (!paintedLast) LayoutAndPaint(doc.get(), true);
+  if (!paintedLast) LayoutAndPaint(doc.get(), true, last);
   return 0;
 }

@@ -260,4 +260,50 @@ TEST_F(TableCellsTest, AnEditRestylesTheTableNotThePage) {
   }
 }
 
+// Merging and splitting cells changes the table alone: it is laid out in
+// place and what follows moves by its new height, without a layout of the
+// page; the boxes are those of the edited HTML read afresh.
+TEST_F(TableCellsTest, MergeAndUnmergeLayTheTableOutInPlace) {
+  const struct {
+    const char* Name;
+    const char16_t* Table;
+    int From, To;  // the selection's cells
+    bool Merge;
+  } cases[] = {
+      {"a 2 x 2 block merged, its second row left empty",
+       u"<table border=\"1\"><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>", 0, 3, true},
+      {"a row's cells merged, the cell taller",
+       u"<table border=\"1\"><tr><td>a</td><td>b</td><td>c</td></tr></table>", 0, 1, true},
+      {"a full-width column merged, the rows below deleted",
+       u"<table border=\"1\"><tr><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr></table>", 0, 2, true},
+      {"a spanned cell split",
+       u"<table border=\"1\"><tr><td colspan=\"2\" rowspan=\"2\">a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+       0, 0, false},
+      {"a cell of a table in a cell split",
+       u"<table border=\"1\"><tr><td>x<table><tr><td colspan=\"2\">a</td></tr><tr><td>b</td><td>c</td></tr>"
+       u"</table></td><td>y</td></tr></table>",
+       1, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(u"<p>before</p>" + String(c.Table) + u"<p>after</p><p>last</p>");
+    Paint();
+    const uint64_t pass = Doc()->LayoutPass;
+    const String before = BodyHTML();
+    SelectCells(Cell(c.From), Cell(c.To));
+    if (c.Merge)
+      editor->MergeSelectedCells();
+    else
+      editor->UnMergeSelectedCell();
+    ASSERT_NE(BodyHTML(), before);
+    EXPECT_EQ(Doc()->LayoutPass, pass);
+    ExpectWholeModel();
+    Paint();
+    const std::string boxes = BoxDump(Doc());
+    LoadBody(BodyHTML());
+    Paint();
+    EXPECT_EQ(boxes, BoxDump(Doc()));
+  }
+}
+
 }  // namespace ht::test

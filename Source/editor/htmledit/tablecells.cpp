@@ -8,6 +8,7 @@
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
+#include "editor/htmledit/localrefresh.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/textelement.h"
@@ -123,10 +124,14 @@ void THtmlEditor::MergeSelectedCells() {
   if (!RectIsWhole(table, r)) return;
   TTableCell* first = table->GetCells(r.Left, r.Top);
   if (!first || first->Col != r.Left || first->Row != r.Top) return;
+  NoteStylesPendingAtCommand(*this);
   DocChanged(table, eopOther, true);
   if (r.Width() > 1) MergeRowsOf(table, r);
   if (r.Height() > 1) MergeColumnOf(FDoc, table, r);
-  Refresh(true);
+  // The spans change inside the table alone, which keeps its place among
+  // its siblings (no rule reading that place styles them anew): it is
+  // styled and laid out in place, what follows moved by its new height.
+  RefreshWithin(*this, table, true);
 }
 
 void THtmlEditor::UnMergeSelectedCell() {
@@ -141,12 +146,13 @@ void THtmlEditor::UnMergeSelectedCell() {
   if (!cell->OnGrid()) return;
   const int rows = cell->GetRowSpan(), cols = cell->ColSpan, top = cell->Row, col = cell->Col;
   if (rows == 1 && cols == 1) return;
+  NoteStylesPendingAtCommand(*this);
   DocChanged(table, eopOther, true);
   cell->SetRowSpan(1);
   if (cols > 1)
     for (int k = top; k < top + rows && k < table->RowCount; ++k)
       if (TTableCell* c = table->GetCells(col, k); c && c->ColSpan == cols) c->SetColSpan(1);
-  Refresh(true);
+  RefreshWithin(*this, table, true);
 }
 
 void THtmlEditor::DeleteTableRow(TTableElement* Table, int Row) {

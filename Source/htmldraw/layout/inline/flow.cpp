@@ -114,6 +114,14 @@ void TFlow::Unlink(THtLineBlock* ABlock) {
   const int line = ABlock->Line;
   if (line >= 0 && line < LineCount()) {
     ForgetLinesFrom(line);
+    // The line's record names no run that left the chain: the run may be
+    // freed before the next layout, and the lines above a later one are
+    // worked out again from the records.
+    THtLineInfo& l = Lines[static_cast<size_t>(line)];
+    if (l.FirstBox == ABlock) {
+      THtLineBlock* n = ABlock->FNextBlock;
+      l.FirstBox = n && n->Line == line ? n : nullptr;
+    }
   } else {
     AboveKnown = 0;
     Below = {};

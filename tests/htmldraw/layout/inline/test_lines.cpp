@@ -411,6 +411,20 @@ TEST_F(LinesTest, WhatTheLinesAboveReachIsAskedUpToTheEnd) {
   }
 }
 
+// A block freed before the next layout (a command took it out) leaves the
+// record of its line naming no run: the lines above a later one, asked
+// then, read no freed run, and the lines are no longer taken as rigid.
+TEST_F(LinesTest, TheLinesAboveReadNoRunFreedSinceTheLayout) {
+  Lay(u"<div id=c style='width:100px'><div id=a style='height:10px'></div><div style='height:20px'></div>"
+      u"<div style='height:5px'></div></div>");
+  TFlow* f = El(u"c")->SelfFlow;
+  ASSERT_EQ(f->LineCount(), 3);
+  ASSERT_TRUE(f->LinesAbove(3).Rigid);
+  TElement* a = El(u"a");
+  a->Parent()->DeleteChild(a);
+  EXPECT_FALSE(f->LinesAbove(3).Rigid);
+}
+
 TEST_F(LinesTest, FloatsNarrowLinesAndDropBelowThem) {
   // Beside a 40 x 20 left float two lines are 60 wide and start at 40.
   Lay(u"<div id=c style='width:100px'><div style='float:left;width:40px;height:20px'></div>" + Word(32, u"a") +
