@@ -18,6 +18,7 @@
 #include "htmldraw/replaced/imageloader.h"
 #include "htmldraw/dom/scriptadapter.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/layout/outgrowprobe.h"
 #include "htinet/inetclient.h"
 #include "htinet/sharedclient.h"
 #include "htplatform/clipboard.h"
@@ -260,7 +261,7 @@ TRectD THtPanel::DoCalcContentBounds() {
     fLastClientWidth = ClientWidth();
     fLastFullWidth = Width();
     fLastScale = FContentScale;
-    LayOutPage(w);
+    LayOutPageBesideBar(w);
   }
   if (canLayOut && FDoc && VScrollBar()) FitPageToBar();
   if (!FDoc) return TScrollBox::DoCalcContentBounds();
@@ -289,6 +290,32 @@ void THtPanel::FitPageToBar() {
   // which leaves the bar's room, rather than turn the bar on and off.
   if (FDoc && widthLeft() != fit && fit > was) LayOutPage(was);
   if (FDoc) FDoc->PaintBandsWhole = true;
+}
+
+void THtPanel::LayOutPageBesideBar(float W) {
+  // Whether the page outgrows the view is known only from a layout: in the
+  // whole width that layout was thrown away whenever it did (every load of
+  // a page longer than the view laid it out twice). It stops as soon as the
+  // page's body outgrows the view, whose height FitPageToBar compares with.
+  const float s = SurfaceScale();
+  const float narrow = std::max(0.0f, Width() - ScrollBarSize);
+  if (!VScrollBar() || W != Width() || narrow == W || !(s > 0) || FDoc->AdaptiveZoom || FDoc->Paged) {
+    LayOutPage(W);
+    return;
+  }
+  bool outgrew = false;
+  try {
+    // FitPageToBar's test, GetContentHeight() + VirtualKeyboardOffset >
+    // Height() + 0.5, holds for any page of that height: the extent is the
+    // content's height scaled and cut to whole pixels.
+    TOutgrowProbe probe(FDoc, (std::floor(Height() + 0.5f - VirtualKeyboardOffset) + 1) / s);
+    LayOutPage(W);
+  } catch (const EPageOutgrows&) {
+    outgrew = true;
+  }
+  if (!outgrew || !FDoc) return;
+  LayOutPage(narrow);
+  FDoc->PaintBandsWhole = true;
 }
 
 void THtPanel::LayOutPage(float W) {

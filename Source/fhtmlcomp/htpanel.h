@@ -299,6 +299,10 @@ class THtPanel : public TScrollBox {
   TRectD DoCalcContentBounds() override;
   // Lays the page out in the width W (the view's height stays).
   void LayOutPage(float W);
+  // LayOutPage(W) for W the panel's whole width, the vertical bar hidden; a
+  // page found to outgrow the view on the way is laid out in the width the
+  // bar leaves instead, as it would be next.
+  void LayOutPageBesideBar(float W);
   // Lays the page out again where the vertical bar its height asks for
   // leaves it another width than it was laid out in.
   void FitPageToBar();

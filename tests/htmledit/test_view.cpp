@@ -125,6 +125,61 @@ TEST_F(EditorTest, RefreshRebuildsAndPutsTheCaretBack) {
   }
 }
 
+// A page loaded taller than the view was laid out in the whole width and
+// then, its height known, again in the width the vertical bar leaves: the
+// first layout stops once the body outgrows the view, and the page is laid
+// out whole once, as a whole layout in that width lays it out. A page that
+// fits, or whose body's height does not follow its content, is laid out
+// in the whole width (and one that outgrows the view only then, again).
+// No layout follows before the first paint or the first key.
+TEST_F(EditorTest, ALoadedPageIsLaidOutOnce) {
+  const auto lines = [](int N, const String& Style = String()) {
+    String s = Style;
+    for (int i = 0; i < N; ++i) s += u"<p>line " + IntToStr(i) + u"</p>";
+    return s;
+  };
+  // The view is 300 high, the paragraphs 16 each.
+  const struct {
+    const char* Name;
+    String Body;
+    int Layouts;  // on load, before the first paint and key
+    bool Bar;
+  } cases[] = {
+      {"fits", lines(1), 1, false},
+      {"fits to the pixel", lines(18) + u"<div style=\"height:12px\"></div>", 1, false},
+      {"a pixel taller than the view", lines(18) + u"<div style=\"height:13px\"></div>", 1, true},
+      {"paragraphs", lines(40), 1, true},
+      {"percent widths and floats",
+       u"<p>line 0</p><div style=\"width:50%;float:left;height:200px\">half</div>"
+       u"<table style=\"width:100%\"><tr><td style=\"width:30%\">a b c d e f</td><td>g</td></tr></table>"
+       u"<p style=\"text-align:center\">centred words that wrap in a narrower page, more words here</p>"
+       u"<ul><li>one</li><li>two</li></ul><div style=\"height:300px\"></div>",
+       1, true},
+      {"a body of a set height", lines(40, u"<style>body{height:100px}</style>"), 2, true},
+      {"a body in columns", lines(40, u"<style>body{column-count:2}</style>"), 2, true},
+      // The page's extent counts from the top whatever pulls the body up.
+      {"a body pulled up", lines(30, u"<style>body{margin-top:-400px}</style>"), 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // As a new editor starts (the last case's page left the bar showing).
+    editor->VScrollBar()->SetVisible(false);
+    Load(Flat(c.Body));
+    EXPECT_EQ(Doc()->Layouts, c.Layouts);
+    EXPECT_EQ(Doc()->Scene.ViewPort.Width(), c.Bar ? 388 : 400);
+    const std::string loaded = BoxDump(Doc(), true);
+    const float height = Doc()->ContentHeight;
+    Paint();
+    EXPECT_EQ(editor->VScrollBar()->Visible(), c.Bar);
+    editor->CarettoElement(TextOf(u"line 0"), 2, true, false);
+    EXPECT_EQ(Doc()->Layouts, c.Layouts);
+    // A whole layout of the page in its viewport.
+    Doc()->CalcSize(Doc()->Scene.ViewPort);
+    EXPECT_EQ(BoxDump(Doc(), true), loaded);
+    EXPECT_FLOAT_EQ(Doc()->ContentHeight, height);
+  }
+}
+
 TEST_F(EditorTest, CaretFollowsScrolling) {
   String lines;
   for (int i = 0; i < 40; ++i) lines += u"<p>line " + IntToStr(i) + u"</p>";

@@ -13,6 +13,8 @@
 #include "htmldraw/dom/htglobal.h"
 #include "htmldraw/dom/scriptadapter.h"
 #include "htmldraw/layout/layoutprep.h"
+#include "htmldraw/layout/boxrules.h"
+#include "htmldraw/layout/outgrowprobe.h"
 #include "htmldraw/paint/positionupdates.h"
 #include "htmlpars/nodepool.h"
 #include "htutils/lists.h"
@@ -43,7 +45,41 @@ struct TFlagScope {
   ~TFlagScope() { A = B = false; }
 };
 
+struct TProbeState {
+  THtDocument* Doc = nullptr;
+  float Height = 0;
+};
+thread_local TProbeState Probe;
+
+// Whether E's border box holds its flow's content whole and starts at or
+// below its container's content top: a block in its flow, laid out top to
+// bottom in one column, its height and maximum height not set, its top
+// margin not negative.
+bool HoldsItsContent(TElement* E) {
+  using namespace boxrules;
+  if (E->Flags.Contains(efVertical) || E->SizeFlags.Contains(sfFixedHeight) || E->MarginTop < 0) return false;
+  TBaseElementStyle* s = E->FStyle;
+  if (!s) return true;
+  const TCSSproperties& set = s->PropertySet;
+  return DisplayOf(E) == dsBlock && (PositionOf(E) == epStatic || PositionOf(E) == epRelative) &&
+         !OutOfFlowStyle(s) && (!set.Contains(cspHeight) || s->Height().Auto()) && !set.Contains(cspMaxHeight) &&
+         !set.Contains(cspColumnCount) && !set.Contains(cspColumnWidth);
+}
+
 }  // namespace
+
+TOutgrowProbe::TOutgrowProbe(THtDocument* Doc, float Height) { Probe = TProbeState{Doc, Height}; }
+
+TOutgrowProbe::~TOutgrowProbe() { Probe = TProbeState{}; }
+
+void NoteFlowHeight(const TElement* Owner, float FlowHeight) {
+  THtDocument* d = Probe.Doc;
+  if (!d || !(FlowHeight >= Probe.Height) || Owner != d->BodyElement || Owner->Document != d) return;
+  // The body's flow height is the greatest line bottom so far, which later
+  // lines never lower: the body and the page grow to it at least.
+  if (!HoldsItsContent(d->BodyElement) || !HoldsItsContent(d)) return;
+  throw EPageOutgrows{};
+}
 
 void THtDocument::PlacePositioned() { TElement::PlacePositioned(); }
 

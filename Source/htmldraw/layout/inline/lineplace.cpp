@@ -12,6 +12,7 @@
 #include "htmlcss/floatmap.h"
 #include "htmlcss/measure.h"
 #include "htmldraw/layout/boxrules.h"
+#include "htmldraw/layout/outgrowprobe.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/dom/element.h"
 #include "htmldraw/style/elementstyle.h"
@@ -260,7 +261,10 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
   PHtLineInfo L = P.L;
   L->LeftOffset = RoundInt(P.val);
   if (!P.blockLine) L->BottomMargin += ClearanceAfter(Owner, *L, P.FirstBox, P.LastBox);
-  if (P.countsForHeight) ContentHeight = std::max(ContentHeight, L->Y + L->Height + L->BottomMargin);
+  if (P.countsForHeight) {
+    ContentHeight = std::max(ContentHeight, L->Y + L->Height + L->BottomMargin);
+    NoteFlowHeight(Owner, ContentHeight);
+  }
   CurrentY = L->Y;
   return P.result;
 }
