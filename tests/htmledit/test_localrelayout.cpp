@@ -4235,5 +4235,36 @@ TEST_F(LocalRelayoutTest, AnUndoParsesWhatItPutsBackOnce) {
   }
 }
 
+// A line height set on a selection from one cell into the next changes
+// blocks in a row: the row sizes its cells to the tallest, so the table
+// is laid out, not the row alone (which left the row without its line of
+// cells and the shorter cell at its own height).
+TEST_F(LocalRelayoutTest, ALineHeightAcrossCellsLaysOutTheirTable) {
+  const char16_t* pages[] = {
+      u"<table><tbody><tr><td>t1</td><td><hr>t2</td></tr></tbody></table><p>fnx</p>",
+      u"<p>bv</p><ol><li><table><tbody><tr><td>t1</td><td><hr>t2</td></tr></tbody></table></li><li>fnx</li></ol>",
+  };
+  for (const char16_t* page : pages) {
+    SCOPED_TRACE(StringToUTF8(String(page)));
+    LoadBody(page);
+    Paint();
+    const String before = BodyHTML();
+    TDocSelection* sel = Doc()->Selection;
+    CaretInto(TextOf(u"t2"), 1);
+    sel->StartPos = 1;
+    sel->SetStartElement(TextOf(u"t1"));
+    sel->EndPos = 2;
+    sel->SetEndElement(TextOf(u"t2"));
+    editor->SetLineHeight(u"150%");
+    ASSERT_NE(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -385,7 +385,9 @@ TElement* THtmlEditor::BlockLayoutRoot(TElement* Container) {
   TElement* root = Container;
   if (Container->Flags.Contains(efHasOutOfFlowElements))
     while (root->Parent() && !AvoidsFloats(root) && !boxrules::OutOfFlowStyle(root->FStyle)) root = root->Parent();
-  if (DisplayOf(root) == dsTableCell)
+  // A cell, a row or a row group is placed by its table's layout: the row
+  // sizes its cells to the tallest, which a layout of one part alone loses.
+  if (const TDisplayStyle d = DisplayOf(root); d == dsTableCell || d == dsTableRow || d == dsTableRowGroup)
     if (TElement* table = static_cast<TElement*>(root->UpTo(u"table"))) root = table;
   // A flex container places its items from what they hold: it is laid
   // out with them, except a row whose line the move after a block inside
