@@ -4261,6 +4261,35 @@ TEST_F(LocalRelayoutTest, ALineHeightAcrossCellsLaysOutTheirTable) {
     ExpectAWholePassAgrees();
     editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
+  }
+}
+
+// Redoing typing in a list in a table within a table's cell: the list is
+// laid out in its cell's old columns first, its restored line wrapped,
+// then again in the columns the table gives it. The page reaches as far
+// as the second layout's lines alone: no bar where the page fits the view,
+// no height past its end.
+TEST_F(LocalRelayoutTest, ARedoInACellWhoseColumnsChangeLeavesThePageAsItsLinesReach) {
+  for (const int above : {250, 270}) {
+    SCOPED_TRACE("a block of " + std::to_string(above) + " pixels above the table");
+    LoadBody(u"<div style=\"height:" + IntToStr(above) +
+             u"px\"></div><table border=\"1\"><tr><td><table border=\"1\"><tr><td><ol><li>vfnx<br>&nbsp;&nbsp;</li></ol>"
+             u"</td></tr></table></td><td>plain words</td></tr></table>");
+    Paint();
+    auto* t = ObjectAs<TTextElement>(ByTag(u"li")->Last());
+    ASSERT_NE(t, nullptr);
+    CaretInto(t, 1);
+    editor->SetFocus();
+    const String loaded = BodyHTML();
+    for (const Char c : String(u"ab c"))
+      HP().KeyPress(form.get(), c == u' ' ? vkSpace : uint16_t(c - u'a' + u'A'), {}, String(1, c));
+    Paint();
+    const String typed = BodyHTML();
+    ASSERT_TRUE(typed != loaded) << "the keys typed nothing";
+    editor->Undo();
+    Paint();
+    editor->Redo();
+    ASSERT_TRUE(BodyHTML() == typed);
     Paint();
     ExpectAWholePassAgrees();
   }

@@ -561,6 +561,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   const float oldMin = !whole && container->SelfFlow ? container->MinContentWidth() : -1;
   const float oldRight = !whole && root->SelfFlow ? root->SelfFlow->ContentRect.Right : 0;
   TElement* cell = whole ? nullptr : CellAround(root);
+  const float oldPageWidth = FDoc->ContentWidth, oldPageHeight = FDoc->ContentHeight;
   const float oldMinWidth = cell ? root->SelfFlow->MinWidth : 0;
   const float oldMaxWidth = cell ? root->SelfFlow->MaxContentWidth : 0;
   const float oldRootMinWidth = !whole && root->SelfFlow ? root->SelfFlow->MinWidth : 0;
@@ -585,6 +586,11 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     // A block in a cell whose narrowest or widest line changed moves the
     // table's columns: the table is laid out, as for text in the cell.
     if (cell && (root->SelfFlow->MinWidth != oldMinWidth || root->SelfFlow->MaxContentWidth != oldMaxWidth)) {
+      // The root's boxes in the old columns are laid out again: what they
+      // made the page reach (a line wrapped in a column too narrow) goes
+      // with them, else the page keeps that reach.
+      FDoc->ContentWidth = oldPageWidth;
+      FDoc->ContentHeight = oldPageHeight;
       RelayoutAround(Ed, cell);
       return;
     }
