@@ -50,7 +50,8 @@ void NoteFramePaint(THtDocument* D, TElement* E, bool Flagged) {
     D->NotePaintRect(E, TRectF{});
     return;
   }
-  if (!s) {
+  // An inline box's frame goes round its first piece, placed in its line.
+  if (!s || s->fDisplay == dsInline) {
     D->NotePaintBand(E, false);
     return;
   }
