@@ -273,6 +273,98 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
   }
 }
 
+// The block the designer frame goes round for the caret in E: a list's
+// item's frame is its list's.
+TElement* FrameOf(TElement* E) {
+  TElement* b = E && E->IsLineElement() ? static_cast<TElement*>(E->NearestBlockParent()) : E;
+  if (b && (b->Tag() == u"li" || b->Tag() == u"dt" || b->Tag() == u"dd")) b = b->Parent();
+  return b;
+}
+
+// The caret going from one block to another changes the picture only by
+// the designer frame: the highlighted inside of both blocks, or the line
+// round them (with a resizable block's handles), or nothing without a
+// frame colour; a move among a list's items leaves the list's frame where
+// it is. The paint repaints that much, not the rows of the two blocks
+// across the view, and the window is the one a whole repaint gives.
+TEST_F(BandPaintTest, TheCaretTakingTheFrameToAnotherBlockRepaintsOnlyTheFrames) {
+  enum TFrame { kNone, kFill, kLine };
+  auto down = [](THtmlEditor* E) {
+    TElement* at = FrameOf(E->Current());
+    for (int i = 0; i < 8 && FrameOf(E->Current()) == at; ++i) E->CaretDown();
+  };
+  auto up = [](THtmlEditor* E) {
+    TElement* at = FrameOf(E->Current());
+    for (int i = 0; i < 8 && FrameOf(E->Current()) == at; ++i) E->CaretUp();
+  };
+  auto nextItem = [](THtmlEditor* E) {
+    const THtNode* at = E->Current()->NearestBlockParent();
+    for (int i = 0; i < 8 && E->Current()->NearestBlockParent() == at; ++i) E->CaretDown();
+  };
+  // Clicks two lines below the caret, in the next block.
+  auto click = [](THtmlEditor* E) {
+    E->SetCarettoPoint(60, static_cast<float>(E->Caret.Y + FrameOf(E->Current())->OuterRect.Height() + 12));
+  };
+  const char16_t* kList = u"<ul><li>Item one of the list</li><li>Item two</li><li>Item three</li></ul>";
+  const char16_t* kResizable =
+      u"<div style=\"resize:both;overflow:auto;width:220px\">A box the user may resize, of two lines or so.</div>"
+      u"<p>After the box</p>";
+  const struct {
+    const char* Name;
+    const char16_t* Text;
+    std::function<void(THtmlEditor*)> Move;
+    TFrame Frame;
+    bool Highlight = true;
+    uint32_t Color = 0x508080A0;
+    const char16_t* Extra = u"";
+  } cases[] = {
+      {"Down into the next paragraph", u"Paragraph 5 ", down, kFill},
+      {"Up into the paragraph above", u"Paragraph 6 ", up, kFill},
+      {"a click into the next paragraph", u"Paragraph 4 ", click, kFill},
+      {"Down into the next table cell's row", u"cell one", down, kFill},
+      {"Down out of a list", u"Item three", down, kFill, true, 0x508080A0, kList},
+      {"Up into a list", u"Paragraph 0 ", up, kFill, true, 0x508080A0, kList},
+      {"Down to the list's next item", u"Item one", nextItem, kNone, true, 0x508080A0, kList},
+      {"the frame's line only", u"Paragraph 5 ", down, kLine, false},
+      {"no frame colour", u"Paragraph 5 ", down, kNone, true, 0},
+      // The box's handles stand on its line.
+      {"into a resizable box", u"Paragraph 0 ", up, kLine, false, 0x508080A0, kResizable},
+      {"out of a resizable box", u"A box", down, kLine, false, 0x508080A0, kResizable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    form->SetFocused(editor);
+    ASSERT_TRUE(LoadWithCaret(Page(c.Extra), c.Text, false, [&](THtmlEditor* E) {
+      E->Doc()->HighlightCurrentBlock = c.Highlight;
+      E->SetBlockHighlightColor(c.Color);
+    }));
+    TElement* from = FrameOf(editor->Current());
+    const int offset = Doc()->DocOffsetY();
+    c.Move(editor);
+    TElement* to = FrameOf(editor->Current());
+    ASSERT_TRUE(from && to);
+    ASSERT_EQ(from == to, c.Frame == kNone && c.Color != 0);
+    ASSERT_EQ(Doc()->DocOffsetY(), offset);
+    Doc()->LastPaintArea = -1;
+    HeadlessPlatform().PaintFormDamage(form.get());
+    EXPECT_TRUE(Doc()->LastPaintBanded);
+    const int64_t area = Doc()->LastPaintArea;
+    const std::vector<uint32_t> banded = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
+    Doc()->PictureChanged();
+    const std::vector<uint32_t> whole = PaintPixels();
+    EXPECT_EQ(FirstDifferentRow(banded, whole, kWidth + 50), -1);
+    // The frames' boxes, four pixels wider each way; of a line, strips of
+    // twenty pixels along their edges (the handles' reach).
+    int64_t bound = 0;
+    for (TElement* f : {from, to}) {
+      const int64_t w = static_cast<int64_t>(std::ceil(f->OuterRect.Width()));
+      const int64_t h = static_cast<int64_t>(std::ceil(f->OuterRect.Height()));
+      bound += c.Frame == kFill ? (w + 8) * (h + 8) : c.Frame == kLine ? 2 * 20 * (w + h + 40) : 0;
+    }
+    EXPECT_LE(area, bound);
+  }
+}
+
 // What follows an edited block moved by whole pixels: the kept picture's
 // rows below it move, and only the block's band (and a strip pulled up
 // from below the view) is painted. Where something that stays reaches

@@ -2105,10 +2105,11 @@ TEST_F(LocalRelayoutTest, AScrollPlacesTheControlsNearTheViewAlone) {
 }
 
 // Caret moves that leave the page and the view as they stand, the caret
-// shown in a focused editor: the paint after each repaints the band of
-// the caret's block, not the whole view (the caret is drawn over the
-// page), and one that takes the caret into another block the two blocks'
-// bands. Each time the window is the one a whole repaint gives.
+// shown in a focused editor: the paint after a move within the block
+// repaints nothing of the page (the caret is drawn over it), and one that
+// takes the caret into another block what the two blocks' frames change,
+// not the whole view. Each time the window is the one a whole repaint
+// gives.
 TEST_F(LocalRelayoutTest, ACaretMoveRepaintsWhatItChangesAlone) {
   const String words = u"a paragraph of words enough to wrap over a few lines in the view of the editor here";
   LoadBody(u"<p>" + words + u"</p><p>" + words + u"</p><p>" + words + u"</p>");
@@ -2147,11 +2148,13 @@ TEST_F(LocalRelayoutTest, ACaretMoveRepaintsWhatItChangesAlone) {
     ASSERT_TRUE(editor->Current() != before || editor->Caret.CurrentChar != at);
     const std::vector<uint32_t> damaged = Pixels(HP().PaintFormDamage(form.get()));
     const int64_t area = Doc()->LastPaintArea;
-    // The band of the caret's block (of the two blocks for a move between
-    // them), not the whole view.
     EXPECT_TRUE(Doc()->LastPaintBanded);
-    EXPECT_GT(area, 0);
-    EXPECT_LT(area, whole / (m.OtherBlock ? 2 : 3)) << area << " of " << whole;
+    if (m.OtherBlock) {
+      EXPECT_GT(area, 0);
+      EXPECT_LT(area, whole / 2) << area << " of " << whole;
+    } else {
+      EXPECT_EQ(area, 0);
+    }
     Doc()->PictureChanged();
     const std::vector<uint32_t> wholePaint = Pixels(Paint());
     ASSERT_FALSE(wholePaint.empty());

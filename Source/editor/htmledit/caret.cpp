@@ -39,6 +39,47 @@ bool Inside(const THtNode* N, const THtNode* Ancestor) {
 
 TPoint RoundPoint(const TPointF& P) { return TPoint{RoundEven(P.X), RoundEven(P.Y)}; }
 
+// The caret's block changes only by its designer frame: nothing without a
+// frame colour; its inside too where the current block is highlighted;
+// else a line along its edges, with the resize handles on them. The next
+// paint repaints just that round E, as the frame is drawn now (Flagged: E
+// has, or had, the designer's flag).
+void NoteFramePaint(THtDocument* D, TElement* E, bool Flagged) {
+  TBaseElementStyle* s = E->FStyle;
+  if (!Flagged) {
+    D->NotePaintRect(E, TRectF{});
+    return;
+  }
+  // An inline box's frame goes round its first piece, placed in its line.
+  if (!s || s->fDisplay == dsInline) {
+    D->NotePaintBand(E, false);
+    return;
+  }
+  const bool cell = s->fDisplay == dsTableCell;
+  const bool handles = s->Resize() != erNone && !cell && D->EnableResize;
+  const bool framed = D->HighlightCurrentBlock && (!D->Selection || D->Selection->Empty());
+  if ((D->DesignerSelectionColor >> 24) == 0 || (!framed && !handles)) {
+    D->NotePaintRect(E, TRectF{});
+    return;
+  }
+  // The line is a pixel wide on the edge; a handle reaches its size past it.
+  float m = 3;
+  if (handles) {
+    const float scale = D->Surface && D->Surface->ScaleFactor() > 0 ? D->Surface->ScaleFactor() : 1.0f;
+    m += std::round(5 / std::sqrt(scale));
+  }
+  const TRectF f = E->DesignerRect();
+  const TRectF all{f.Left - m, f.Top - m, f.Right + m, f.Bottom + m};
+  if ((framed && (s->Resize() == erNone || cell)) || f.Width() <= 4 * m || f.Height() <= 4 * m) {
+    D->NotePaintRect(E, all);
+    return;
+  }
+  D->NotePaintRect(E, TRectF{all.Left, all.Top, all.Right, f.Top + m});
+  D->NotePaintRect(E, TRectF{all.Left, f.Bottom - m, all.Right, all.Bottom});
+  D->NotePaintRect(E, TRectF{all.Left, f.Top + m, f.Left + m, f.Bottom - m});
+  D->NotePaintRect(E, TRectF{f.Right - m, f.Top + m, all.Right, f.Bottom - m});
+}
+
 bool AnyOf(TDisplayStyle D, std::initializer_list<TDisplayStyle> L) {
   for (TDisplayStyle x : L)
     if (x == D) return true;
@@ -199,6 +240,9 @@ void THtmlEditor::SetCurrent(TElement* Value) {
   }
   if (block == DesignerElement) return;
   TElement* old = DesignerElement;
+  const uint32_t oldColor = FDoc ? FDoc->DesignerSelectionColor : 0;
+  const bool oldFlagged = old && old->Flags.Contains(efDesignerSelected);
+  const bool imageFlagged = fSelectedImage && fSelectedImage->Flags.Contains(efDesignerSelected);
   ClearDesignerFlags();
   if (block != FDoc && FDoc && block != FDoc->Body()) {
     if (fEditorOptions.Contains(eoCaretVisible)) block->Flags.Include(efDesignerSelected);
@@ -208,14 +252,16 @@ void THtmlEditor::SetCurrent(TElement* Value) {
     DesignerElement = nullptr;
   }
   if (!FDoc) return;
-  // The frame leaves the old block for the new one: only their bands look
-  // different, where the next paint may repaint bands.
-  if (old && !InDocument(old, FDoc)) {
+  // The frame leaves the old block for the new one: only the two frames
+  // look different, where the next paint may repaint parts of the view.
+  // Another frame colour shows on other frames too, and a selected
+  // picture loses its frame wherever it stands.
+  if ((old && !InDocument(old, FDoc)) || FDoc->DesignerSelectionColor != oldColor || imageFlagged) {
     FDoc->Repaint();
     return;
   }
-  if (old) FDoc->NotePaintBand(old, false);
-  if (DesignerElement) FDoc->NotePaintBand(DesignerElement, false);
+  if (old) NoteFramePaint(FDoc, old, oldFlagged);
+  if (DesignerElement) NoteFramePaint(FDoc, DesignerElement, DesignerElement->Flags.Contains(efDesignerSelected));
   Repaint();
 }
 
@@ -314,14 +360,20 @@ bool THtmlEditor::CarettoElement(TElement* E, int CharPos, bool UpdateUserX, boo
     const bool result = p.X >= 0;
     const float oldX = OffsetX, oldY = OffsetY;
     if (result) PlaceCaretAt(p);
-    // The caret is drawn over the page, and a paint with no band noted
-    // repaints the whole view: a move that left the view where it was and
-    // noted nothing else gives its block as the band.
+    // The caret is drawn over the page by its own control, and a paint
+    // with nothing noted repaints the whole view: a move that left the view
+    // where it was and noted nothing else notes that the page looks the
+    // same. A predicted word's tail, painted after the caret's run, moves
+    // with it within the block.
     if (result && !fCaretDisabled && OffsetX == oldX && OffsetY == oldY && FDoc->PaintBands.empty() &&
-        !FDoc->PaintBandsWhole)
+        FDoc->PaintRects.empty() && !FDoc->PaintBandsWhole)
       if (TElement* block = fCurrent->IsLineElement() ? static_cast<TElement*>(fCurrent->NearestBlockParent()) : fCurrent;
-          block && block != FDoc && block != FDoc->Body())
-        FDoc->NotePaintBand(block, false);
+          block && block != FDoc && block != FDoc->Body()) {
+        if (FPredictedWord.empty())
+          FDoc->NotePaintRect(block, TRectF{});
+        else
+          FDoc->NotePaintBand(block, false);
+      }
     if (UpdateUserX) StoreUserX();
     CalcCaretHeight();
     LineEndFlag = AfterPrevious;

@@ -344,6 +344,11 @@ class THtDocument : public TElement {
   //
   // Root was laid out again in place; Below: what follows it moved too.
   void NotePaintBand(TElement* Root, bool Below);
+  // Only the pixels within Local (Within's box frame, document units)
+  // changed: the next paint repaints that rectangle, not the rows across
+  // the view. An empty Local notes a change that leaves the picture as it
+  // is (the paint then repaints nothing).
+  void NotePaintRect(TElement* Within, const TRectF& Local);
   // Where what follows Block stands before the layout moves it (the boxes
   // below a block that grew, a block placed after it or taken out after
   // it); OldBottom is Block's margin-box bottom before, in its parent's
@@ -701,6 +706,14 @@ class THtDocument : public TElement {
   };
   TKeptPicture KeptPicture;
   std::vector<std::pair<float, float>> PaintBands;
+  // NotePaintRect's rectangles, in document units, with the count of
+  // moves noted before each (PaintMove.Moves): a rectangle noted before the
+  // move stands where the move takes its rows.
+  struct TPaintRect {
+    TRectF Rect;
+    int Moves = 0;
+  };
+  std::vector<TPaintRect> PaintRects;
   bool PaintBandsWhole = false;
   // The moves noted since the kept picture (NotePaintMove), as one: what
   // stood from From (document units, as the picture shows it) down moved

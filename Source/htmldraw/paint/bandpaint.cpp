@@ -188,6 +188,44 @@ void THtDocument::NotePaintBand(TElement* Root, bool Below) {
   PaintBands.push_back(band);
 }
 
+void THtDocument::NotePaintRect(TElement* Within, const TRectF& Local) {
+  if (PaintBandsWhole) return;
+  // Nothing changed: only a paint with nothing else noted needs telling.
+  if (!(Local.Right > Local.Left && Local.Bottom > Local.Top)) {
+    if (PaintBands.empty() && PaintRects.empty()) PaintRects.push_back(TPaintRect{});
+    return;
+  }
+  if (!Within || !Within->FStyle) {
+    PaintBandsWhole = true;
+    return;
+  }
+  for (TElement* e = Within; e && e != this; e = e->Parent())
+    if (e->FStyle && (e->FStyle->HasTransform() || e->FStyle->Position() == epFixed)) {
+      PaintBandsWhole = true;
+      return;
+    }
+  const float x = Within->RealLeft(), y = Within->RealTop();
+  const TRectF r{x + Local.Left, y + Local.Top, x + Local.Right, y + Local.Bottom};
+  if (!std::isfinite(r.Left) || !std::isfinite(r.Top) || !std::isfinite(r.Right) || !std::isfinite(r.Bottom)) {
+    PaintBandsWhole = true;
+    return;
+  }
+  // The placeholder of a change that showed nothing goes; a rectangle
+  // noted already (the same frame key after key) is not noted twice.
+  std::erase_if(PaintRects, [](const TPaintRect& q) { return !(q.Rect.Right > q.Rect.Left); });
+  if (std::any_of(PaintRects.begin(), PaintRects.end(), [&](const TPaintRect& p) {
+        const TRectF& q = p.Rect;
+        return p.Moves == PaintMove.Moves && q.Left <= r.Left && q.Top <= r.Top && r.Right <= q.Right &&
+               r.Bottom <= q.Bottom;
+      }))
+    return;
+  if (PaintBands.size() + PaintRects.size() >= kMaxPaintBands) {
+    PaintBandsWhole = true;
+    return;
+  }
+  PaintRects.push_back(TPaintRect{r, PaintMove.Moves});
+}
+
 namespace {
 
 constexpr float kMoveEps = 0.01f;
@@ -407,7 +445,7 @@ std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect&
     if (moved == 0) return rects;
     kept.OffsetY = now.OffsetY;
     *Shift = static_cast<int>(std::nearbyint(device));
-  } else if (D.PaintBands.empty()) {
+  } else if (D.PaintBands.empty() && D.PaintRects.empty()) {
     return rects;
   }
   if (!(kept == now)) {
@@ -479,6 +517,38 @@ std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect&
     }
     rects.swap(merged);
   }
+  // The rectangles noted within blocks, less the rows painted already. One
+  // noted before the move stands where the move takes its rows; one noted
+  // between two moves, at either place. Boxes fixed to the view are
+  // painted again by rows: with any, a rectangle takes its rows.
+  TRows painted;
+  for (const TRect& r : rects) painted.emplace_back(r.Top, r.Bottom);
+  JoinRows(painted);
+  const double originX = ViewPort.Left - Clip.Left + static_cast<double>(D.FDocOffsetX) * scale;
+  for (const THtDocument::TPaintRect& p : D.PaintRects) {
+    const TRectF& r = p.Rect;
+    if (!(r.Right > r.Left && r.Bottom > r.Top)) continue;
+    const int t = FloorInt(originY + r.Top * scale), b = CeilInt(originY + r.Bottom * scale);
+    const int l = D.RepaintAreas.empty() ? std::clamp(FloorInt(originX + r.Left * scale), 0, w) : 0;
+    const int rr = D.RepaintAreas.empty() ? std::clamp(CeilInt(originX + r.Right * scale), 0, w) : w;
+    const bool among = rowsDY != 0 && b > rowsFrom;
+    const bool before = among && p.Moves < pm.Moves;
+    const bool after = !among || p.Moves > 0 || t < rowsFrom;
+    for (const int dy : {0, rowsDY}) {
+      if ((dy == 0 && !after) || (dy != 0 && !before)) continue;
+      int at = std::clamp(t + dy, 0, h);
+      const int cb = std::clamp(b + dy, 0, h);
+      if (l >= rr) continue;
+      for (const auto& [pt, pb] : painted) {
+        if (pb <= at) continue;
+        if (pt >= cb) break;
+        if (pt > at) rects.push_back(TRect{l, at, rr, pt});
+        at = std::max(at, pb);
+      }
+      if (at < cb) rects.push_back(TRect{l, at, rr, cb});
+      if (rowsDY == 0) break;
+    }
+  }
   if (!AddFixedBoxes(D, rects, ViewPort.Left - Clip.Left, ViewPort.Top - Clip.Top, scale, w, h, rowsFrom, rowsDY)) {
     if (Shift) *Shift = 0;
     if (Move) *Move = TPictureRowMove{};
@@ -499,8 +569,8 @@ std::vector<TRect> THtDocument::BandRectsFor(const TRect& ViewPort, const TRect&
 }
 
 bool PictureOnlyMoved(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height) {
-  if (D.PaintBandsWhole || !D.PaintBands.empty() || !D.KeptPicture.Valid || D.Paged || D.Transparent || D.Changed ||
-      D.NeedRecalc || D.SubscribedtoAnimation || D.HasAnimatedImages)
+  if (D.PaintBandsWhole || !D.PaintBands.empty() || !D.PaintRects.empty() || !D.KeptPicture.Valid || D.Paged ||
+      D.Transparent || D.Changed || D.NeedRecalc || D.SubscribedtoAnimation || D.HasAnimatedImages)
     return false;
   const THtDocument::TKeptPicture now = BandPictureState(D, ViewPort, Clip, Width, Height);
   THtDocument::TKeptPicture kept = D.KeptPicture;
@@ -539,6 +609,7 @@ std::vector<TRect> THtDocument::PendingBandRects(bool MovedWithScroll) {
 
 void THtDocument::KeepPicture(bool Usable, const TRect& ViewPort, const TRect& Clip, int Width, int Height) {
   PaintBands.clear();
+  PaintRects.clear();
   PaintBandsWhole = false;
   PaintMove = TPaintMove{};
   BelowBands = 0;
