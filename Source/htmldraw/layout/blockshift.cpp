@@ -1498,14 +1498,18 @@ bool TakeFloatsBelow(TElement* P, TElement* After, float Above, float End, float
   for (TBlockSide* side : {m->Left, m->Right})
     for (const TBlockSideRec& b : side->Items)
       if (b.Bottom > Above + kEps) Taken.push_back({side, b});
-  for (TBlockSide* side : {m->Left, m->Right})
+  for (TBlockSide* side : {m->Left, m->Right}) {
     std::erase_if(side->Items, [Above](const TBlockSideRec& b) { return b.Bottom > Above + kEps; });
+    side->MaxTop = 0;
+    for (const TBlockSideRec& b : side->Items) side->MaxTop = std::max(side->MaxTop, b.Top);
+  }
   return true;
 }
 
 // Puts the taken bands back, moved by DY, below those that stayed: the
-// sides keep their order and their highest top.
-void PutBandsBack(const std::vector<TTakenBand>& Taken, float DY) {
+// sides keep their order and their highest top. False where a band moved
+// up into one that stayed (the bands no longer those a layout enters).
+bool PutBandsBack(const std::vector<TTakenBand>& Taken, float DY) {
   for (const TTakenBand& t : Taken) {
     TBlockSideRec b = t.Band;
     b.Top += DY;
@@ -1514,10 +1518,16 @@ void PutBandsBack(const std::vector<TTakenBand>& Taken, float DY) {
                                [](float Top, const TBlockSideRec& R) { return Top < R.Top; });
     t.Side->Items.insert(at, b);
   }
+  bool ordered = true;
   for (const TTakenBand& t : Taken) {
     t.Side->MaxTop = 0;
-    for (const TBlockSideRec& b : t.Side->Items) t.Side->MaxTop = std::max(t.Side->MaxTop, b.Top);
+    const std::vector<TBlockSideRec>& items = t.Side->Items;
+    for (size_t i = 0; i < items.size(); ++i) {
+      t.Side->MaxTop = std::max(t.Side->MaxTop, items[i].Top);
+      ordered = ordered && items[i].Top >= -kEps && (i == 0 || items[i - 1].Bottom <= items[i].Top + kEps);
+    }
   }
+  return ordered;
 }
 
 }  // namespace
@@ -1824,7 +1834,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   if (after && below.Line >= L1) f->Below = below;
   if (!EarlierLinesEndAbove(f, before ? before->NextBlock() : f->FirstBlock, y)) return refuseRenumbered();
   if (!MoveLaterRuns(f, pos, dy, {L1, shift}, true)) return Refuse(brPartly);
-  PutBandsBack(taken, dy);
+  if (!PutBandsBack(taken, dy)) return Refuse(brPartly);
   if (ordered == 1 && paintsInside) f->LinesOrdered = 1;
   f->ContentHeight += dy;
   if (scroller) return ScrollExtentFollows(p, f, L0, scroll) ? brDone : Refuse(brPartly);
