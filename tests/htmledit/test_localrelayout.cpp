@@ -10,6 +10,7 @@
 
 #include "edit_test_util.h"
 #include "fhtclasses/formelements.h"
+#include "htmlcss/floatmap.h"
 #include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/snapshotplaces.h"
 #include "framework/scrollbox.h"
@@ -4295,6 +4296,93 @@ TEST_F(LocalRelayoutTest, ARedoInACellWhoseColumnsChangeLeavesThePageAsItsLinesR
     ASSERT_TRUE(BodyHTML() == typed);
     Paint();
     ExpectAWholePassAgrees();
+  }
+}
+
+// Backspace and Delete joining two paragraphs above footnotes whose labels
+// float left, in the section that holds them: the labels' bands in the
+// section's map (and in the maps above) stand below the join and move
+// with their footnotes, which a whole pass places after the paragraphs.
+// The join lays out no whole page, and the boxes and the bands of the maps
+// are a whole layout's. A float that reaches down past the join from a
+// block before it still has the page laid out whole (the paragraphs wrap
+// beside it).
+TEST_F(LocalRelayoutTest, AJoinAboveFloatsOfLaterBlocksMovesThem) {
+  const String style =
+      u"<style>p{margin:6px 0} aside.fn>span.label{float:left;width:40px;height:30px} aside.fn{margin:4px 0} aside.fn p{margin:0}"
+      u" .tall{float:left;width:30px;height:300px}</style>";
+  const String notes =
+      u"<aside class=\"fn\"><span class=\"label\">[1]</span><p>note one w w w</p></aside>"
+      u"<aside class=\"fn\"><div><span class=\"label2\" style=\"float:right;width:20px;height:30px\">2</span>"
+      u"<p>note two w w w</p></div></aside><p>tail w w w</p>";
+  const String twoParagraphs = u"<p>first w w w</p><p>second w w w</p>";
+  const struct {
+    const char* Name;
+    String Page;
+    bool Backspace;  // else Delete at the first's end
+    bool Local;
+  } rows[] = {
+      {"in the section", u"<section><p>lead</p>" + twoParagraphs + notes + u"</section><p>after</p>", true, true},
+      {"delete in the section", u"<section><p>lead</p>" + twoParagraphs + notes + u"</section>", false, true},
+      {"definition without notes", u"<section><p>lead</p><dl><dt>term</dt><dd>" + twoParagraphs + u"</dd></dl></section><p>after</p>",
+       true, true},
+      {"in a definition", u"<section><p>lead</p><dl><dt>term</dt><dd>" + twoParagraphs + u"</dd></dl>" + notes +
+                              u"</section><p>after</p>",
+       true, true},
+      {"in nested sections", u"<section><section><p>lead</p>" + twoParagraphs + notes +
+                                 u"</section><p>tail</p></section>",
+       true, true},
+      {"float before reaching past", u"<section><p>lead<span class=\"tall\"></span></p>" + twoParagraphs + notes +
+                                         u"</section>",
+       true, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(
+        style + r.Page, r.Backspace ? u"second w w w" : u"first w w w", r.Backspace ? 0 : -1,
+        [&] {
+          if (r.Backspace)
+            editor->DeletePreviousChar();
+          else
+            editor->DeleteChar(editor->Current(), editor->Caret.CurrentChar);
+        },
+        r.Local);
+  }
+  // The float bands of the sections, the definition list and the body
+  // after the key are those a whole layout enters: the labels' moved with
+  // their footnotes in each map that copies them.
+  const auto bands = [this] {
+    std::string out;
+    const std::pair<const char16_t*, const char*> tags[] = {
+        {u"section", "section"}, {u"dl", "dl"}, {u"dd", "dd"}, {u"body", "body"}};
+    for (const auto& [tag, name] : tags)
+      for (int n = 0; TElement* e = ByTag(tag, n); ++n) {
+        // A block that was laid out may hold an empty map where none was.
+        if (!e->FFloatMap || (e->FFloatMap->Left->Empty() && e->FFloatMap->Right->Empty())) continue;
+        out += std::string(name) + ": ";
+        for (const TBlockSide* side : {e->FFloatMap->Left, e->FFloatMap->Right}) {
+          for (const TBlockSideRec& b : side->Items)
+            out += std::to_string(b.Top) + ".." + std::to_string(b.Bottom) + ":" + std::to_string(b.Width) + " ";
+          out += "| ";
+        }
+      }
+    return out;
+  };
+  for (const auto& r : rows) {
+    if (!r.Local) continue;
+    SCOPED_TRACE(std::string("bands ") + r.Name);
+    LoadBody(style + r.Page);
+    Paint();
+    CaretInto(TextOf(r.Backspace ? u"second w w w" : u"first w w w"), r.Backspace ? 0 : -1);
+    if (r.Backspace)
+      editor->DeletePreviousChar();
+    else
+      editor->DeleteChar(editor->Current(), editor->Caret.CurrentChar);
+    const std::string afterKey = bands();
+    Doc()->RecalcIndexes();
+    Doc()->RecalcStyles();
+    Doc()->Recalc();
+    EXPECT_EQ(afterKey, bands());
   }
 }
 

@@ -119,6 +119,21 @@ int FloatLevel(TStyledHTMLNode* E, const std::vector<TMoveLevel>& Levels, bool& 
   return -1;
 }
 
+// The floats inside the first level's child of a move that its own
+// change moved, each by how far: their bands stand, copied, in the maps of
+// the levels' parents and move with them. Set by the change just before
+// the move; the move takes it.
+using TInnerFloatMoves = std::vector<std::pair<TStyledHTMLNode*, float>>;
+thread_local TInnerFloatMoves InnerFloatMoves;
+
+// How far the change inside the first level's child moved the float E, or
+// 0 where E stayed (or is no float of that child).
+float InnerFloatMove(const TInnerFloatMoves& Inner, const TStyledHTMLNode* E) {
+  for (const auto& [e, dy] : Inner)
+    if (e == E) return dy;
+  return 0;
+}
+
 // The bands of P's float map (P the parent of Levels' last) against a move:
 // a float that follows a grown child moved with it, and its band moves by
 // that level's DY; one before it stays. Only the bands reaching below Top
@@ -134,13 +149,22 @@ int FloatLevel(TStyledHTMLNode* E, const std::vector<TMoveLevel>& Levels, bool& 
 // child's margin box ends, before or after, the lower) and with it what
 // follows the child in P's flow.
 bool MoveFloatBands(TElement* P, const std::vector<TMoveLevel>& Levels, float Top, float Clear, bool Check,
-                    float End = std::numeric_limits<float>::max()) {
+                    float End = std::numeric_limits<float>::max(), const TInnerFloatMoves* Inner = nullptr) {
   TBlockFloats* m = P->FFloatMap;
   if (!m) return true;
   for (TBlockSide* side : {m->Left, m->Right}) {
     bool moved = false;
     for (TBlockSideRec& b : side->Items) {
       if (b.Bottom <= Top + kEps) continue;
+      // A float of the first level's child that its change did not lay out
+      // moved as that change says, or stayed.
+      if (Inner && b.Element && Within(b.Element, Levels.front().C)) {
+        const float dy = InnerFloatMove(*Inner, b.Element);
+        b.Top += dy;
+        b.Bottom += dy;
+        moved = moved || dy != 0;
+        continue;
+      }
       bool after = false;
       const int j = b.Element ? FloatLevel(b.Element, Levels, after) : -1;
       if (!after && j < 0 && Check && Levels.size() > 1 && b.Element && Within(b.Element, Levels.back().C) &&
@@ -175,12 +199,14 @@ bool MoveFloatBands(TElement* P, const std::vector<TMoveLevel>& Levels, float To
 // child): the bands of the floats that moved inside it stand, shifted, in
 // the maps of its parent and those above up to the one that keeps its
 // floats; they move there too.
-bool MoveFloatBandsAbove(THtDocument* Doc, TElement* C, std::vector<TMoveLevel>& Levels) {
+bool MoveFloatBandsAbove(THtDocument* Doc, TElement* C, std::vector<TMoveLevel>& Levels,
+                         const TInnerFloatMoves* Inner = nullptr) {
   for (TElement* x = C; x && x != Doc;) {
     TElement* up = x->Parent();
     if (!up || !up->FFloatMap) return true;
     Levels.push_back({x, up, std::numeric_limits<int>::max(), 0});
-    if (!MoveFloatBands(up, Levels, -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), false))
+    if (!MoveFloatBands(up, Levels, -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), false,
+                        std::numeric_limits<float>::max(), Inner))
       return false;
     if (up->FFloatMap->OwnerKeepsFloats()) return true;
     x = up;
@@ -1427,6 +1453,83 @@ void PrepareBlankTextOfRun(TElement* First, TElement* Last) {
   }
 }
 
+// A band of a float map taken out while lines above it are laid out again.
+struct TTakenBand {
+  TBlockSide* Side;
+  TBlockSideRec Band;
+};
+
+// Takes out of P's map the bands that reach below Above, where each is
+// that of a float placed in After or a block of P's flow after it and
+// stands wholly below End (where the lines before After ended) and within
+// the flow's Height: a whole layout enters such floats only after the
+// lines before After, which then see none of them, and they move with
+// their block. False, taking nothing, where a band is another's. A band
+// may name a float already freed (one of the blocks the run replaced), so
+// the floats are looked for among After's and its followers' boxes, not
+// read from the bands.
+bool TakeFloatsBelow(TElement* P, TElement* After, float Above, float End, float Height,
+                     std::vector<TTakenBand>& Taken) {
+  Taken.clear();
+  TBlockFloats* m = P->FFloatMap;
+  if (!m) return true;
+  std::vector<const TBlockSideRec*> below;
+  for (TBlockSide* side : {m->Left, m->Right})
+    for (const TBlockSideRec& b : side->Items) {
+      if (b.Bottom <= Above + kEps) continue;
+      if (!b.Element || b.Top < End - kEps || b.Bottom > Height + kEps) return false;
+      below.push_back(&b);
+    }
+  if (below.empty()) return true;
+  if (!After) return false;
+  std::vector<const TStyledHTMLNode*> floats;
+  for (TElement* c = After; c; c = c->Next()) {
+    if (!c->Flags.Contains(efHasOutOfFlowElements)) continue;
+    if (c->LineBlocks->Count() != 1) return false;
+    const THtLineBlock* r = c->LineBlocks->GetBlock(0);
+    if (r->Flow() != P->SelfFlow || !r->Flags.Contains(trfBlock) || !r->InFlow()) return false;
+    EachFlaggedBox(c, [&floats](TStyledHTMLNode* E) {
+      if (Floated(E)) floats.push_back(E);
+      return true;
+    });
+  }
+  for (const TBlockSideRec* b : below)
+    if (std::find(floats.begin(), floats.end(), b->Element) == floats.end()) return false;
+  for (TBlockSide* side : {m->Left, m->Right})
+    for (const TBlockSideRec& b : side->Items)
+      if (b.Bottom > Above + kEps) Taken.push_back({side, b});
+  for (TBlockSide* side : {m->Left, m->Right}) {
+    std::erase_if(side->Items, [Above](const TBlockSideRec& b) { return b.Bottom > Above + kEps; });
+    side->MaxTop = 0;
+    for (const TBlockSideRec& b : side->Items) side->MaxTop = std::max(side->MaxTop, b.Top);
+  }
+  return true;
+}
+
+// Puts the taken bands back, moved by DY, below those that stayed: the
+// sides keep their order and their highest top. False where a band moved
+// up into one that stayed (the bands no longer those a layout enters).
+bool PutBandsBack(const std::vector<TTakenBand>& Taken, float DY) {
+  for (const TTakenBand& t : Taken) {
+    TBlockSideRec b = t.Band;
+    b.Top += DY;
+    b.Bottom += DY;
+    auto at = std::upper_bound(t.Side->Items.begin(), t.Side->Items.end(), b.Top,
+                               [](float Top, const TBlockSideRec& R) { return Top < R.Top; });
+    t.Side->Items.insert(at, b);
+  }
+  bool ordered = true;
+  for (const TTakenBand& t : Taken) {
+    t.Side->MaxTop = 0;
+    const std::vector<TBlockSideRec>& items = t.Side->Items;
+    for (size_t i = 0; i < items.size(); ++i) {
+      t.Side->MaxTop = std::max(t.Side->MaxTop, items[i].Top);
+      ordered = ordered && items[i].Top >= -kEps && (i == 0 || items[i - 1].Bottom <= items[i].Top + kEps);
+    }
+  }
+  return ordered;
+}
+
 }  // namespace
 
 void NoteRunEndGoing(TElement* Gone) {
@@ -1509,8 +1612,9 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   const THtLineInfo& end = f->Lines.back();
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse(brRefused);
   // The block before keeps its line, and with it any clearance it has.
-  if (!FloatsEndAbove(p, before ? before->Top : -1.0f) || (before && !MovesWithItsLine(before->E)))
-    return Refuse(brRefused);
+  // Floats below the block before are let through only where the blocks
+  // after the run place them (taken aside below).
+  if (before && !MovesWithItsLine(before->E)) return Refuse(brRefused);
   TElement* next = after ? after->E : nullptr;
   // The chain between the kept lines holds the runs of the blocks the run
   // replaced (those freed have left it) and nothing that stays. Where the
@@ -1582,6 +1686,12 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   if ((!endKnown && !endHeld && !nextPlain) || givenBack < -kEps || givenBack > std::max(0.0f, oldEndMargin) + kEps)
     return Refuse(brRefused);
   if (!LaterRunsMoveWithLines(f, after)) return Refuse(brRefused);
+  // Floats of the blocks after the run are out of the parent's map while
+  // the run is laid out, as in a whole pass, and come back moved with
+  // their blocks.
+  std::vector<TTakenBand> taken;
+  if (!TakeFloatsBelow(p, blockAfter, before ? before->Top : -1.0f, oldEnd, f->ContentHeight, taken))
+    return Refuse(brRefused);
 
   // The stale lines go, with what is known of the lines from them on; their
   // records may name runs already freed, so none is read.
@@ -1630,6 +1740,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     if (b->LineBlocks->Count() != 1 || !MovesWithItsLine(b) || b->MarginTop < 0 || b->MarginBottom < 0 ||
         (!likeBefore && !likeAfter && !likeOld)) {
       restoreCursor(L - L0);
+      PutBandsBack(taken, 0);
       if (Within) *Within = true;
       return Refuse(brPartly);
     }
@@ -1663,6 +1774,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     if (NoContentHeight(b) || (b->Flags.Contains(efHasOutOfFlowElements) && !outOfFlowStays) ||
         b->MarginBottom < 0) {
       restoreCursor(L - L0 + 1);
+      PutBandsBack(taken, 0);
       if (Within) *Within = true;
       return Refuse(brPartly);
     }
@@ -1706,6 +1818,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     sameStart = Near(a->MarginTop, ancestorMargins[level]);
   if ((!sameEnd && !nextPlain) || !sameStart) {
     restoreCursor(added);
+    PutBandsBack(taken, 0);
     if (Within) *Within = true;
     return refuseRenumbered();
   }
@@ -1721,12 +1834,16 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   if (after && below.Line >= L1) f->Below = below;
   if (!EarlierLinesEndAbove(f, before ? before->NextBlock() : f->FirstBlock, y)) return refuseRenumbered();
   if (!MoveLaterRuns(f, pos, dy, {L1, shift}, true)) return Refuse(brPartly);
+  if (!PutBandsBack(taken, dy)) return Refuse(brPartly);
   if (ordered == 1 && paintsInside) f->LinesOrdered = 1;
   f->ContentHeight += dy;
   if (scroller) return ScrollExtentFollows(p, f, L0, scroll) ? brDone : Refuse(brPartly);
   const float oldHeight = p->OuterRect.Height();
   float pdy = f->ContentHeight - oldFlowHeight;
   if (!ResizeToContent(this, p, L0, pdy)) return Refuse(brPartly);
+  // The maps above hold the moved floats' bands too.
+  InnerFloatMoves.clear();
+  for (const TTakenBand& t : taken) InnerFloatMoves.emplace_back(t.Band.Element, dy);
   return MoveBoxesFrom(nullptr, p, oldHeight, pdy) ? brDone : Refuse(brPartly);
 }
 
@@ -1798,6 +1915,9 @@ THtDocument::TBlockRemoval THtDocument::RelayoutEnclosingRun(TElement*& First, T
 bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, float DY) {
   float dy = DY, oldHeight = OldHeight;
   TElement* c = C;
+  // The floats that moved inside C, where C's change was no layout of C.
+  const TInnerFloatMoves innerMoves = std::exchange(InnerFloatMoves, {});
+  const TInnerFloatMoves* inner = !Block && !innerMoves.empty() ? &innerMoves : nullptr;
   // The levels moved so far, for the floats that moved with them.
   std::vector<TMoveLevel> levels;
   for (;;) {
@@ -1805,7 +1925,7 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
     // must then be its flow's, not a reach of what moved (the body filling
     // the viewport keeps its height while what it holds shrinks).
     if (std::fabs(dy) <= kEps) {
-      if (!levels.empty() && !MoveFloatBandsAbove(this, c, levels)) return Refuse();
+      if ((!levels.empty() || inner) && !MoveFloatBandsAbove(this, c, levels, inner)) return Refuse();
       return c == Block || (FlowExtent(SelfFlow) <= SelfFlow->ContentHeight + kEps && PageFitsItsFlow());
     }
     if (c->LineBlocks->Count() != 1) return Refuse();
@@ -1818,7 +1938,9 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
     // moved of the row's floats.
     if (DisplayOf(p) == dsFlex) {
       levels.push_back({c, p, std::numeric_limits<int>::max(), 0});
-      if (!MoveFloatBands(p, levels, run->Top, -std::numeric_limits<float>::max(), false)) return Refuse();
+      if (!MoveFloatBands(p, levels, run->Top, -std::numeric_limits<float>::max(), false,
+                          std::numeric_limits<float>::max(), inner))
+        return Refuse();
       if (!GrowFlexRow(p, c, oldHeight, dy)) return Refuse();
       c = p;
       continue;
@@ -1832,13 +1954,13 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
     const float clear = c == Block && levels.size() == 1 && !AvoidsFloats(Block)
                             ? run->Top + std::max(oldHeight, oldHeight + dy)
                             : -std::numeric_limits<float>::max();
-    if (!MoveFloatBands(p, levels, run->Top, clear, true, run->Top + std::min(oldHeight, oldHeight + dy)))
+    if (!MoveFloatBands(p, levels, run->Top, clear, true, run->Top + std::min(oldHeight, oldHeight + dy), inner))
       return Refuse();
     if (p != this && KeepsItsHeightAndScrolls(p)) {
       // The climb ends here: only what scrolls inside p changed, and
       // nothing inside it reaches the page's extent.
       if (!ScrollContentChanged(p, f, c, run, oldHeight, dy)) return Refuse();
-      return MoveFloatBandsAbove(this, p, levels) || Refuse();
+      return MoveFloatBandsAbove(this, p, levels, inner) || Refuse();
     }
     if (p != this && !GrowsWithContent(p)) return Refuse();
     if (p == this) {
