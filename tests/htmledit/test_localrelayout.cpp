@@ -119,6 +119,17 @@ class LocalRelayoutTest : public EditTest {
     }
   }
 
+  // The page painted and its boxes a whole layout's; then Undo gives back
+  // Before, painted and agreeing again.
+  void ExpectAgreesThenUndoGivesBack(const String& Before) {
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), Before);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+
   // The caret Offset characters from T's start (-1: at its end).
   void CaretInto(TTextElement* T, int Offset) {
     editor->CarettoElement(T, Offset < 0 ? T->LastChar() + 1 : T->FirstChar() + Offset, true, false);
@@ -2556,12 +2567,7 @@ TEST_F(LocalRelayoutTest, ACommandItsUndoAndRedoLeaveTheBoxesOfAWholeLayout) {
     c.Command();
     const String after = BodyHTML();
     ASSERT_NE(after, before);
-    Paint();
-    ExpectAWholePassAgrees();
-    editor->Undo();
-    EXPECT_EQ(BodyHTML(), before);
-    Paint();
-    ExpectAWholePassAgrees();
+    ExpectAgreesThenUndoGivesBack(before);
     editor->Redo();
     EXPECT_EQ(BodyHTML(), after);
     Paint();
@@ -2835,12 +2841,7 @@ TEST_F(LocalRelayoutTest, AParagraphPutBackAtThePagesEndGrowsTheBodyByItsLine) {
     HP().KeyPress(form.get(), c.Key, c.Shift, c.Key == vkReturn ? String(u"\r") : String());
     const String after = BodyHTML();
     ASSERT_EQ(after, before + u"<p>&nbsp;</p>");
-    Paint();
-    ExpectAWholePassAgrees();
-    editor->Undo();
-    EXPECT_EQ(BodyHTML(), before);
-    Paint();
-    ExpectAWholePassAgrees();
+    ExpectAgreesThenUndoGivesBack(before);
     editor->Redo();
     EXPECT_EQ(BodyHTML(), after);
     Paint();
@@ -3891,12 +3892,7 @@ TEST_F(LocalRelayoutTest, AnOutdentThatShrinksThePageLaidOutInPlaceShrinksTheBod
     const String before = BodyHTML();
     editor->DecreaseIdent();
     ASSERT_EQ(ByTag(u"blockquote"), nullptr) << StringToUTF8(BodyHTML());
-    Paint();
-    ExpectAWholePassAgrees();
-    editor->Undo();
-    EXPECT_EQ(BodyHTML(), before);
-    Paint();
-    ExpectAWholePassAgrees();
+    ExpectAgreesThenUndoGivesBack(before);
   }
 }
 
@@ -3976,12 +3972,7 @@ TEST_F(LocalRelayoutTest, AnEmptiedBlockFilledByUndoPlacesWhatFollows) {
     const String before = BodyHTML();
     HP().KeyPress(form.get(), vkDelete, {}, String());
     ASSERT_EQ(BodyHTML().find(u"<br"), String::npos) << StringToUTF8(BodyHTML());
-    Paint();
-    ExpectAWholePassAgrees();
-    editor->Undo();
-    EXPECT_EQ(BodyHTML(), before);
-    Paint();
-    ExpectAWholePassAgrees();
+    ExpectAgreesThenUndoGivesBack(before);
   }
 }
 
@@ -4052,12 +4043,7 @@ TEST_F(LocalRelayoutTest, ARuleFirstInAListMeetsTheMarginsOfAnEmptyBlockBeforeIt
     const TCost cost = Cost([&] { HP().KeyPress(form.get(), 'I', {ssCtrl}, String()); });
     ASSERT_NE(ByTag(u"i"), nullptr) << StringToUTF8(BodyHTML());
     EXPECT_EQ(cost.Layouts, 0);
-    Paint();
-    ExpectAWholePassAgrees();
-    editor->Undo();
-    EXPECT_EQ(BodyHTML(), before);
-    Paint();
-    ExpectAWholePassAgrees();
+    ExpectAgreesThenUndoGivesBack(before);
   }
 }
 
@@ -4162,12 +4148,7 @@ TEST_F(LocalRelayoutTest, AnEmptyBlockMovedAcross512PixelsStillLetsMarginsThroug
       editor->SetLineHeight(u"150%");
       const String after = BodyHTML();
       ASSERT_NE(after, before);
-      Paint();
-      ExpectAWholePassAgrees();
-      editor->Undo();
-      EXPECT_EQ(BodyHTML(), before);
-      Paint();
-      ExpectAWholePassAgrees();
+      ExpectAgreesThenUndoGivesBack(before);
       editor->Redo();
       EXPECT_EQ(BodyHTML(), after);
       Paint();
