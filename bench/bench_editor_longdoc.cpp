@@ -120,6 +120,15 @@ std::vector<TElement*> TextParagraphs(THtmlEditor* Ed) {
   return ps;
 }
 
+// Whether the block before P (its previous element sibling) is a table.
+bool FollowsTable(TElement* P) {
+  TElement* parent = P->Parent();
+  TElement* before = nullptr;
+  for (int i = 0; parent && i < parent->Count() && parent->GetChild(i) != P; ++i)
+    if (!ObjectAs<TTextElement>(parent->GetChild(i))) before = parent->GetChild(i);
+  return before && before->Tag() == u"table";
+}
+
 TTextElement* LastTextIn(TElement* P) {
   TTextElement* found = nullptr;
   for (TElement* e = P->NextElement(); e && InDocument(e, P); e = e->NextElement())
@@ -159,6 +168,10 @@ class TLongDocument {
     const size_t n = ps.size();
     size_t i = Place == bench::lpStart ? 1 : Place == bench::lpMiddle ? n / 2 : n - 1;
     if (Edit == bench::leDelete && Place == bench::lpEnd) i = n - 2;
+    // Backspace at the start of a paragraph after a table changes nothing:
+    // the join is measured at the next paragraph that follows text.
+    if (Edit == bench::leBackspace)
+      while (i + 1 < n && FollowsTable(ps[i])) ++i;
     TTextElement* first = bench::FirstLaidText(ps[i], true);
     TTextElement* last = LastTextIn(ps[i]);
     if (!first || !last) return false;
