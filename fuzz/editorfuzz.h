@@ -123,12 +123,25 @@ inline bool WithinReaderDepth(THtDocument* D) {
   TElement* body = D ? D->Body() : nullptr;
   if (!body) return false;
   constexpr int kRoom = MaxParseDepth - 16;
+  // The elements from the body's child down to the last one met: in
+  // document order an element's parent is on that chain, so each depth
+  // costs a step, not a climb to the body (a deep page climbed thousands
+  // of steps per element).
+  std::vector<const TElement*> chain;
   for (TElement* e = body->NextElement(); e; e = e->NextElement()) {
-    int depth = 0;
-    const TElement* p = e;
-    for (; p && p != body; p = p->Parent())
-      if (++depth > kRoom) return false;
-    if (!p) break;  // past the body
+    const TElement* parent = e->Parent();
+    while (!chain.empty() && chain.back() != parent) chain.pop_back();
+    if (chain.empty() && parent != body) {
+      // Its parent was not met before it: the climb tells.
+      std::vector<const TElement*> up;
+      const TElement* p = e;
+      for (; p && p != body; p = p->Parent()) up.push_back(p);
+      if (!p) break;  // past the body
+      chain.assign(up.rbegin(), up.rend());
+    } else {
+      chain.push_back(e);
+    }
+    if (static_cast<int>(chain.size()) > kRoom) return false;
   }
   return true;
 }

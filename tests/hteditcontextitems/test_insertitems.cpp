@@ -192,6 +192,38 @@ TEST_F(LinkItem, EditingALinkFillsTheDialogAndUndoesInOneStep) {
   EXPECT_EQ(BodyHTML(), before);
 }
 
+// A link's new attributes restyle and lay out its own block: no whole
+// layout of the page, and where a rule reads them (a title that enlarges
+// the text) the paragraphs after it stand where a fresh load puts them.
+TEST_F(LinkItem, EditingALinkLaysOutItsBlockAlone) {
+  struct Case {
+    const char* Name;
+    const char16_t* Title;
+  };
+  const Case cases[] = {{"a title no rule reads", u"plain"}, {"a title that enlarges the text", u"big"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(u"<html><head><style>p{margin:0} a[title=\"big\"]{font-size:40px}</style></head>"
+         u"<body style=\"margin:0;font-size:16px\"><p>before</p><p>see <a href=\"old.htm\">here</a> now</p>"
+         u"<p>after</p></body></html>");
+    editor->Refresh(false);
+    editor->CarettoElement(TextOf(u"here"), 2, true, false);
+    const int layouts = Doc()->Layouts;
+    Ask(std::vector<String>{u"new.htm", c.Title, u""});
+    Link()->OnClick(nullptr, mbLeft, {});
+    EXPECT_EQ(ByTag(u"a")->GetAttribute(u"title"), c.Title);
+    EXPECT_EQ(Doc()->Layouts, layouts);
+    const int after = TextOf(u"after")->PageY();
+    const float line = ByTag(u"p", 1)->CalcHeight();
+    Load(String(u"<html><head><style>p{margin:0} a[title=\"big\"]{font-size:40px}</style></head>"
+                u"<body style=\"margin:0;font-size:16px\">") +
+         BodyHTML() + u"</body></html>");
+    editor->Refresh(false);
+    EXPECT_EQ(TextOf(u"after")->PageY(), after);
+    EXPECT_EQ(ByTag(u"p", 1)->CalcHeight(), line);
+  }
+}
+
 // The nearest link is edited: inside a nested link, and around an image.
 TEST_F(LinkItem, TheNearestLinkIsEdited) {
   struct Case {

@@ -377,4 +377,43 @@ TEST_F(KeptToolbar, APageChangedOnlyByUpdatesServesTheNextToolbar) {
 }
 
 }  // namespace
+// The boxes that show the caret's formatting (size, family, line spacing,
+// colour) change the toolbar's page only where they show something new: an
+// update with the caret where it was styles nothing of the page again,
+// and one after a move to other formatting shows the new values.
+class ShownFormatting : public LiveItemTest {};
+
+TEST_F(ShownFormatting, AnUpdateShowingTheSameValuesLeavesThePageAlone) {
+  Load(String(kFlat) +
+       u"<p>plain words</p><p style=\"line-height:180%;font-family:Other;font-size:24px;color:#123456\">"
+       u"other words</p></body></html>");
+  editor->CarettoElement(TextOf(u"plain words"), 2, true, false);
+  MakeBar({THtEditContextFontSize::StaticClass(), THtEditContextFont::StaticClass(),
+           THtEditContextLineHeight::StaticClass(), THtEditContextTextColor::StaticClass()});
+  bar->UpdateItemsState();
+  auto shown = [&] {
+    TElement* swatch = Find(bar->Document(), u"id", u"textcolor-color");
+    TElement* font = Button(u"font");
+    return std::vector<String>{Trim(Button(u"fontsize")->InnerText()),
+                               font && font->Count() ? Trim(font->GetChild(0)->InnerText()) : u"",
+                               Trim(Button(u"lineheight")->InnerText()),
+                               swatch && swatch->FStyle ? IntToStr(swatch->FStyle->BackgroundColor() & 0xFFFFFF) : u""};
+  };
+  const std::vector<String> plain = shown();
+  const int64_t styles = TElement::StylesComputed;
+  bar->UpdateItemsState();
+  EXPECT_EQ(TElement::StylesComputed, styles);
+  EXPECT_EQ(shown(), plain);
+
+  editor->CarettoElement(TextOf(u"other words"), 2, true, false);
+  bar->UpdateItemsState();
+  const std::vector<String> other = shown();
+  EXPECT_EQ(other, (std::vector<String>{u"18", u"Other", u"1.8", IntToStr(0x123456)}));
+  EXPECT_NE(plain, other);
+  const int64_t again = TElement::StylesComputed;
+  bar->UpdateItemsState();
+  EXPECT_EQ(TElement::StylesComputed, again);
+  EXPECT_EQ(shown(), other);
+}
+
 }  // namespace ht::test

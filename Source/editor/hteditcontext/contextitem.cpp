@@ -111,6 +111,10 @@ TElement* THtEditContextItem::SelfElement() const {
   throw EHtmlEditorException(Format(u"Element not found for context item %s", {Id}));
 }
 
+void THtEditContextItem::ShowContent(TElement* E, const String& HTML) {
+  if (E && E->InnerHTML() != HTML) E->SetInnerHTML(HTML);
+}
+
 void THtEditContextItem::SetActive(bool AActive) {
   TElement* e = SelfElement();
   if (AActive)

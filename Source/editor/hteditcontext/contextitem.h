@@ -83,6 +83,10 @@ class THtEditContextItem : public TObject {
   // EHtmlEditorException when there is none.
   TElement* SelfElement() const;
   void SetActive(bool AActive);
+  // Sets E's content to HTML unless it holds that already: an update that
+  // shows what the page shows leaves the page alone (nothing to style
+  // again, no state of the page changed).
+  static void ShowContent(TElement* E, const String& HTML);
   // X times the owner's screen scale, rounded up.
   int ScreenScaled(float X) const;
   String ColorPaletteHTML();

@@ -84,7 +84,7 @@ void THtEditContextFontSize::UpdateState() {
     const String shown =
         ed->Current() ? FormatFloat(u"0.#", ed->TextStyle.GetFontSizeValue(muPt), FormatSettings().DecimalSeparator, u' ')
                       : String(kBuiltFontSize);
-    SelfElement()->SetInnerHTML(shown);
+    ShowContent(SelfElement(), shown);
   }
   RepaintPanel(this);
 }
@@ -148,7 +148,7 @@ void THtEditContextFont::UpdateState() {
   TElement* self = ed ? SelfElement() : nullptr;
   if (self && self->Count() > 0)
     if (auto* box = ObjectAs<TElement>(self->ChildNodeList()->GetNode(0)))
-      box->SetInnerHTML(HtmlEscape(ed->TextStyle.fFontName));
+      ShowContent(box, HtmlEscape(ed->TextStyle.fFontName));
   RepaintPanel(this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/hteditcontext/contextpanel.h"
 #include "editor/htmledit/editor.h"
+#include "htmlcss/elementstyle.h"
 #include "htmlpars/serialize.h"
 #include "htutils/colors.h"
 
@@ -180,8 +181,13 @@ void THtEditContextTextColor::UpdateState() {
   THtDocument* d = Document();
   THtmlEditor* ed = Editor();
   if (!d || !ed) return;
-  if (TElement* e = FirstElementById(d, u"textcolor-color"))
-    e->AddCSS(u"background: #" + ColorToHex6(ed->TextStyle.fColor), false);
+  if (TElement* e = FirstElementById(d, u"textcolor-color")) {
+    // A swatch styled since it last changed and showing the colour keeps
+    // its rule: a new one would restyle it and change the page's state.
+    const uint32_t want = 0xFF000000u | (ed->TextStyle.fColor & 0xFFFFFFu);
+    if (!e->StyleCalculated() || !e->FStyle || e->FStyle->BackgroundColor() != want)
+      e->AddCSS(u"background: #" + ColorToHex6(ed->TextStyle.fColor), false);
+  }
   d->Repaint();
 }
 

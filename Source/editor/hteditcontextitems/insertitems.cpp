@@ -6,6 +6,7 @@
 #include "editor/hteditcontextitems/emojiitems.h"
 #include "editor/fhteditactions/linkactions.h"
 #include "editor/htmledit/editor.h"
+#include "editor/htmledit/localrefresh.h"
 #include "framework/forms.h"
 #include "htmlcss/floatmap.h"
 #include "htmlcss/elementstyle.h"
@@ -233,9 +234,12 @@ void THtEditContextLink::EditLink(TElement* A) {
                   values))
     return;
   values.resize(3);
+  // New attributes change the link alone (a rule may read them): its block
+  // is styled and laid out again, not the page.
+  NoteStylesPendingAtCommand(*ed);
   ed->DocChanged(A, eopOther, true);
   for (int i = 0; i < 3; ++i) A->SetAttribute(kNames[i], AsReadBack(values[i]));
-  ed->Refresh(true);
+  RefreshChangedBlock(*ed, static_cast<TElement*>(A->NearestBlockParent()), true);
   if (ed->fOnAfterAction) ed->fOnAfterAction(ed, this);
 }
 

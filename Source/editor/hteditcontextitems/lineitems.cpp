@@ -4,6 +4,7 @@
 #include "editor/hteditcontext/contextpanel.h"
 #include "editor/htmledit/editor.h"
 #include "htmlcss/elementstyle.h"
+#include "htmldraw/layout/inline/textelement.h"
 #include "htmlpars/serialize.h"
 #include "htutils/strutils.h"
 
@@ -56,8 +57,13 @@ void THtEditContextLineHeight::UpdateState() {
   THtEditContextLiveItem::UpdateState();
   THtmlEditor* ed = Editor();
   if (!ed) return;
-  // Without a caret element the button shows what it was built with.
-  SelfElement()->SetInnerHTML(kLineHeightIcon + (ed->Current() ? ShownSpacing(ed) : String(kBuiltSpacing)));
+  // Without a caret element the button shows what it was built with. Its
+  // icon and then the spacing's text: a button that shows that spacing
+  // already is left alone (the icon reads back otherwise than written).
+  TElement* self = SelfElement();
+  const String spacing = ed->Current() ? ShownSpacing(ed) : String(kBuiltSpacing);
+  auto* text = self->Count() == 2 ? ObjectAs<TTextElement>(self->GetChild(1)) : nullptr;
+  if (!text || text->Content() != spacing) self->SetInnerHTML(kLineHeightIcon + spacing);
   if (THtDocument* d = Document()) d->Repaint();
 }
 
