@@ -612,7 +612,9 @@ void THtEditorStateStack::AddRunState(TElement* Element, int32_t Following, int3
     return;
   }
   state->Following = Following;
-  state->FollowingCode = FollowingHTML(Element, Following);
+  // Without siblings of its own the state writes none, and takes no
+  // writer's buffer for them.
+  if (Following > 0) state->FollowingCode = FollowingHTML(Element, Following);
   state->ReplacesFollowing = Replaces;
 }
 
