@@ -647,12 +647,15 @@ THtmlNode* THtmlNode::AddHTML(const String& HTML) {
 
 namespace {
 thread_local std::int64_t gFragmentChars = 0;
+thread_local std::int64_t gFragments = 0;
 }  // namespace
 
 std::int64_t FragmentCharsParsed() { return gFragmentChars; }
+std::int64_t FragmentsParsed() { return gFragments; }
 
 void THtmlNode::SetInnerHTML(const String& Value) {
   gFragmentChars += static_cast<std::int64_t>(Value.size());
+  ++gFragments;
   if (FNodes) FNodes->Clear();
   THtmlNode* tmp = AsHtml(AddChild(GetElementClass(u"div"sv)));
   if (!tmp) {
@@ -673,6 +676,7 @@ void THtmlNode::SetInnerHTML(const String& Value) {
 
 void THtmlNode::SetOuterHTML(const String& Value) {
   gFragmentChars += static_cast<std::int64_t>(Value.size());
+  ++gFragments;
   delete FNodes;
   // Through GetNodes: a node class keeps its own kind of child list.
   FNodes = nullptr;

@@ -4367,5 +4367,66 @@ TEST_F(LocalRelayoutTest, AJoinAboveFloatsOfLaterBlocksMovesThem) {
   }
 }
 
+
+// Delete at the end of the last paragraph but one (joining the last to it)
+// and Backspace at the start of the last, on a flat page and one nested in
+// sections, of 200 then 2,000 paragraphs. The Undo reads the two blocks it
+// puts back in one parse of their HTML, gives back the page and the caret
+// as they were, with a whole layout's boxes; the Redo the joined block and
+// its caret. What the Undo costs (parses, characters read, lines moved,
+// styles computed, runs laid out) is the same on both pages.
+TEST_F(LocalRelayoutTest, AnUndoOfAJoinPutsBothBlocksBackFromOneParse) {
+  const struct {
+    const char* Name;
+    bool Backspace;  // else Delete at the end of the block before
+  } keys[] = {{"delete at the end", false}, {"backspace at the start", true}};
+  for (const bool nested : {false, true})
+    for (const auto& k : keys) {
+      std::vector<int64_t> cost[2];
+      const int sizes[2] = {200, 2000};
+      for (int size = 0; size < 2; ++size) {
+        const int blocks = sizes[size];
+        SCOPED_TRACE(std::string(k.Name) + (nested ? " nested" : " flat") + " blocks " + std::to_string(blocks));
+        LoadBlocks(blocks, nested);
+        const String loaded = BodyHTML();
+        CaretInto(ObjectAs<TTextElement>(ByTag(u"p", k.Backspace ? blocks - 1 : blocks - 2)->GetChild(0)),
+                  k.Backspace ? 0 : -1);
+        const int caret = editor->GetAbsoluteCaretPosition();
+        if (k.Backspace)
+          editor->DeletePreviousChar();
+        else
+          editor->DeleteChar(editor->Current(), editor->Caret.CurrentChar);
+        const String joined = BodyHTML();
+        const int joinedCaret = editor->GetAbsoluteCaretPosition();
+        ASSERT_TRUE(joined != loaded) << "the key changed nothing";
+        Paint();
+        const int64_t parses = FragmentsParsed(), chars = FragmentCharsParsed(), lines = LineMoveSteps,
+                      styles = TElement::StylesComputed, runs = LineRunSteps;
+        const int layouts = Doc()->Layouts;
+        editor->Undo();
+        cost[size] = {FragmentsParsed() - parses, FragmentCharsParsed() - chars, LineMoveSteps - lines,
+                      TElement::StylesComputed - styles, LineRunSteps - runs};
+        EXPECT_EQ(Doc()->Layouts, layouts);
+        EXPECT_EQ(cost[size][0], 1) << "parses";
+        // Two paragraphs of 8 words and the markup around them.
+        EXPECT_LE(cost[size][1], 2 * 22 + 2) << "characters read";
+        EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+        EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret);
+        Paint();
+        if (size == 0) ExpectAWholePassAgrees();
+        editor->Redo();
+        EXPECT_TRUE(BodyHTML() == joined) << "the Redo differs from the key";
+        EXPECT_EQ(editor->GetAbsoluteCaretPosition(), joinedCaret);
+        Paint();
+        if (size == 0) ExpectAWholePassAgrees();
+        editor->Undo();
+        EXPECT_TRUE(BodyHTML() == loaded) << "the second Undo left a change";
+        EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret);
+      }
+      SCOPED_TRACE(std::string(k.Name) + (nested ? " nested" : " flat"));
+      EXPECT_EQ(cost[1], cost[0]) << "parses, characters, lines moved, styles, runs";
+    }
+}
+
 }  // namespace
 }  // namespace ht::test

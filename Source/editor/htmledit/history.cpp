@@ -612,7 +612,9 @@ void THtEditorStateStack::AddRunState(TElement* Element, int32_t Following, int3
     return;
   }
   state->Following = Following;
-  state->FollowingCode = FollowingHTML(Element, Following);
+  // Without siblings of its own the state writes none, and takes no
+  // writer's buffer for them.
+  if (Following > 0) state->FollowingCode = FollowingHTML(Element, Following);
   state->ReplacesFollowing = Replaces;
 }
 
@@ -743,9 +745,13 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
       THtNode* stop = replaced ? AfterSubtree(replaced) : nullptr;
       const std::vector<TBandedFloat> floats =
           BandedFloats(target, TaggedSiblingAfter(target, State->ReplacesFollowing));
+      // A run put back beside its element: both read in one parse.
+      bool parsedWithRun = false;
       if (State->Following + State->ReplacesFollowing > 0) {
         if (!body) run.emplace(*ed, target, State->Following, State->ReplacesFollowing);
-        ReplaceFollowing(doc, target, State->ReplacesFollowing, State->FollowingCode);
+        parsedWithRun = !body && RestoreWithFollowing(target, State->ReplacesFollowing, State->ElementCode,
+                                                      State->FollowingCode);
+        if (!parsedWithRun) ReplaceFollowing(doc, target, State->ReplacesFollowing, State->FollowingCode);
       } else if (!body) {
         restored = target;
       }
@@ -753,13 +759,16 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
       // A table among the blocks may stay beside the run put back; a run
       // that holds one is laid out with the element.
       bool tables = false;
-      if (restored && HoldsBlocksOnly(target, &tables) &&
-          RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join, tables))
+      if (parsedWithRun) {
+        // The element went back with the run.
+      } else if (restored && HoldsBlocksOnly(target, &tables) &&
+                 RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join, tables)) {
         restored = nullptr;
-      else if (restored || run)
+      } else if (restored || run) {
         RestoreOuterHTML(target, State->ElementCode);
-      else if (!body || !RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join))
+      } else if (!body || !RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join)) {
         target->SetOuterHTML(State->ElementCode);
+      }
       if (run && replaced && NumberRun(target, stop)) doc->NeedReindex = false;
       if (!changedChildren.empty()) {
         // Only the children the restore put back lose their floats.

@@ -269,6 +269,34 @@ bool RestoreFromParsed(TElement* Target, TElement* Fresh) {
 
 }  // namespace
 
+bool RestoreWithFollowing(TElement* Target, int Replaces, const String& Code, const String& Following) {
+  TElement* parent = Target->Parent();
+  THtDocument* doc = Target->Document;
+  if (!parent || !doc || Following.empty()) return false;
+  const bool reindex = doc->NeedReindex;
+  // Parsed first, beside Target: where the first element it gives cannot
+  // take Target's place, the holder goes and nothing has changed.
+  TElement* holder = parent->InsertAfter(Target, doc->CreateElement(u"div"));
+  holder->SetInnerHTML(Code + Following);
+  auto* fresh = ObjectAs<TElement>(holder->GetNode(0));
+  if (!fresh || fresh->Tag() != Target->Tag() || fresh->TagType != Target->TagType || !SameAttributes(Target, fresh)) {
+    parent->DeleteChild(holder);
+    if (!reindex) doc->NeedReindex = false;
+    return false;
+  }
+  // The siblings the snapshot's ones replace go, as ReplaceFollowing does.
+  while (Replaces > 0 && holder->NextSibling()) {
+    THtNode* n = holder->NextSibling();
+    if (!n->Tag().empty()) --Replaces;
+    parent->DeleteChild(n);
+  }
+  RestoreFromParsed(Target, fresh);
+  holder->DeleteChild(fresh);
+  if (holder->Count() > 0) MoveOutOfHolder(holder);
+  parent->DeleteChild(holder);
+  return true;
+}
+
 bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TElement*>& Changed, THtmlEditor* Ed,
                             TJoinLayout* Join, bool PlainRun) {
   Changed.clear();

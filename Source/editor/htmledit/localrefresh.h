@@ -119,6 +119,13 @@ void RefreshChangedRun(THtmlEditor &Ed, const TChangedRun &Run, bool ARepaint);
 // refresh: its layout in place compares their edges with the new ones.
 void RestoreOuterHTML(TElement *Target, const String &Code);
 
+// Puts Code, an outer HTML that Target had, back into Target as
+// RestoreOuterHTML does, and Following, the HTML of the siblings that
+// stood after it, in place of the next Replaces tagged siblings: both read
+// in one parse. False, with nothing changed, where Following is empty or
+// the parse gives no element of Target's tag and attributes first.
+bool RestoreWithFollowing(TElement *Target, int Replaces, const String &Code, const String &Following);
+
 // The children of Holder, a block that parsed HTML in a parent's place,
 // took their first, last and only-child places among Holder's children:
 // moved into the parent, its style pass gives them their places there.

@@ -514,6 +514,10 @@ bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {
   F->ForgetLinesFrom(L);
   const int lines = F->LineCount();
   const bool known = BelowKnown(F) && below.Line == L + 1;
+  // The runs of the lines below the last move were each found moving with
+  // their line then, and have only moved since: from the first of them on
+  // nothing is checked again.
+  const THtLineBlock* rigid = !Checked && BelowKnown(F) && below.Rigid ? below.From : nullptr;
   LineMoveSteps += std::max(0, lines - L - 1);
   for (size_t i = static_cast<size_t>(L) + 1; i < F->Lines.size(); ++i) F->Lines[i].Y += DY;
   TFlow::TLinesBelow moved;
@@ -531,6 +535,7 @@ bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {
         if (const THtLineBlock* b = F->Lines[static_cast<size_t>(box)].FirstBox; b && b->E)
           __builtin_prefetch(&b->E->OuterRect);
     }
+    if (r == rigid) Checked = true;
     if (!Checked && (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E)))) {
       below = {};
       return Refuse();
