@@ -4367,5 +4367,36 @@ TEST_F(LocalRelayoutTest, AJoinAboveFloatsOfLaterBlocksMovesThem) {
   }
 }
 
+
+// A key in a block two levels below a division, each level with a top
+// margin of its own that meets the one above it: the middle block's margin
+// passes up into the division as in a whole layout, whatever the key's
+// block gives (it gives none). Laid out in place, the division kept the
+// margin only where the key's block passed it up, and lost it here.
+TEST_F(LocalRelayoutTest, AMarginPassingUpFromABlockBetweenStaysOnTheDivisionAbove) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+    const char16_t* Text;
+    bool Backspace;  // else a character typed at the text's start
+  } rows[] = {
+      {"typed, margins of the style", u"<div><div style=\"margin:10px\"><div style=\"margin:10px\"><p>Q</p></div>"
+                                      u"<p>after</p></div></div>", u"Q", false},
+      {"typed, quotations", u"<div><blockquote><blockquote><p>Q</p></blockquote><p>after</p></blockquote></div>", u"Q",
+       false},
+      {"join, quotations", u"<div><blockquote><blockquote><p>Q</p><p>joined</p></blockquote><p>after</p></blockquote>"
+                           u"</div>", u"joined", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, r.Text, 0, [&] {
+      if (r.Backspace)
+        editor->DeletePreviousChar();
+      else
+        editor->AddChar(u'a');
+    });
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
