@@ -4398,5 +4398,44 @@ TEST_F(LocalRelayoutTest, AMarginPassingUpFromABlockBetweenStaysOnTheDivisionAbo
   }
 }
 
+
+// An undo that fills again a block left empty between two others: the
+// margins around the empty block collapsed through it, so the block after
+// it stood a gap below the block before, not below the empty one's end.
+// Put back, the block after moves by the filled block's whole height and
+// margins. Rows: the empty block kept (its content put back into it) and
+// freed (other blocks put back in its place, the last of the same tag).
+// The change undone is the division's, recorded as a command records it;
+// its redo empties the block again.
+TEST_F(LocalRelayoutTest, AnUndoFillingAnEmptyBlockMovesTheNextPastItsMargins) {
+  const struct {
+    const char* Name;
+    const char16_t* Filled;
+  } rows[] = {
+      {"content put back", u"<h2>x</h2><h2>z</h2><h2>y</h2>"},
+      {"blocks put back", u"<h2>x</h2><h3>z</h3><h2>w</h2><h2>y</h2>"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    LoadBody(String(u"<div>") + r.Filled + u"</div><p>after</p>");
+    Paint();
+    const String filled = BodyHTML();
+    TElement* div = ByTag(u"div");
+    editor->DocChanged(div, eopOther, true);
+    div->SetInnerHTML(u"<h2>x</h2><h2></h2><h2>y</h2>");
+    editor->Refresh(true);
+    const String emptied = BodyHTML();
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), filled);
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), emptied);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
