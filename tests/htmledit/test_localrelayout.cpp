@@ -4437,5 +4437,34 @@ TEST_F(LocalRelayoutTest, AnUndoFillingAnEmptyBlockMovesTheNextPastItsMargins) {
   }
 }
 
+
+// An undo that puts back a cell's content changes the width of a table
+// wider than its right-to-left division by a fraction of a pixel (its
+// columns of given widths share what the content leaves): the line places
+// the table by its width, and it moves by that fraction as in a whole
+// layout.
+TEST_F(LocalRelayoutTest, ATableResizedByAFractionOfAPixelStandsWhereItsLinePlacesIt) {
+  LoadBody(u"<div style=\"width:160px;direction:rtl\"><table border=\"1\"><col><col width=\"100\"><col width=\"100\">"
+           u"<col width=\"100\"><col width=\"100\"><tr><td>&nbsp;<table border=\"1\"><tr><th>&nbsp;</th></tr></table></td>"
+           u"<td></td><td></td><td></td><td></td><td>&nbsp;</td><td>ab c</td><td></td><td></td><td>&nbsp;</td><td></td></tr>"
+           u"<tr><td></td><td>Q.c</td></tr></table></div>");
+  Paint();
+  const String before = BodyHTML();
+  TElement* outer = ByTag(u"table");
+  const float width = outer->OuterRect.Width();
+  TElement* cell = ByTag(u"td");
+  editor->DocChanged(cell, eopOther, true);
+  cell->SetInnerHTML(u"&nbsp;&nbsp;");
+  editor->Refresh(true);
+  Paint();
+  // The fixture holds what it is about: a change of half a pixel at most.
+  EXPECT_TRUE(std::fabs(outer->OuterRect.Width() - width) > 0.01f && std::fabs(outer->OuterRect.Width() - width) <= 0.5f)
+      << width << " then " << outer->OuterRect.Width();
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), before);
+  Paint();
+  ExpectAWholePassAgrees();
+}
+
 }  // namespace
 }  // namespace ht::test

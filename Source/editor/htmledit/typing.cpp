@@ -629,7 +629,9 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
                                 AvoidsFloats(root) && FloatsReachRootsLine(root);
     bool relayout = !sameEdges || newHeight == 0 || rootWasEmpty || overflows ||
                     (newHeight != oldHeight && !rootResized && !inTable) || reachChanged || placedByFloats;
-    if (!relayout && (std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f || LineWidthDiffersFromRun(root)))
+    // A width changed by a fraction of a pixel moves a table that its
+    // line places by its width (centred, aligned right, right to left).
+    if (!relayout && (std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.01f || LineWidthDiffersFromRun(root)))
       relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
     // An ancestor whose two margins came out as before still has those
     // of its last layout, and its box: they tell how the lines after it
