@@ -4437,7 +4437,6 @@ TEST_F(LocalRelayoutTest, AnUndoFillingAnEmptyBlockMovesTheNextPastItsMargins) {
   }
 }
 
-
 // An undo that puts back a cell's content changes the width of a table
 // wider than its right-to-left division by a fraction of a pixel (its
 // columns of given widths share what the content leaves): the line places
@@ -4464,6 +4463,14 @@ TEST_F(LocalRelayoutTest, ATableResizedByAFractionOfAPixelStandsWhereItsLinePlac
   EXPECT_EQ(BodyHTML(), before);
   Paint();
   ExpectAWholePassAgrees();
+}
+
+// A quotation alone in a cell made a heading, its text the same: the
+// cell's narrowest and widest lines lose the quotation's side margins,
+// and the table sizes its columns again.
+TEST_F(LocalRelayoutTest, ABlockInACellThatLosesItsSideMarginsNarrowsTheTable) {
+  ExpectAKeyAtLaysOutNoWholePage(u"<table border=\"1\"><tr><td><blockquote>body</blockquote></td></tr></table>", u"body",
+                                 2, [&] { editor->SetHeaderLevel(4); }, false);
 }
 
 }  // namespace
