@@ -4428,5 +4428,110 @@ TEST_F(LocalRelayoutTest, AnUndoOfAJoinPutsBothBlocksBackFromOneParse) {
     }
 }
 
+// A key in a block two levels below a division, each level with a top
+// margin of its own that meets the one above it: the middle block's margin
+// passes up into the division as in a whole layout, whatever the key's
+// block gives (it gives none). Laid out in place, the division kept the
+// margin only where the key's block passed it up, and lost it here.
+TEST_F(LocalRelayoutTest, AMarginPassingUpFromABlockBetweenStaysOnTheDivisionAbove) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+    const char16_t* Text;
+    bool Backspace;  // else a character typed at the text's start
+  } rows[] = {
+      {"typed, margins of the style", u"<div><div style=\"margin:10px\"><div style=\"margin:10px\"><p>Q</p></div>"
+                                      u"<p>after</p></div></div>", u"Q", false},
+      {"typed, quotations", u"<div><blockquote><blockquote><p>Q</p></blockquote><p>after</p></blockquote></div>", u"Q",
+       false},
+      {"join, quotations", u"<div><blockquote><blockquote><p>Q</p><p>joined</p></blockquote><p>after</p></blockquote>"
+                           u"</div>", u"joined", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, r.Text, 0, [&] {
+      if (r.Backspace)
+        editor->DeletePreviousChar();
+      else
+        editor->AddChar(u'a');
+    });
+  }
+}
+
+
+// An undo that fills again a block left empty between two others: the
+// margins around the empty block collapsed through it, so the block after
+// it stood a gap below the block before, not below the empty one's end.
+// Put back, the block after moves by the filled block's whole height and
+// margins. Rows: the empty block kept (its content put back into it) and
+// freed (other blocks put back in its place, the last of the same tag).
+// The change undone is the division's, recorded as a command records it;
+// its redo empties the block again.
+TEST_F(LocalRelayoutTest, AnUndoFillingAnEmptyBlockMovesTheNextPastItsMargins) {
+  const struct {
+    const char* Name;
+    const char16_t* Filled;
+  } rows[] = {
+      {"content put back", u"<h2>x</h2><h2>z</h2><h2>y</h2>"},
+      {"blocks put back", u"<h2>x</h2><h3>z</h3><h2>w</h2><h2>y</h2>"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    LoadBody(String(u"<div>") + r.Filled + u"</div><p>after</p>");
+    Paint();
+    const String filled = BodyHTML();
+    TElement* div = ByTag(u"div");
+    editor->DocChanged(div, eopOther, true);
+    div->SetInnerHTML(u"<h2>x</h2><h2></h2><h2>y</h2>");
+    editor->Refresh(true);
+    const String emptied = BodyHTML();
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), filled);
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), emptied);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
+// An undo that puts back a cell's content changes the width of a table
+// wider than its right-to-left division by a fraction of a pixel (its
+// columns of given widths share what the content leaves): the line places
+// the table by its width, and it moves by that fraction as in a whole
+// layout.
+TEST_F(LocalRelayoutTest, ATableResizedByAFractionOfAPixelStandsWhereItsLinePlacesIt) {
+  LoadBody(u"<div style=\"width:160px;direction:rtl\"><table border=\"1\"><col><col width=\"100\"><col width=\"100\">"
+           u"<col width=\"100\"><col width=\"100\"><tr><td>&nbsp;<table border=\"1\"><tr><th>&nbsp;</th></tr></table></td>"
+           u"<td></td><td></td><td></td><td></td><td>&nbsp;</td><td>ab c</td><td></td><td></td><td>&nbsp;</td><td></td></tr>"
+           u"<tr><td></td><td>Q.c</td></tr></table></div>");
+  Paint();
+  const String before = BodyHTML();
+  TElement* outer = ByTag(u"table");
+  const float width = outer->OuterRect.Width();
+  TElement* cell = ByTag(u"td");
+  editor->DocChanged(cell, eopOther, true);
+  cell->SetInnerHTML(u"&nbsp;&nbsp;");
+  editor->Refresh(true);
+  Paint();
+  // The fixture holds what it is about: a change of half a pixel at most.
+  EXPECT_TRUE(std::fabs(outer->OuterRect.Width() - width) > 0.01f && std::fabs(outer->OuterRect.Width() - width) <= 0.5f)
+      << width << " then " << outer->OuterRect.Width();
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), before);
+  Paint();
+  ExpectAWholePassAgrees();
+}
+
+// A quotation alone in a cell made a heading, its text the same: the
+// cell's narrowest and widest lines lose the quotation's side margins,
+// and the table sizes its columns again.
+TEST_F(LocalRelayoutTest, ABlockInACellThatLosesItsSideMarginsNarrowsTheTable) {
+  ExpectAKeyAtLaysOutNoWholePage(u"<table border=\"1\"><tr><td><blockquote>body</blockquote></td></tr></table>", u"body",
+                                 2, [&] { editor->SetHeaderLevel(4); }, false);
+}
+
 }  // namespace
 }  // namespace ht::test

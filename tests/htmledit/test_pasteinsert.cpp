@@ -159,6 +159,14 @@ TEST_F(PasteInsertTest, TablePartsAndListContentLandWhereHTMLHoldsThem) {
       // An item inside the inline element would close it when read again.
       {u"a link at text of an inline element standing in the list", u"<ol><i>abc</i></ol>", 0, 2,
        Paste(u"<a href=\"h\">x</a>"), u"<ol><i>a<a href=\"h\">x</a>bc</i></ol>", -1, nullptr, 1},
+      // A lone item copied from a list: the fragment's root is the item.
+      {u"one item into a cell", u"<table><tr><td>abcd</td></tr></table>", 0, 3, Paste(u"<li>x</li>"),
+       u"<table><tbody><tr><td>ab<ul><li>x</li></ul>cd</td></tr></tbody></table>", -1, nullptr, 1},
+      {u"one item with its style into a division", u"<div>abcd</div>", 0, 3,
+       Paste(u"<li style=\"color:red\">x</li>"), u"<div>ab<ul><li style=\"color:red\">x</li></ul>cd</div>", -1,
+       nullptr, 1},
+      {u"one item inline into a block of an item", u"<ul><li><div>abcd</div></li></ul>", 0, 3, Paste(u"<li>x</li>"),
+       u"<ul><li><div>ab<ul><li>x</li></ul>cd</div></li></ul>", -1, nullptr, 1},
   };
   for (const EditCase& c : cases) {
     Run(c);

@@ -135,6 +135,19 @@ void GatherItems(THtmlNode* Holder) {
   }
 }
 
+// A lone item, which the analyser lifted to the fragment's root, goes into
+// a list of its own where it lands outside one, as runs of items do: Root
+// becomes the list and the item its only child.
+void ListLoneItem(THtmlNode* Root) {
+  if (Root->Tag() != u"li") return;
+  THtmlNode* item = NewObject<THtmlNode>(u"li");
+  item->CopyAttributesFrom(Root);
+  while (Root->Count() > 0) item->AddNode(Root->GetNode(0));
+  if (Root->Attributes()) Root->Attributes()->Clear();
+  Root->SetTag(u"ul");
+  Root->AddNode(item);
+}
+
 // Items nested in the fragment outside a list (in a quotation, in another
 // item) go into lists of their own: HTML holds an item only in a list.
 // The fragment's top level is left to the insertion, which knows whether
@@ -455,7 +468,10 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A) {
   } else {
     // Inline in an item, items of the fragment would stand in that item
     // (straight in a list they are items already).
-    if (TElement* b = NearestBlock(fCurrent); !b || !IsListHolder(b->Tag())) GatherItems(A.Node());
+    if (TElement* b = NearestBlock(fCurrent); !b || !IsListHolder(b->Tag())) {
+      ListLoneItem(A.Node());
+      GatherItems(A.Node());
+    }
     result = InsertFragmentInline(A, A.Node(), A.Node());
   }
   if (state && History->Last() == state && block->Parent()) {

@@ -564,6 +564,11 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   const float oldPageWidth = FDoc->ContentWidth, oldPageHeight = FDoc->ContentHeight;
   const float oldMinWidth = cell ? root->SelfFlow->MinWidth : 0;
   const float oldMaxWidth = cell ? root->SelfFlow->MaxContentWidth : 0;
+  // What the root's own margins, borders and padding add to them (a
+  // quotation turned into a heading loses its side margins), read from its
+  // boxes: its style and its edges may be the new ones already.
+  auto sides = [](const TElement* E) { return E->OuterRect.Width() - E->InnerWidth; };
+  const float oldRootSides = cell ? sides(root) : 0;
   const float oldRootMinWidth = !whole && root->SelfFlow ? root->SelfFlow->MinWidth : 0;
   if (whole) {
     FDoc->Recalc();
@@ -585,7 +590,8 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
       root->PlacePositioned();
     // A block in a cell whose narrowest or widest line changed moves the
     // table's columns: the table is laid out, as for text in the cell.
-    if (cell && (root->SelfFlow->MinWidth != oldMinWidth || root->SelfFlow->MaxContentWidth != oldMaxWidth)) {
+    if (cell && (root->SelfFlow->MinWidth != oldMinWidth || root->SelfFlow->MaxContentWidth != oldMaxWidth ||
+                 std::fabs(sides(root) - oldRootSides) > 0.01f)) {
       // The root's boxes in the old columns are laid out again: what they
       // made the page reach (a line wrapped in a column too narrow) goes
       // with them, else the page keeps that reach.
@@ -629,7 +635,9 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
                                 AvoidsFloats(root) && FloatsReachRootsLine(root);
     bool relayout = !sameEdges || newHeight == 0 || rootWasEmpty || overflows ||
                     (newHeight != oldHeight && !rootResized && !inTable) || reachChanged || placedByFloats;
-    if (!relayout && (std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f || LineWidthDiffersFromRun(root)))
+    // A width changed by a fraction of a pixel moves a table that its
+    // line places by its width (centred, aligned right, right to left).
+    if (!relayout && (std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.01f || LineWidthDiffersFromRun(root)))
       relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
     // An ancestor whose two margins came out as before still has those
     // of its last layout, and its box: they tell how the lines after it

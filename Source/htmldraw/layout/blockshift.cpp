@@ -1425,6 +1425,13 @@ bool OnlyBlankBetween(TElement* Parent, TElement* From, TElement* Until) {
   return true;
 }
 
+// Whether E's last layout had the margins around it collapse through it
+// (nothing between its top and bottom margins): the next block's collapse
+// reached past it to the block before.
+bool CollapsedThrough(TElement* E) {
+  return NoContentHeight(E) && E->CollapsibleMargin(0) && E->CollapsibleMargin(2);
+}
+
 // A run's last block about to be freed, as NoteRunEndGoing saw it: the
 // flow and the line it stood on, the block with a line after it, its
 // bottom margin, the margin the next one met and its line's full height.
@@ -1433,6 +1440,8 @@ struct TGoneRunEnd {
   const TElement* Next = nullptr;
   int Line = -1;
   float MarginBottom = 0, Met = 0, FullHeight = 0;
+  // Its margins collapsed through it (see CollapsedThrough).
+  bool Empty = false;
 };
 thread_local TGoneRunEnd GoneRunEnd;
 
@@ -1544,7 +1553,7 @@ void NoteRunEndGoing(TElement* Gone) {
   THtLineBlock* r = f ? KeptBlockLine(Gone, f) : nullptr;
   if (!r || !PlainBlock(Gone)) return;
   GoneRunEnd = {f, NextBlockWithLine(Gone), r->Line, Gone->MarginBottom, MarginMetAfter(Gone),
-                BlockLineHeight(Gone, Gone->OuterRect.Height())};
+                BlockLineHeight(Gone, Gone->OuterRect.Height()), CollapsedThrough(Gone)};
 }
 
 void ForgetRunEndGoing() { GoneRunEnd = {}; }
@@ -1633,6 +1642,9 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // that passes out through the parent's edge; the run's last gives back
   // as much where its margin is the same.
   float oldEndMargin = -1, oldStartMargin = -1, givenBack = 0, oldMet = 0;
+  // The old last block let the margins through: the next one stood a gap
+  // from the block before it, not from the run's end.
+  bool oldEndEmpty = false;
   auto runBlock = [&](THtLineBlock* R, int Line) {
     return KeptMargins && R->Line == Line && f->Lines[static_cast<size_t>(Line)].FirstBox == R && R->E &&
            std::find(blocks.begin(), blocks.end(), R->E) != blocks.end();
@@ -1649,6 +1661,9 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     } else if (runBlock(r, L1 - 1)) {
       oldEndMargin = r->E->MarginBottom;
       oldMet = MarginMetAfter(r->E);
+      // The block kept its box of the last layout: a restore put back its
+      // content only.
+      oldEndEmpty = CollapsedThrough(r->E);
       if (!after) givenBack = BlockLineHeight(r->E, r->E->OuterRect.Height()) - f->Lines[static_cast<size_t>(L1 - 1)].Height;
     }
     if (!before && runBlock(r, 0)) oldStartMargin = r->E->MarginTop;
@@ -1658,6 +1673,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   if (KeptMargins && oldEndMargin < 0 && gone.Flow == f && gone.Line == L1 - 1 && gone.Next == blockAfter) {
     oldEndMargin = gone.MarginBottom;
     oldMet = gone.Met;
+    oldEndEmpty = gone.Empty;
     if (!after) givenBack = gone.FullHeight - f->Lines[static_cast<size_t>(L1 - 1)].Height;
   }
   if (!before && !scroller && oldStartMargin < 0) return Refuse(brRefused);
@@ -1675,7 +1691,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // A last block of no bottom margin of its own ends in the one its last
   // child passes out, which the next one's collapse met: that too stays
   // where the run ends in it again.
-  const bool endKnown = (oldEndMargin > kEps || (after && Near(oldEndMargin, 0) && oldMet >= 0)) &&
+  const bool endKnown = (oldEndMargin > kEps || (after && Near(oldEndMargin, 0) && oldMet >= 0)) && !oldEndEmpty &&
                         Near(f->Lines[static_cast<size_t>(L1 - 1)].BottomMargin, 0);
   // At the flow's end of a parent that holds its last child's bottom
   // margin in (the body), no margin met the run's end: the old last line

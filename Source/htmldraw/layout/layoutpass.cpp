@@ -510,6 +510,8 @@ float OwnTopMargin(TElement* E) {
 
 void boxrules::LowerTopMarginsAbove(TElement* Root) {
   bool lowered = false;
+  // The blocks whose top margin meets their parent's, Root first.
+  std::vector<TElement*> chain;
   for (TElement* e = Root; e && TakesPartInCollapsing(e) && e->LineBlocks->Count() > 0;) {
     // Only a flow's first line passes its top margin to the flow's owner.
     if (e->LineBlocks->GetBlock(0)->Line != 0) break;
@@ -521,12 +523,17 @@ void boxrules::LowerTopMarginsAbove(TElement* Root) {
       SetMargin(p, p->MarginTop, own);
       lowered = true;
     }
+    chain.push_back(e);
     e = p;
   }
-  // Root's own margin passes up first, as its parent's layout gives it
-  // before Root's content: what Root holds then raises them no further
-  // than a whole layout does.
-  if (lowered) Root->CollapseTopMargin(Root->LineBlocks->GetBlock(0)->Flow(), OwnTopMargin(Root));
+  if (!lowered) return;
+  // Each block's own margin passes up again, the outermost first, as the
+  // parents' layouts gave them before Root's content: what an ancestor
+  // between takes from its own style stays on the blocks above it (a
+  // quotation's margin on the division around it), and what Root holds
+  // then raises them no further than a whole layout does.
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    (*it)->CollapseTopMargin((*it)->LineBlocks->GetBlock(0)->Flow(), OwnTopMargin(*it));
 }
 
 float TElement::CollapseTopMargin(TFlow* Flow, float Value) {
