@@ -4384,12 +4384,15 @@ TEST_F(LocalRelayoutTest, ARunHoldingATableIsLaidOutInPlace) {
     int Caret;     // in the middle paragraph; -1 its end
     std::function<void(THtmlEditor*)> Step;  // nil: the selection from the middle paragraph into "after w w" deleted
     const char* Layouts;  // whole layouts of the step, its Undo, its Redo ('-': not counted)
+    bool Last = false;    // the middle paragraph the body's last
   } rows[] = {
       {"a table after a paragraph", u"", false, 3,
        [](THtmlEditor* E) { E->AddTable(2, 2, u"border=\"1\"", u"x", 0); }, "000"},
       {"a table with a header row", u"", false, -1, [](THtmlEditor* E) { E->AddTable(3, 1, u"", u"x", 1); }, "000"},
       {"a table of a set width", u"", false, 0,
        [](THtmlEditor* E) { E->AddTable(2, 1, u"style=\"width:200px\"", u"x", 0); }, "000"},
+      {"a table after the last paragraph", u"", false, 3,
+       [](THtmlEditor* E) { E->AddTable(2, 2, u"border=\"1\"", u"&nbsp;", 1); }, "000", true},
       {"a table splitting a paragraph at its line break", u"", true, 2,
        [](THtmlEditor* E) { E->AddTable(1, 1, u"", u"x", 1); }, "000"},
       {"the selection over a table deleted", table, false, 2, nullptr, "100"},
@@ -4409,6 +4412,7 @@ TEST_F(LocalRelayoutTest, ARunHoldingATableIsLaidOutInPlace) {
         }
         page += r.Break ? u"<p>middle w w w<br>more</p>" : u"<p>middle w w w</p>";
         if (!r.Table.empty()) page += r.Table + u"<p>after w w</p>";
+        if (r.Last) break;
       }
       LoadBody(page);
       Paint();
@@ -4448,5 +4452,40 @@ TEST_F(LocalRelayoutTest, ARunHoldingATableIsLaidOutInPlace) {
     }
 }
 
+
+// A table added after the inline content of a cell, a list item or a
+// division (no paragraph to split): the holder alone is laid out again
+// (for a cell, its table), not the page; the boxes after the table and
+// after its Undo are a whole layout's.
+TEST_F(LocalRelayoutTest, ATableAddedInACellOrAnItemLaysOutItsHolder) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+  } rows[] = {
+      {"a cell", u"<table border=\"1\"><tr><td>cell w w</td><td>b</td></tr></table>"},
+      {"a header cell", u"<table border=\"1\"><tr><th>head w w</th><th>b</th></tr><tr><td>c</td><td>d</td></tr></table>"},
+      {"a list item", u"<ul><li>item w w</li><li>two</li></ul>"},
+      {"a list item, after bold", u"<ol><li>x <b>bold w w</b></li><li>two</li></ol>"},
+      {"a division", u"<div>text w w</div>"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    String page = u"<p>before w w</p>";
+    page += r.Page;
+    for (int i = 0; i < 50; ++i) page += u"<p>w w w w w w w w</p>";
+    LoadBody(page);
+    Paint();
+    TTextElement* t = nullptr;
+    for (const char16_t* text : {u"cell w w", u"head w w", u"item w w", u"bold w w", u"text w w"})
+      if (!t) t = TextOf(text);
+    ASSERT_NE(t, nullptr);
+    CaretInto(t, -1);
+    const String before = BodyHTML();
+    const TCost cost = Cost([&] { editor->AddTable(2, 1, u"border=\"1\"", u"x", 0); });
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_EQ(cost.Layouts, 0);
+    ExpectAgreesThenUndoGivesBack(before);
+  }
+}
 }  // namespace
 }  // namespace ht::test

@@ -144,6 +144,10 @@ TElement* THtmlEditor::AddTable(int Cols, int Rows, const String& Attributes, co
     std::vector<TElement*> changed{at, table};
     if (restCopy) changed.push_back(restCopy);
     RefreshWithin(*this, holder, true, changed, !restCopy);
+  } else if (holder != FDoc->Body()) {
+    // A table after inline content of a cell, a list item or a division:
+    // what changed is all inside the holder, laid out in place.
+    RefreshWithin(*this, holder, true);
   } else {
     Refresh(true);
   }
