@@ -4385,6 +4385,7 @@ TEST_F(LocalRelayoutTest, ARunHoldingATableIsLaidOutInPlace) {
     std::function<void(THtmlEditor*)> Step;  // nil: the selection from the middle paragraph into "after w w" deleted
     const char* Layouts;  // whole layouts of the step, its Undo, its Redo ('-': not counted)
     bool Last = false;    // the middle paragraph the body's last
+    bool First = false;   // the middle paragraph the body's first
   } rows[] = {
       {"a table after a paragraph", u"", false, 3,
        [](THtmlEditor* E) { E->AddTable(2, 2, u"border=\"1\"", u"x", 0); }, "000"},
@@ -4393,6 +4394,8 @@ TEST_F(LocalRelayoutTest, ARunHoldingATableIsLaidOutInPlace) {
        [](THtmlEditor* E) { E->AddTable(2, 1, u"style=\"width:200px\"", u"x", 0); }, "000"},
       {"a table after the last paragraph", u"", false, 3,
        [](THtmlEditor* E) { E->AddTable(2, 2, u"border=\"1\"", u"&nbsp;", 1); }, "000", true},
+      {"a table after the first paragraph", u"", false, 3,
+       [](THtmlEditor* E) { E->AddTable(2, 2, u"border=\"1\"", u"&nbsp;", 1); }, "000", false, true},
       {"a table splitting a paragraph at its line break", u"", true, 2,
        [](THtmlEditor* E) { E->AddTable(1, 1, u"", u"x", 1); }, "000"},
       {"the selection over a table deleted", table, false, 2, nullptr, "100"},
@@ -4406,6 +4409,7 @@ TEST_F(LocalRelayoutTest, ARunHoldingATableIsLaidOutInPlace) {
       SCOPED_TRACE(std::string(r.Name) + " blocks " + std::to_string(blocks));
       String page = u"<style>p{margin:6px 0}</style>";
       for (int i = 0; i < blocks; ++i) {
+        if (r.First && i < blocks / 2) continue;
         if (i != blocks / 2) {
           page += u"<p>w w w w w w w w</p>";
           continue;
