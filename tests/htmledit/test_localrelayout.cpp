@@ -489,8 +489,7 @@ TEST_F(LocalRelayoutTest, APasteLaysOutTheBlocksItInsertsAndSplits) {
   const String paragraphs = u"<p>a b c</p>\n<p>d e</p>\n<p>f g h</p>\n";
   // Layouts: the whole-document layouts of the paste, its Undo and its Redo,
   // at the start, middle and end of the flat document, then of the nested
-  // one. Laid out whole still: a table among the blocks of the body (a run
-  // laid out in place takes plain blocks only). Before the flat document's
+  // one. Before the flat document's
   // empty clearing block, whose margin collapses with the one before it,
   // the Undo learns that margin from the last block it takes out, noted
   // before that block goes, and the Redo from the split paragraph put back
@@ -507,8 +506,8 @@ TEST_F(LocalRelayoutTest, APasteLaysOutTheBlocksItInsertsAndSplits) {
       {"paragraphs at a paragraph's end", paragraphs, -1, 0, "000000", "000000", "000000"},
       {"paragraphs in a paragraph's middle", paragraphs, 4, 0, "000000", "000000", "000000"},
       {"a list in a paragraph's middle", u"<ul><li>one</li><li>two</li></ul>", 4, 0, "000000", "000000", "000000"},
-      {"a table at a paragraph's end", u"<table><tr><td>1</td><td>2</td></tr></table>", -1, 0, "111001",
-       "001001", "111001"},
+      {"a table at a paragraph's end", u"<table><tr><td>1</td><td>2</td></tr></table>", -1, 0, "001001",
+       "001001", "001001"},
       {"inline content over a selection", u"x <b>y</b> z", 7, 4, "000000", "000000", "000000"},
       {"text over a selection", u"x y", 7, 4, "000000", "000000", "000000"},
   };
@@ -1608,9 +1607,9 @@ TEST_F(LocalRelayoutTest, CaretMovesCostTheSameOnALongNestedPage) {
 // after the caret's paragraph (kept whole, or split at a line break), a
 // line height over three paragraphs, a picture in a line (by URL and from
 // bytes) lay out no whole page, on a short document and a long one, flat
-// and nested. A table among the body's own paragraphs and a floated
+// and nested (a table among the body's own paragraphs too). A floated
 // picture added by the picture command, which may reach past its block,
-// lay out the page once, as before (a floated picture pasted does not,
+// lays out the page once, as before (a floated picture pasted does not,
 // in the body's own paragraph or in one in sections, where the body it
 // climbs to is laid out in place and keeps the height of its content).
 // The boxes are a whole layout's, and Undo gives back the document
@@ -1634,9 +1633,9 @@ TEST_F(LocalRelayoutTest, BlockCommandsLayOutNoWholePageOnALongDocument) {
     bool FloatBefore = false;  // the paragraph before the caret's starts with a floated picture
   } commands[] = {
       {"a table after a paragraph", 2, false, false,
-       [](THtmlEditor* E) { E->AddTable(2, 2, u"border=\"1\"", u"x", 0); }, "1100"},
+       [](THtmlEditor* E) { E->AddTable(2, 2, u"border=\"1\"", u"x", 0); }, "0000"},
       {"a table splitting a paragraph at its line break", 2, true, false,
-       [](THtmlEditor* E) { E->AddTable(1, 1, u"", u"x", 1); }, "1100"},
+       [](THtmlEditor* E) { E->AddTable(1, 1, u"", u"x", 1); }, "0000"},
       {"a line height over three paragraphs", 0, false, true, [](THtmlEditor* E) { E->SetLineHeight(u"2"); },
        "0000"},
       {"a picture by URL", 4, false, false, [](THtmlEditor* E) { E->AddImageAtCursor(u"x.png", 20, 30, u""); },
@@ -4533,5 +4532,130 @@ TEST_F(LocalRelayoutTest, ABlockInACellThatLosesItsSideMarginsNarrowsTheTable) {
                                  2, [&] { editor->SetHeaderLevel(4); }, false);
 }
 
+// A table among the body's own paragraphs: a table added after the caret's
+// paragraph (or splitting it at a line break), and the selection from the
+// paragraph before a table to the one after it deleted. Each step, its
+// Undo and its Redo lay out the run of blocks that holds the table, or the
+// block beside the table taken away, and move what follows: no whole page
+// on a short page or a long one (the deletion itself lays out the page).
+// A table that a whole pass would place otherwise (centred, or wider than
+// the body) still has the page laid out whole. The boxes after each step
+// are a whole layout's.
+TEST_F(LocalRelayoutTest, ARunHoldingATableIsLaidOutInPlace) {
+  const String table = u"<table border=\"1\"><tr><td>a1</td><td>a2 w w</td></tr><tr><td>b1</td><td>b2</td></tr></table>";
+  const struct {
+    const char* Name;
+    String Table;  // a table after the middle paragraph, before a paragraph "after w w"
+    bool Break;    // a line break and more text at the middle paragraph's end
+    int Caret;     // in the middle paragraph; -1 its end
+    std::function<void(THtmlEditor*)> Step;  // nil: the selection from the middle paragraph into "after w w" deleted
+    const char* Layouts;  // whole layouts of the step, its Undo, its Redo ('-': not counted)
+    bool Last = false;    // the middle paragraph the body's last
+    bool First = false;   // the middle paragraph the body's first
+  } rows[] = {
+      {"a table after a paragraph", u"", false, 3,
+       [](THtmlEditor* E) { E->AddTable(2, 2, u"border=\"1\"", u"x", 0); }, "000"},
+      {"a table with a header row", u"", false, -1, [](THtmlEditor* E) { E->AddTable(3, 1, u"", u"x", 1); }, "000"},
+      {"a table of a set width", u"", false, 0,
+       [](THtmlEditor* E) { E->AddTable(2, 1, u"style=\"width:200px\"", u"x", 0); }, "000"},
+      {"a table after the last paragraph", u"", false, 3,
+       [](THtmlEditor* E) { E->AddTable(2, 2, u"border=\"1\"", u"&nbsp;", 1); }, "000", true},
+      {"a table after the first paragraph", u"", false, 3,
+       [](THtmlEditor* E) { E->AddTable(2, 2, u"border=\"1\"", u"&nbsp;", 1); }, "000", false, true},
+      {"a table splitting a paragraph at its line break", u"", true, 2,
+       [](THtmlEditor* E) { E->AddTable(1, 1, u"", u"x", 1); }, "000"},
+      {"the selection over a table deleted", table, false, 2, nullptr, "100"},
+      {"a centred table", u"", false, 3, [](THtmlEditor* E) { E->AddTable(2, 2, u"align=\"center\"", u"x", 0); },
+       "1--"},
+      {"a table wider than the page", u"", false, 3,
+       [](THtmlEditor* E) { E->AddTable(2, 1, u"style=\"width:2000px\"", u"x", 0); }, "1--"},
+  };
+  for (const int blocks : {6, 400})
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(r.Name) + " blocks " + std::to_string(blocks));
+      String page = u"<style>p{margin:6px 0}</style>";
+      for (int i = 0; i < blocks; ++i) {
+        if (r.First && i < blocks / 2) continue;
+        if (i != blocks / 2) {
+          page += u"<p>w w w w w w w w</p>";
+          continue;
+        }
+        page += r.Break ? u"<p>middle w w w<br>more</p>" : u"<p>middle w w w</p>";
+        if (!r.Table.empty()) page += r.Table + u"<p>after w w</p>";
+        if (r.Last) break;
+      }
+      LoadBody(page);
+      Paint();
+      TTextElement* t = TextOf(u"middle w w w");
+      ASSERT_NE(t, nullptr);
+      CaretInto(t, r.Caret);
+      if (!r.Step) {
+        TTextElement* last = TextOf(u"after w w");
+        ASSERT_NE(last, nullptr);
+        TDocSelection* sel = editor->Selection();
+        sel->StartPos = t->FirstChar() + 2;
+        sel->SetStartElement(t);
+        sel->EndPos = last->FirstChar() + 2;
+        sel->SetEndElement(last);
+      }
+      const String before = BodyHTML();
+      const std::function<void()> steps[] = {[&] {
+                                               if (r.Step)
+                                                 r.Step(editor);
+                                               else
+                                                 editor->DeleteSelection(false, true, true);
+                                             },
+                                             [&] { editor->Undo(); }, [&] { editor->Redo(); }};
+      const char* const names[] = {"step", "undo", "redo"};
+      for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(names[i]);
+        RelayoutRefusal = {};
+        const TCost cost = Cost(steps[i]);
+        if (r.Layouts[i] != '-') {
+          EXPECT_EQ(cost.Layouts, r.Layouts[i] - '0')
+              << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":" << RelayoutRefusal.Line;
+        }
+        EXPECT_EQ(BodyHTML() == before, i == 1);
+        ExpectAWholePassAgrees();
+        Paint();
+      }
+    }
+}
+
+
+// A table added after the inline content of a cell, a list item or a
+// division (no paragraph to split): the holder alone is laid out again
+// (for a cell, its table), not the page; the boxes after the table and
+// after its Undo are a whole layout's.
+TEST_F(LocalRelayoutTest, ATableAddedInACellOrAnItemLaysOutItsHolder) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+  } rows[] = {
+      {"a cell", u"<table border=\"1\"><tr><td>cell w w</td><td>b</td></tr></table>"},
+      {"a header cell", u"<table border=\"1\"><tr><th>head w w</th><th>b</th></tr><tr><td>c</td><td>d</td></tr></table>"},
+      {"a list item", u"<ul><li>item w w</li><li>two</li></ul>"},
+      {"a list item, after bold", u"<ol><li>x <b>bold w w</b></li><li>two</li></ol>"},
+      {"a division", u"<div>text w w</div>"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    String page = u"<p>before w w</p>";
+    page += r.Page;
+    for (int i = 0; i < 50; ++i) page += u"<p>w w w w w w w w</p>";
+    LoadBody(page);
+    Paint();
+    TTextElement* t = nullptr;
+    for (const char16_t* text : {u"cell w w", u"head w w", u"item w w", u"bold w w", u"text w w"})
+      if (!t) t = TextOf(text);
+    ASSERT_NE(t, nullptr);
+    CaretInto(t, -1);
+    const String before = BodyHTML();
+    const TCost cost = Cost([&] { editor->AddTable(2, 1, u"border=\"1\"", u"x", 0); });
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_EQ(cost.Layouts, 0);
+    ExpectAgreesThenUndoGivesBack(before);
+  }
+}
 }  // namespace
 }  // namespace ht::test

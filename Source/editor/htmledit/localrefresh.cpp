@@ -351,6 +351,10 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
   for (size_t i = first; i < last; ++i)
     if (!nodes[i]->Tag().empty()) going.push_back(ObjectAs<TElement>(nodes[i]));
   TElement* keep = going.empty() ? nullptr : going.front();
+  // Read before they are freed.
+  const bool tablesGo = !going.empty() && std::all_of(going.begin(), going.end(), [](TElement* E) {
+    return E->BaseStyle() && E->BaseStyle()->Display() == dsTable;
+  });
   TElement* holder = nullptr;
   if (!middle.empty()) {
     holder = doc->CreateElement(u"div");
@@ -414,6 +418,13 @@ bool RestoreChangedChildren(TElement* Target, const String& Code, std::vector<TE
   // Text put back straight in Target stands on lines that the layout of
   // the tagged children beside it does not make: the page is laid out.
   if (text) Changed.clear();
+  // Tables taken out with nothing put back (a table added, undone): the
+  // block beside them is laid out again in their place, their lines going
+  // with its own.
+  if (!text && Changed.empty() && tablesGo)
+    if (TElement* beside = before ? before : after; beside && beside->BaseStyle() &&
+                                                    beside->BaseStyle()->Display() == dsBlock)
+      Changed.push_back(beside);
   return true;
 }
 

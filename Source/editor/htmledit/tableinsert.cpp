@@ -138,12 +138,17 @@ TElement* THtmlEditor::AddTable(int Cols, int Rows, const String& Attributes, co
   SetModified(true);
   // The holder's children from the caret's block to the rest copied off it
   // are laid out between the lines of the others; the caret's block kept
-  // its content where nothing was copied off it.
+  // its content where nothing was copied off it, and with it the margins
+  // its last layout gave it (at the flow's start, those the parent's took).
   if (table && at != table && !at->Tag().empty() && at->Next() == table &&
       boxrules::DisplayOf(at) == dsBlock) {
     std::vector<TElement*> changed{at, table};
     if (restCopy) changed.push_back(restCopy);
-    RefreshWithin(*this, holder, true, changed, !restCopy);
+    RefreshWithin(*this, holder, true, changed, !restCopy, !restCopy);
+  } else if (holder != FDoc->Body()) {
+    // A table after inline content of a cell, a list item or a division:
+    // what changed is all inside the holder, laid out in place.
+    RefreshWithin(*this, holder, true);
   } else {
     Refresh(true);
   }

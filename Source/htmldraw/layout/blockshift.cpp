@@ -1544,6 +1544,27 @@ bool PutBandsBack(const std::vector<TTakenBand>& Taken, float DY) {
   return ordered;
 }
 
+// A table among the blocks of a run laid out again: a whole pass puts it
+// on a line of its own at the left of the parent's content box where
+// nothing aligns it (no auto margin, no align, a left-to-right parent that
+// centres nothing) and no float narrows its line (the run's parent has no
+// band beside the run while it is laid out).
+bool TableStandsLeft(THtDocument* D, TElement* Table, TElement* P) {
+  TBaseElementStyle* s = Table->FStyle;
+  TBaseElementStyle* ps = P->FStyle;
+  return DisplayOf(Table) == dsTable && s && ps && !Table->Flags.Contains(efVertical) && !s->MarginLeft().Auto() &&
+         !s->MarginRight().Auto() && s->TextAlign() != thXCenter && Table->GetAttribute(u"align").empty() &&
+         P->GetAttribute(u"align").empty() && P->FTag != u"center" && TElementStyle::DirectionIn(ps, D) != cdRTL;
+}
+
+// Whether Neighbour, a kept block beside the run on Line, is a plain block
+// standing at the left of that line: a table stands where it does.
+bool LeftLineOfPlainBlock(const THtLineBlock* Neighbour, const THtLineInfo& Line) {
+  TBaseElementStyle* s = Neighbour && Neighbour->E ? Neighbour->E->FStyle : nullptr;
+  return s && PlainBlock(Neighbour->E) && !s->MarginLeft().Auto() && Line.Align == thLeft && Line.LeftOffset == 0 &&
+         Line.RightOffset == 0;
+}
+
 }  // namespace
 
 void NoteRunEndGoing(TElement* Gone) {
@@ -1583,7 +1604,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
       for (Char ch : c->Content())
         if (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t') return Refuse(brRefused);
     } else {
-      if (!PlainBlock(c)) return Refuse(brRefused);
+      if (!PlainBlock(c) && !TableStandsLeft(this, c, p)) return Refuse(brRefused);
       blocks.push_back(c);
     }
     if (c == Last) break;
@@ -1746,15 +1767,24 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   bool paintsInside = true;
   int L = L0;
   for (TElement* b : blocks) {
-    b->CalcBlockBoxes(nullptr);
+    const bool table = DisplayOf(b) == dsTable;
+    if (table)
+      b->CalcBoxes(nullptr);
+    else
+      b->CalcBlockBoxes(nullptr);
     b->BeforeCalcLayout();
     // The block stands where a kept neighbour of its width stands (the one
     // before may be narrower: a table), on a line placed as that one's.
-    const bool likeBefore = before && Near(b->OuterRect.Width(), before->E->OuterRect.Width());
-    const bool likeOld = alone && Near(b->OuterRect.Width(), aloneWidth);
-    const bool likeAfter = !likeBefore && next && Near(b->OuterRect.Width(), next->OuterRect.Width()) &&
-                           nextLine.LeftOffset == model.LeftOffset && nextLine.RightOffset == model.RightOffset &&
-                           nextLine.Align == model.Align;
+    // A table, of its own width, stands at the left where a plain
+    // neighbour does.
+    const bool likeBefore = before && (table ? LeftLineOfPlainBlock(before, model)
+                                             : Near(b->OuterRect.Width(), before->E->OuterRect.Width()));
+    const bool likeOld = !table && alone && Near(b->OuterRect.Width(), aloneWidth);
+    const bool likeAfter = !likeBefore && next &&
+                           (table ? LeftLineOfPlainBlock(after, nextLine)
+                                  : Near(b->OuterRect.Width(), next->OuterRect.Width()) &&
+                                        nextLine.LeftOffset == model.LeftOffset &&
+                                        nextLine.RightOffset == model.RightOffset && nextLine.Align == model.Align);
     // A block that clears floats (a code block does) has no clearance
     // here: the parent's floats end above the run, and one inside a block
     // of the run gives it up below.
@@ -1775,7 +1805,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     else if (after)
       f->InsertBefore(after, nr);
     nr->Line = L;
-    THtLineInfo line = model;
+    THtLineInfo line = table && !likeBefore ? nextLine : model;
     line.FirstBox = nr;
     line.BottomMargin = 0;
     f->Lines.insert(f->Lines.begin() + L, line);
@@ -1792,8 +1822,10 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     // flow is placed against boxes that move, unless the block alone in a
     // scroller stays where it stood.
     const bool outOfFlowStays = alone && Near(top, aloneTop);
+    // A table reaching past the parent's content box widens what holds
+    // it, which a whole pass works out.
     if (NoContentHeight(b) || (b->Flags.Contains(efHasOutOfFlowElements) && !outOfFlowStays) ||
-        b->MarginBottom < 0) {
+        b->MarginBottom < 0 || (table && std::ceil(nr->Left + b->CalcWidth()) > p->InnerWidth + kEps)) {
       restoreCursor(L - L0 + 1);
       PutBandsBack(taken, 0);
       if (Within) *Within = true;
