@@ -12,6 +12,7 @@
 #include "editor/htmledit/history.h"
 #include "editor/htmledit/localrefresh.h"
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/textelement.h"
@@ -36,9 +37,30 @@ bool IsPlainValue(const String& Value) {
 
 String Declaration(const String& Prop, const String& Value) { return Prop + u": " + Value + u";"; }
 
+bool StyleHolds(TElement* E, const String& CSS) {
+  // Built aside as AddCSS builds the sheet it adds to: from the attribute
+  // and the virtual style.
+  const auto rule = [](const String& Text) { return u"*{" + Text + u"}"; };
+  TCSSStyleSheet sheet;
+  const String style = E->GetAttribute(u"style");
+  if (!style.empty()) sheet.Parse(rule(style), CSSInlineWeight);
+  if (!E->VirtualSelfStyle().empty()) sheet.Parse(rule(E->VirtualSelfStyle()), CSSInlineWeight);
+  // A sheet of E's own that holds more (CSS added past the attribute)
+  // would write that into the attribute too.
+  if (E->SelfStyleSheet && E->SelfStyleSheet->AsInlineString() != sheet.AsInlineString()) return false;
+  sheet.Parse(rule(CSS), CSSInlineWeight);
+  return sheet.AsInlineString() == style;
+}
+
 bool SetDeclaration(TElement* E, const String& Prop, const String& Value) {
+  const String decl = Declaration(Prop, Value);
+  // Adding what the style holds would still empty E's computed style until
+  // the next style pass, and the command, finding nothing changed, lays
+  // nothing out: a key's layout in place before that pass (the next
+  // character typed) would read the emptied style.
+  if (StyleHolds(E, decl)) return false;
   const String before = E->GetAttribute(u"style");
-  E->AddCSS(Declaration(Prop, Value), true);
+  E->AddCSS(decl, true);
   return E->GetAttribute(u"style") != before;
 }
 
