@@ -416,11 +416,12 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
   list->ClearCSS(u"list-style-type", true);
   if (!ListStyleType.empty()) SetDeclaration(list, u"list-style-type", ListStyleType);
   DropEmptyStyleAttribute(list);
-  // The list already had this style: no undo step for a change that is none.
-  if (list->Tag() == oldTag && list->HasAttribute(u"style") == hadStyle && list->GetAttribute(u"style") == oldStyle) {
+  // The list already had this style: no undo step for a change that is
+  // none. Its rule was still taken out and put back, which emptied its
+  // style for a pass: the refresh runs that pass, else the next key's
+  // layout in place would read the emptied style.
+  if (list->Tag() == oldTag && list->HasAttribute(u"style") == hadStyle && list->GetAttribute(u"style") == oldStyle)
     History->DeleteLastState();
-    return;
-  }
   list->StyleChanged(true);
   // The list changed alone: its items' markers and numbers.
   RefreshChangedBlock(*this, list, false, oldTag);
