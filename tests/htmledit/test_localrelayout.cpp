@@ -4369,9 +4369,9 @@ TEST_F(LocalRelayoutTest, AJoinAboveFloatsOfLaterBlocksMovesThem) {
 
 
 // A block command that finds its value already set (a centring of a
-// centred paragraph or cell, the line height a paragraph has) changes
-// nothing and leaves no undo step; nor may it leave the block's style
-// emptied for a pass to come. A character typed next lays the block out in
+// centred paragraph or cell, the line height a paragraph has, the style a
+// list has) changes nothing and leaves no undo step; nor may it leave the
+// block's style emptied for a pass to come. A character typed next lays the block out in
 // place: from the emptied style it took the line to the left and its
 // height back to normal, and the next paint (a style pass, no layout)
 // kept those boxes.
@@ -4387,6 +4387,9 @@ TEST_F(LocalRelayoutTest, ABlockCommandThatChangesNothingLeavesTheNextKeysLayout
        [](THtmlEditor* E) { E->SetAlignment(u"center"); }},
       {"the line height it has", u"<p style=\"line-height:150%;\">para one</p><p>two</p>", u"para one",
        [](THtmlEditor* E) { E->SetLineHeight(u"150%"); }},
+      {"the list style a list has",
+       u"<ol style=\"list-style-type:upper-roman;\"><li>para one</li><li>two</li></ol>", u"para one",
+       [](THtmlEditor* E) { E->SetListStyle(u"ol", u"upper-roman"); }},
       {"centring a centred cell",
        u"<table border=\"1\" style=\"width:300px\"><tr><td style=\"text-align:center;\">c1</td><td>c2</td></tr></table>",
        u"c1", [](THtmlEditor* E) { E->SetAlignment(u"center"); }},
@@ -4412,6 +4415,7 @@ TEST_F(LocalRelayoutTest, ABlockCommandThatChangesNothingLeavesTheNextKeysLayout
       r.Command(editor);
       EXPECT_EQ(BodyHTML(), before);
       EXPECT_EQ(editor->History->Count(), states);
+      EXPECT_FALSE(Doc()->Changed) << "a style pass left waiting";
       editor->AddChar(u'x');
     });
   }

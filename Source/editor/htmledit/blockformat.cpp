@@ -37,7 +37,7 @@ bool IsPlainValue(const String& Value) {
 
 String Declaration(const String& Prop, const String& Value) { return Prop + u": " + Value + u";"; }
 
-bool StyleHolds(TElement* E, const String& CSS) {
+bool StyleHolds(TElement* E, const String& CSS, StringView Dropped) {
   // Built aside as AddCSS builds the sheet it adds to: from the attribute
   // and the virtual style.
   const auto rule = [](const String& Text) { return u"*{" + Text + u"}"; };
@@ -48,6 +48,7 @@ bool StyleHolds(TElement* E, const String& CSS) {
   // A sheet of E's own that holds more (CSS added past the attribute)
   // would write that into the attribute too.
   if (E->SelfStyleSheet && E->SelfStyleSheet->AsInlineString() != sheet.AsInlineString()) return false;
+  if (!Dropped.empty()) sheet.DeleteProperty(Dropped);
   sheet.Parse(rule(CSS), CSSInlineWeight);
   return sheet.AsInlineString() == style;
 }
@@ -405,6 +406,13 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
     MakeList(tag, nullptr);
     return;
   }
+  // The list has this style already: it is left alone. Its rule taken
+  // out and put back would leave the attribute as it was, yet empty the
+  // list's style for a pass no layout follows, which the next key's
+  // layout in place would read.
+  if (list->Tag() == tag && !ListStyleType.empty() &&
+      StyleHolds(list, Declaration(u"list-style-type", ListStyleType), u"list-style-type"))
+    return;
   NoteStylesPendingAtCommand(*this);
   TDocSelection* sel = FDoc->Selection;
   sel->SaveSelection();
@@ -416,10 +424,9 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
   list->ClearCSS(u"list-style-type", true);
   if (!ListStyleType.empty()) SetDeclaration(list, u"list-style-type", ListStyleType);
   DropEmptyStyleAttribute(list);
-  // The list already had this style: no undo step for a change that is
-  // none. Its rule was still taken out and put back, which emptied its
-  // style for a pass: the refresh runs that pass, else the next key's
-  // layout in place would read the emptied style.
+  // The list already had this style after all: no undo step for a change
+  // that is none. Its style, emptied for a pass, is computed again by the
+  // refresh.
   if (list->Tag() == oldTag && list->HasAttribute(u"style") == hadStyle && list->GetAttribute(u"style") == oldStyle)
     History->DeleteLastState();
   list->StyleChanged(true);

@@ -45,9 +45,9 @@ bool IsBlankText(const String& S);
 // own when the document is read again.
 bool IsPlainValue(const String& Value);
 String Declaration(const String& Prop, const String& Value);
-// Whether adding CSS to E's inline style leaves its style attribute as it
-// stands.
-bool StyleHolds(TElement* E, const String& CSS);
+// Whether adding CSS to E's inline style, after taking out its Dropped
+// property where named, leaves its style attribute as it stands.
+bool StyleHolds(TElement* E, const String& CSS, StringView Dropped = {});
 // Adds the declaration to E's inline style and style attribute; whether
 // the attribute changed. E is left alone where its style holds it.
 bool SetDeclaration(TElement* E, const String& Prop, const String& Value);
