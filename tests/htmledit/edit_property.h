@@ -183,9 +183,17 @@ class TRun {
     // The body's own attributes count as a change too (a line height on it).
     const String wasWhole = FEd->Doc()->Body()->OuterHTML();
     const THtEditorState* last = FEd->History->Last();
+    const bool stylesPending = FEd->Doc()->Changed;
     bool ok = Guarded(u"", [&] { name = Apply(kind); });
     if (!ok) return false;
     const String body = Body();
+    // A command that leaves the document as it was leaves no style pass
+    // waiting either: what it marked stays as the mark left it until a
+    // paint, and the next key's layout in place would read that. (The
+    // boxes compared after a block come from a paint, which runs the
+    // pass first.)
+    if (FEd->Doc()->Body()->OuterHTML() == wasWhole && !stylesPending && FEd->Doc()->Changed)
+      return Fail(u"a style pass left waiting by " + name + u", which changed nothing:\n" + body);
     // A change records a state of its own; only typing on in one text
     // adds to the state before it.
     if (body != was && FEd->History->Last() == last && !(last && last->Operation == eopTyping))

@@ -4657,5 +4657,59 @@ TEST_F(LocalRelayoutTest, ATableAddedInACellOrAnItemLaysOutItsHolder) {
     ExpectAgreesThenUndoGivesBack(before);
   }
 }
+
+// A block command that finds its value already set (a centring of a
+// centred paragraph or cell, the line height a paragraph has, the style a
+// list has) changes nothing and leaves no undo step; nor may it leave the
+// block's style emptied for a pass to come. A character typed next lays the block out in
+// place: from the emptied style it took the line to the left and its
+// height back to normal, and the next paint (a style pass, no layout)
+// kept those boxes.
+TEST_F(LocalRelayoutTest, ABlockCommandThatChangesNothingLeavesTheNextKeysLayoutItsStyle) {
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* Text;
+    std::function<void(THtmlEditor*)> Command;
+  } rows[] = {
+      {"centring a centred paragraph",
+       u"<div style=\"text-align:left\"><p style=\"text-align:center;\">para one</p><p>two</p></div>", u"para one",
+       [](THtmlEditor* E) { E->SetAlignment(u"center"); }},
+      {"the line height it has", u"<p style=\"line-height:150%;\">para one</p><p>two</p>", u"para one",
+       [](THtmlEditor* E) { E->SetLineHeight(u"150%"); }},
+      {"the list style a list has",
+       u"<ol style=\"list-style-type:upper-roman;\"><li>para one</li><li>two</li></ol>", u"para one",
+       [](THtmlEditor* E) { E->SetListStyle(u"ol", u"upper-roman"); }},
+      {"centring a centred cell",
+       u"<table border=\"1\" style=\"width:300px\"><tr><td style=\"text-align:center;\">c1</td><td>c2</td></tr></table>",
+       u"c1", [](THtmlEditor* E) { E->SetAlignment(u"center"); }},
+      {"centring a selected centred cell",
+       u"<table border=\"1\" style=\"width:300px\"><tr><td style=\"text-align:center;\">c1</td><td>c2</td></tr></table>",
+       u"c1",
+       [this](THtmlEditor* E) {
+         TDocSelection* sel = E->Selection();
+         sel->Clear();
+         sel->CellMode = true;
+         sel->SetStartElement(ByTag(u"td"));
+         sel->SetEndElement(ByTag(u"td"));
+         E->SetAlignment(u"center");
+         sel->Clear();
+         CaretInto(TextOf(u"c1"), 0);
+       }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, r.Text, 0, [&] {
+      const String before = BodyHTML();
+      const int states = editor->History->Count();
+      r.Command(editor);
+      EXPECT_EQ(BodyHTML(), before);
+      EXPECT_EQ(editor->History->Count(), states);
+      EXPECT_FALSE(Doc()->Changed) << "a style pass left waiting";
+      editor->AddChar(u'x');
+    });
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

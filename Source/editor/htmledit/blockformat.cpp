@@ -12,6 +12,7 @@
 #include "editor/htmledit/history.h"
 #include "editor/htmledit/localrefresh.h"
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/textelement.h"
@@ -36,9 +37,31 @@ bool IsPlainValue(const String& Value) {
 
 String Declaration(const String& Prop, const String& Value) { return Prop + u": " + Value + u";"; }
 
+bool StyleHolds(TElement* E, const String& CSS, StringView Dropped) {
+  // Built aside as AddCSS builds the sheet it adds to: from the attribute
+  // and the virtual style.
+  const auto rule = [](const String& Text) { return u"*{" + Text + u"}"; };
+  TCSSStyleSheet sheet;
+  const String style = E->GetAttribute(u"style");
+  if (!style.empty()) sheet.Parse(rule(style), CSSInlineWeight);
+  if (!E->VirtualSelfStyle().empty()) sheet.Parse(rule(E->VirtualSelfStyle()), CSSInlineWeight);
+  // A sheet of E's own that holds more (CSS added past the attribute)
+  // would write that into the attribute too.
+  if (E->SelfStyleSheet && E->SelfStyleSheet->AsInlineString() != sheet.AsInlineString()) return false;
+  if (!Dropped.empty()) sheet.DeleteProperty(Dropped);
+  sheet.Parse(rule(CSS), CSSInlineWeight);
+  return sheet.AsInlineString() == style;
+}
+
 bool SetDeclaration(TElement* E, const String& Prop, const String& Value) {
+  const String decl = Declaration(Prop, Value);
+  // Adding what the style holds would still empty E's computed style until
+  // the next style pass, and the command, finding nothing changed, lays
+  // nothing out: a key's layout in place before that pass (the next
+  // character typed) would read the emptied style.
+  if (StyleHolds(E, decl)) return false;
   const String before = E->GetAttribute(u"style");
-  E->AddCSS(Declaration(Prop, Value), true);
+  E->AddCSS(decl, true);
   return E->GetAttribute(u"style") != before;
 }
 
@@ -383,6 +406,13 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
     MakeList(tag, nullptr);
     return;
   }
+  // The list has this style already: it is left alone. Its rule taken
+  // out and put back would leave the attribute as it was, yet empty the
+  // list's style for a pass no layout follows, which the next key's
+  // layout in place would read.
+  if (list->Tag() == tag && !ListStyleType.empty() &&
+      StyleHolds(list, Declaration(u"list-style-type", ListStyleType), u"list-style-type"))
+    return;
   NoteStylesPendingAtCommand(*this);
   TDocSelection* sel = FDoc->Selection;
   sel->SaveSelection();
@@ -394,11 +424,11 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
   list->ClearCSS(u"list-style-type", true);
   if (!ListStyleType.empty()) SetDeclaration(list, u"list-style-type", ListStyleType);
   DropEmptyStyleAttribute(list);
-  // The list already had this style: no undo step for a change that is none.
-  if (list->Tag() == oldTag && list->HasAttribute(u"style") == hadStyle && list->GetAttribute(u"style") == oldStyle) {
+  // The list already had this style after all: no undo step for a change
+  // that is none. Its style, emptied for a pass, is computed again by the
+  // refresh.
+  if (list->Tag() == oldTag && list->HasAttribute(u"style") == hadStyle && list->GetAttribute(u"style") == oldStyle)
     History->DeleteLastState();
-    return;
-  }
   list->StyleChanged(true);
   // The list changed alone: its items' markers and numbers.
   RefreshChangedBlock(*this, list, false, oldTag);

@@ -45,8 +45,11 @@ bool IsBlankText(const String& S);
 // own when the document is read again.
 bool IsPlainValue(const String& Value);
 String Declaration(const String& Prop, const String& Value);
+// Whether adding CSS to E's inline style, after taking out its Dropped
+// property where named, leaves its style attribute as it stands.
+bool StyleHolds(TElement* E, const String& CSS, StringView Dropped = {});
 // Adds the declaration to E's inline style and style attribute; whether
-// the attribute changed.
+// the attribute changed. E is left alone where its style holds it.
 bool SetDeclaration(TElement* E, const String& Prop, const String& Value);
 // Root or its nearest ancestor that holds every one of Elements.
 TElement* Holding(TElement* Root, const std::vector<TElement*>& Elements);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/collate.h"
+#include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
@@ -194,8 +195,10 @@ bool THtmlEditor::SetCellsCSS(const String& CSS) {
   bool changed = false;
   TElement* re = sel->RealEndElement();
   for (TElement* e = sel->RealStartElement(); e; e = e->NextElement()) {
+    // A cell whose style holds CSS is left alone: adding it would empty
+    // the cell's style for a pass the caller, finding no change, leaves.
     if ((e->Tag() == u"td" || e->Tag() == u"th") && sel->InSelection(e) && sel->IsTopSelectedCell(e) &&
-        CanEditElement(e)) {
+        CanEditElement(e) && !blocktree::StyleHolds(e, CSS)) {
       const String before = e->GetAttribute(u"style");
       e->AddCSS(CSS, true);
       changed = changed || e->GetAttribute(u"style") != before;
