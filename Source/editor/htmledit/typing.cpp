@@ -599,10 +599,10 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   if (!whole) {
     const int newHeight = boxrules::RoundInt(container->ContentHeight);
     const float minWidth = container->SelfFlow ? container->MinContentWidth() : 0;
-    // Content that overflows sideways, now or before, and no longer as it
-    // did: the reach it gives the boxes up to the page, and the page's
-    // extent, change with it; no box is laid out in another width for it.
-    const bool sideways = (minWidth > container->InnerWidth + 0.5f || oldMin > container->InnerWidth + 0.5f) &&
+    // Content that overflows sideways, and no longer as it did: the reach
+    // it gives the boxes up to the page, and the page's extent, change
+    // with it; no box is laid out in another width for it.
+    const bool sideways = minWidth > container->InnerWidth + 0.5f &&
                           !(oldMin >= 0 && minWidth == oldMin && root->SelfFlow &&
                             root->SelfFlow->ContentRect.Right == oldRight);
     // The root's layout reported its new reach into the page's width: the
