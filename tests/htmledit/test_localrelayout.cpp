@@ -4427,9 +4427,10 @@ TEST_F(LocalRelayoutTest, NamesThatOverflowTheirItemSidewaysLayOutNoWholePage) {
     RelayoutRefusal = {};
     const TCost cost = Cost([&] { editor->DeletePreviousChar(); });
     ASSERT_NE(BodyHTML(), before);
-    if (r.Local)
+    if (r.Local) {
       EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
                                  << RelayoutRefusal.Line;
+    }
     const std::string afterKey = extent();
     EXPECT_NE(afterKey, extentBefore);
     ExpectAWholePassAgrees();
