@@ -4711,5 +4711,114 @@ TEST_F(LocalRelayoutTest, ABlockCommandThatChangesNothingLeavesTheNextKeysLayout
   }
 }
 
+// Backspace at an item's start in nested lists whose code names do not
+// wrap: the joined names overflow the item sideways. The boxes keep their
+// widths, so the item is laid out alone and the reach it gives the boxes
+// up to the page follows: the page's extent (its width where the names
+// pass the page's edge), the bars of a menu fixed to the view that
+// scrolls, as a whole layout leaves them, and again after the Undo. A box
+// sized by what it holds (a float of no declared width, a scroller whose
+// horizontal bar the names bring) lays out the page.
+TEST_F(LocalRelayoutTest, NamesThatOverflowTheirItemSidewaysLayOutNoWholePage) {
+  const String style =
+      u"<style>ul{margin:0;padding-left:10px} li{margin:0} code{white-space:nowrap}"
+      u".menu{position:fixed;top:0;left:0;width:120px;height:100px;overflow-y:auto}</style>";
+  // Two nested lists of names, the one Backspace joins second in the
+  // inner list, in a box of Open's style.
+  const auto page = [&](const String& Open) {
+    return style + u"<p>above</p><div " + Open +
+           u"><ul><li><code>outer_name</code><ul><li><code>first_name()</code></li>"
+           u"<li><code>second_name()</code></li><li><code>third</code></li></ul></li>"
+           u"<li><code>after</code></li></ul></div><p>below</p>";
+  };
+  // What scrolls: the page's extent, how far each flow's content reaches
+  // and each scroller's bars.
+  const auto extent = [&] {
+    std::ostringstream o;
+    o << "page " << Doc()->ContentWidth << "x" << Doc()->ContentHeight << " document " << Doc()->DocumentWidth << "x"
+      << Doc()->DocumentHeight << "\n";
+    for (TElement* e = Doc()->Body(); e; e = e->NextElement()) {
+      if (e->IsText() || !e->SelfFlow) continue;
+      const TRectF& r = e->SelfFlow->ContentRect;
+      o << StringToUTF8(e->Tag()) << " reach " << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+      if (const TOverflowData* d = e->OverflowData)
+        o << " bars " << d->HVisible << d->VVisible << " " << (d->HBar ? d->HBar->Max() : -1) << "/"
+          << (d->VBar ? d->VBar->Max() : -1);
+      o << "\n";
+    }
+    return o.str();
+  };
+  const struct {
+    const char* Name;
+    String Page;
+    bool Local;
+  } rows[] = {
+      {"in a narrow block", page(u"style=\"width:90px\""), true},
+      {"past the page's edge", page(u"style=\"margin-left:340px;width:40px\""), true},
+      {"in a menu fixed to the view that scrolls", page(u"class=\"menu\""), true},
+      {"in a float of no declared width", page(u"style=\"float:left;max-width:90px\""), false},
+      {"in a scroller whose horizontal bar comes", page(u"style=\"width:90px;overflow-x:auto\""), false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    LoadBody(r.Page);
+    Paint();
+    TTextElement* t = TextOf(u"second_name()");
+    ASSERT_NE(t, nullptr);
+    CaretInto(t, 0);
+    const String before = BodyHTML();
+    const std::string extentBefore = extent();
+    RelayoutRefusal = {};
+    const TCost cost = Cost([&] { editor->DeletePreviousChar(); });
+    ASSERT_NE(BodyHTML(), before);
+    if (r.Local) {
+      EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                 << RelayoutRefusal.Line;
+    }
+    const std::string afterKey = extent();
+    EXPECT_NE(afterKey, extentBefore);
+    ExpectAWholePassAgrees();
+    EXPECT_EQ(afterKey, extent());
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    const std::string afterUndo = extent();
+    ExpectAWholePassAgrees();
+    EXPECT_EQ(afterUndo, extent());
+    EXPECT_EQ(afterUndo, extentBefore);
+  }
+}
+
+// Enter between the field and the button of a search form, a flex row in
+// a flex bar, on a page whose rules read siblings of any tag (a menu shown
+// by a checked toggle before it): the line break changes only what the
+// form holds, not its tag, attributes or place, so no sibling's style
+// follows and the bar is laid out in place, whether the form keeps its
+// height or grows with the new line.
+TEST_F(LocalRelayoutTest, EnterInAFlexSearchFormLaysOutNoWholePage) {
+  const auto page = [](const String& FormStyle) {
+    return u"<style>.bar{display:flex} .search{display:flex;" + FormStyle +
+           u"} .toggle:checked ~ .menu{color:red}</style><p>above</p><div class=\"bar\">"
+           u"<input type=\"checkbox\" class=\"toggle\"><form class=\"search\"><input type=\"text\" name=\"q\">go"
+           u"<input type=\"submit\" value=\"Go\"></form><div class=\"menu\">m</div></div><p>below</p>";
+  };
+  const struct {
+    const char* Name;
+    String Page;
+  } rows[] = {
+      {"a form of a fixed height that clips", page(u"height:30px;overflow:hidden")},
+      {"a form that grows with its lines", page(u"")},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, u"go", -1, [&] {
+      uint16_t key = vkReturn;
+      char16_t ch = 0;
+      editor->KeyDown(key, ch, {});
+      editor->KeyUp(key, ch, {});
+    });
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

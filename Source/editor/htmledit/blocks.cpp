@@ -1049,7 +1049,7 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
       }
     }
     // The break changed the lines of its block alone.
-    RefreshChangedBlock(*this, block, true);
+    RefreshChangedContent(*this, block, true);
     CarettoStartof(caretText);
   } else {
     if (fCurrent->IsLineBreak())
@@ -1058,7 +1058,7 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
       fCurrent->Parent()->InsertBefore(fCurrent, guard.release());
   }
   SetModified(true);
-  RefreshChangedBlock(*this, block, true);
+  RefreshChangedContent(*this, block, true);
   return br;
 }
 

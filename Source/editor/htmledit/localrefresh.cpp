@@ -97,6 +97,17 @@ void RefreshChangedBlock(THtmlEditor& Ed, TElement* Block, bool ARepaint, String
   RefreshWithin(Ed, Block, ARepaint);
 }
 
+void RefreshChangedContent(THtmlEditor& Ed, TElement* Block, bool ARepaint) {
+  THtDocument* doc = Ed.Doc();
+  TElement* body = doc ? doc->Body() : nullptr;
+  if (!Block || !body || Block == doc || Block == body || Block->Tag().empty() || Block->Tag() == u"li" ||
+      Block->Count() == 0 || !InDocument(Block, body)) {
+    RefreshChangedBlock(Ed, Block, ARepaint);
+    return;
+  }
+  RefreshWithin(Ed, Block, ARepaint);
+}
+
 void RefreshListed(THtmlEditor& Ed, const std::vector<TElement*>& Blocks, bool ARepaint, const TChangedRun* Run) {
   // Every block's list stands in one parent, the scope of the change.
   TElement* scope = nullptr;

@@ -79,6 +79,11 @@ TJoinLayout JoinedFirstLine(THtmlEditor &Ed, TElement *Into, TElement *Kept, TEl
 // called NoteStylesPendingAtCommand before its first change.
 void RefreshChangedBlock(THtmlEditor &Ed, TElement *Block, bool ARepaint, StringView OldTag = {});
 
+// The same after a command changed only what Block holds (a line break put
+// in): its tag, attributes and place among its siblings stay, and it holds
+// something still, so no rule that reads siblings sees the change.
+void RefreshChangedContent(THtmlEditor &Ed, TElement *Block, bool ARepaint);
+
 // Refresh after a command put Blocks into lists within their parent (a new
 // list made of them, a list beside them grown, lists beside them joined):
 // the children of that parent that now hold them are styled and laid out

@@ -605,10 +605,17 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   if (!whole) {
     const int newHeight = boxrules::RoundInt(container->ContentHeight);
     const float minWidth = container->SelfFlow ? container->MinContentWidth() : 0;
-    const bool overflows = minWidth > container->InnerWidth + 0.5f &&
-                           !(oldMin >= 0 && minWidth == oldMin && root->SelfFlow &&
-                             root->SelfFlow->ContentRect.Right == oldRight);
-    // A block that grew, shrank or overflows moves what follows it; a
+    // Content that overflows sideways, and no longer as it did: the reach
+    // it gives the boxes up to the page, and the page's extent, change
+    // with it; no box is laid out in another width for it.
+    const bool sideways = minWidth > container->InnerWidth + 0.5f &&
+                          !(oldMin >= 0 && minWidth == oldMin && root->SelfFlow &&
+                            root->SelfFlow->ContentRect.Right == oldRight);
+    // The root's layout reported its new reach into the page's width: the
+    // move below checks the page's extent against the one it had, and the
+    // reach is spread up to the page after it.
+    if (sideways) FDoc->ContentWidth = oldPageWidth;
+    // A block that grew or shrank moves what follows it; a
     // root sized by its content (a table, a float) that changed its width
     // moves its line in the parent and what wraps beside it, except a
     // block table that its line alone places. Fractional line heights and
@@ -633,12 +640,12 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     // beside them or below them: its parent's layout places it.
     const bool placedByFloats = root->SelfFlow && root->SelfFlow->MinWidth != oldRootMinWidth &&
                                 AvoidsFloats(root) && FloatsReachRootsLine(root);
-    bool relayout = !sameEdges || newHeight == 0 || rootWasEmpty || overflows ||
+    bool relayout = !sameEdges || newHeight == 0 || rootWasEmpty ||
                     (newHeight != oldHeight && !rootResized && !inTable) || reachChanged || placedByFloats;
     // A width changed by a fraction of a pixel moves a table that its
     // line places by its width (centred, aligned right, right to left).
     if (!relayout && (std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.01f || LineWidthDiffersFromRun(root)))
-      relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
+      relayout = sideways || !FDoc->PlaceResizedTable(root, oldRootContentWidth);
     // An ancestor whose two margins came out as before still has those
     // of its last layout, and its box: they tell how the lines after it
     // met them. (The root's box is new.)
@@ -652,7 +659,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     // Margins that changed (a heading's) meet the neighbours' again where
     // the root's line alone is laid out anew between theirs.
     TElement *runFirst = root, *runLast = root;
-    if (relayout && !sameEdges && newHeight != 0 && !overflows &&
+    if (relayout && !sameEdges && newHeight != 0 && !sideways &&
         FDoc->RelayoutEnclosingRun(runFirst, runLast, false, false, keptAt) == THtDocument::brDone) {
       FDoc->ResetCache();
       NoteRunRelaidOut(FDoc, runFirst, runLast);
@@ -663,12 +670,17 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
       // Only the root's height changed: what follows it moves, unless the
       // page places it by more than its line.
       const THtDocument::TFollowing following = FDoc->FollowingOf(root, root->OuterRect.Top + oldRootHeight);
-      if (FDoc->MoveBoxesBelow(root, oldRootHeight))
+      const bool moved = FDoc->MoveBoxesBelow(root, oldRootHeight);
+      if (moved)
         FDoc->NotePaintMove(following, root);
       else
         FDoc->Recalc();
+      if (moved && sideways && !FDoc->SpreadSidewaysReach(root, oldRootContentWidth, oldRight)) FDoc->Recalc();
       FDoc->ResetCache();
       PositionsMovedBelow(FDoc, root);
+    } else if (sideways && !FDoc->SpreadSidewaysReach(root, oldRootContentWidth, oldRight)) {
+      FDoc->Recalc();
+      FDoc->ResetCache();
     } else {
       // Nothing around the root moved: the next paint places the bars and
       // controls of the root alone.

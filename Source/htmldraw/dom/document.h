@@ -201,6 +201,17 @@ class THtDocument : public TElement {
   // placed from the right or centred, one that was the widest line of its
   // flow narrowing): the caller then lays out the document.
   bool PlaceResizedTable(TElement* Table, float OldContentWidth);
+  // After Root, laid out again in place in the width it had, reaches
+  // further or less far sideways than before (a word that does not wrap
+  // overflows it): the content widths of the flows above it, the reach of
+  // each box up to the page, the bars of the scrollers on the way and the
+  // page's extent follow, as a layout of the page sets them. Nothing above
+  // is laid out in another width: no box on the way is sized by its
+  // content, and no bar comes or goes. OldContentWidth and OldReach (the
+  // right edge of its flow's content) are Root's before. False where that
+  // does not hold or a reach narrowed that may have been the widest: the
+  // caller then lays out the document.
+  bool SpreadSidewaysReach(TElement* Root, float OldContentWidth, float OldReach);
   // Before Gone, the block right after Old in their parent, goes (its
   // content joined into Old): takes Gone's line out of the parent's flow
   // and moves what follows up by it, as MoveBoxesBelow does, so that Old

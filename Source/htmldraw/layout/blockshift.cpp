@@ -2077,4 +2077,99 @@ bool THtDocument::PageFitsItsFlow() {
          Near(ContentHeight, oldContent);
 }
 
+namespace {
+
+// Whether E's box takes its width from its container, whatever it holds:
+// a block or list item in the flow of a block, or fixed to the view at a
+// declared width; neither floated at an auto width, nor a flex item, a
+// cell or vertical.
+bool SizedByContainer(TElement* E) {
+  if (!PlainBlock(E) || !E->FStyle || E->Flags.Contains(efVertical) || E->ColumnCount() > 1 || E->IsFlexItem())
+    return false;
+  const bool autoWidth = E->FStyle->Width().Auto();
+  if (Floated(E) && autoWidth) return false;
+  const TElementPosition pos = PositionOf(E);
+  if (pos == epFixed ? autoWidth : pos != epStatic && pos != epRelative) return false;
+  TElement* up = E->Parent();
+  return up && (up == E->Document || PlainBlock(up));
+}
+
+}  // namespace
+
+bool THtDocument::SpreadSidewaysReach(TElement* Root, float OldContentWidth, float OldReach) {
+  if (!Root || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !Root->SelfFlow || !Root->FStyle)
+    return Refuse();
+  if (!PageFitsItsFlow()) return Refuse();
+  // The boxes from Root up keep their widths: none is sized by what it
+  // holds, so the new reach changes no line anywhere. A box fixed to the
+  // view ends the climb: what it holds reaches no box outside it, nor the
+  // page's extent.
+  TElement* top = this;
+  for (TElement* a = Root; a != this; a = a->Parent()) {
+    if (!a || !SizedByContainer(a)) return Refuse();
+    if (PositionOf(a) == epFixed) {
+      top = a;
+      break;
+    }
+    THtLineBlock* run = a->LineBlocks->Count() == 1 ? a->LineBlocks->GetBlock(0) : nullptr;
+    TFlow* f = run ? run->Flow() : nullptr;
+    if (!f || f != a->Parent()->SelfFlow || run->Line < 0 || run->Line >= f->LineCount()) return Refuse();
+    const THtLineInfo& line = f->Lines[static_cast<size_t>(run->Line)];
+    if (!line.IsBlock || line.FirstBox != run) return Refuse();
+  }
+  // A reach that narrowed leaves its container's as it was where some
+  // other box reached further; where it may have been the furthest, only
+  // the container's layout tells.
+  TElement* c = static_cast<TElement*>(Root->Container);
+  if (Root == top || !c || c != Root->Parent() || !c->SelfFlow) return Refuse();
+  const float reach = Root->SelfFlow->ContentRect.Right;
+  if (reach < OldReach - kEps && std::ceil(std::max(Root->BorderRect().Right, Root->OuterRect.Left + OldReach)) >=
+                                     c->SelfFlow->ContentRect.Right - kEps)
+    return Refuse();
+  // A flow's content width is its widest line's: the line that holds each
+  // box up the chain takes that box's new width.
+  auto lineWidth = [](TElement* E, float ContentWidth) {
+    THtLineBlock* run = E->LineBlocks->GetBlock(0);
+    const THtLineInfo& line = run->Flow()->Lines[static_cast<size_t>(run->Line)];
+    const float sides = AvoidsFloats(E) ? static_cast<float>(line.LeftOffset + line.RightOffset) : 0.0f;
+    return static_cast<int>(std::ceil(ContentWidth + E->InnerDeltaX() + E->OuterDeltaX() + sides));
+  };
+  float oldWidth = OldContentWidth;
+  for (TElement* e = Root; e != top;) {
+    TElement* a = e->Parent();
+    TFlow* af = a->SelfFlow;
+    const int was = lineWidth(e, oldWidth), now = lineWidth(e, e->ContentWidth);
+    if (now < was && was >= af->ContentWidth) return Refuse();
+    if (now <= af->ContentWidth) break;
+    af->ContentWidth = now;
+    oldWidth = a->ContentWidth;
+    if ((a->FStyle && a->FStyle->OverflowX() == eoHidden) || a->ContentWidth >= static_cast<float>(now)) break;
+    a->ContentWidth = static_cast<float>(now);
+    e = a;
+  }
+  // Each box's reach, its own and what overflows it, into its
+  // container's and the page's; a scroller's bars take the new extent,
+  // unless one of them comes or goes, which gives its content another room.
+  for (TElement* a = Root;; a = a->Parent()) {
+    // Only the right edges move: the other edges of the container's reach
+    // and the page's height stay those of the page's layout, which took
+    // them in from the boxes' places as they were laid out.
+    TFlow* cf = a->Container && a->Container != a ? static_cast<TElement*>(a->Container)->SelfFlow : nullptr;
+    const TRectF kept = cf ? cf->ContentRect : TRectF{};
+    const float height = ContentHeight;
+    a->UpdateContentArea();
+    if (cf) cf->ContentRect = TRectF{kept.Left, kept.Top, std::max(kept.Right, cf->ContentRect.Right), kept.Bottom};
+    ContentHeight = height;
+    if (TOverflowData* o = a->OverflowData) {
+      const bool h = o->HVisible, v = o->VVisible;
+      a->UpdateScrollArea();
+      if (o->HVisible != h || o->VVisible != v) return Refuse();
+    }
+    if (a == top || a->Parent() == this) break;
+  }
+  FitToFlow(ContentHeight - InnerDeltaY() - OuterDeltaY());
+  NoteSizeLaidOut();
+  return true;
+}
+
 }  // namespace ht
