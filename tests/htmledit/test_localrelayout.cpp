@@ -13,6 +13,7 @@
 #include "htmlcss/floatmap.h"
 #include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/snapshotplaces.h"
+#include "framework/clipboard.h"
 #include "framework/scrollbox.h"
 #include "framework/textinput.h"
 #include "htmldraw/dom/nodenumbering.h"
