@@ -154,12 +154,14 @@ float InnerFloatMove(const TInnerFloatMoves& Inner, const TStyledHTMLNode* E) {
 // of P's map that copy it stay too, unless they reach End (where the
 // child's margin box ends, before or after, the lower) and with it what
 // follows the child in P's flow.
-// A float from before the child or outside P that ends above Unmoved
-// (where what changed or moved of P's content begins, before and after
-// the move) reaches none of it: its band stays.
+// A float that ends above Unmoved (where what changed or moved of P's
+// content begins, before and after the move) reaches none of it, and its
+// band stays: one from before the child or outside P, or one inside the
+// child above its change, unless the child was laid out (LaidOut, whose
+// floats were entered anew).
 bool MoveFloatBands(TElement* P, const std::vector<TMoveLevel>& Levels, float Top, float Clear, bool Check,
                     float End = std::numeric_limits<float>::max(), const TInnerFloatMoves* Inner = nullptr,
-                    float Unmoved = -std::numeric_limits<float>::max()) {
+                    float Unmoved = -std::numeric_limits<float>::max(), TElement* LaidOut = nullptr) {
   TBlockFloats* m = P->FFloatMap;
   if (!m) return true;
   for (TBlockSide* side : {m->Left, m->Right}) {
@@ -184,7 +186,7 @@ bool MoveFloatBands(TElement* P, const std::vector<TMoveLevel>& Levels, float To
       }
       if (!after) {
         if (Check && (j < 0 || j + 1 == static_cast<int>(Levels.size())) &&
-            (!b.Element || Within(b.Element, Levels.back().C) || b.Bottom > Unmoved + kEps))
+            (!b.Element || (LaidOut && Within(b.Element, LaidOut)) || b.Bottom > Unmoved + kEps))
           return false;
         continue;
       }
@@ -1997,7 +1999,7 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
       }
     }
     if (!MoveFloatBands(p, levels, run->Top, clear, true, run->Top + std::min(oldHeight, oldHeight + dy), inner,
-                        unchanged))
+                        unchanged, Block))
       return Refuse();
     if (p != this && KeepsItsHeightAndScrolls(p)) {
       // The climb ends here: only what scrolls inside p changed, and
