@@ -4821,5 +4821,63 @@ TEST_F(LocalRelayoutTest, EnterInAFlexSearchFormLaysOutNoWholePage) {
   }
 }
 
+// Keys in a section nested below a float of its parent section (a side
+// bar floated right beside the section's first lines): the float reaches
+// into the nested section's top, which the key leaves as it stood, and
+// ends above all that changes and moves. A Backspace joining two
+// paragraphs, an Enter and a typed character that wraps a paragraph onto
+// a new line lay out no whole page; so does a Backspace joining the next
+// nested section's heading into the first, which lays out the run of the
+// two in the parent whose float stands above it. Where the float reaches
+// down beside the changed paragraph, the lines that move would wrap
+// otherwise: the page is laid out whole. The boxes are a whole layout's
+// in every row.
+TEST_F(LocalRelayoutTest, AFloatBesideTheTopOfANestedSectionLetsKeysBelowItStayLocal) {
+  const String words = u"w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w";
+  // Above: a block as tall as the float after it, the nested sections
+  // below both.
+  const auto page = [&](int FloatHeight, bool Above) {
+    return u"<style>p{margin:6px 0} h2{margin:10px 0} section{margin:4px 0} aside{float:right;width:200px;height:" +
+           IntToStr(FloatHeight) + u"px;margin:0 0 6px 10px}</style><section><p>lead</p><aside>side</aside>" +
+           (Above ? u"<div style=\"height:" + IntToStr(FloatHeight + 10) + u"px\"></div>" : String()) +
+           u"<p>x</p><section><h2>head</h2><p>alpha<b> " + words +
+           u"</b></p><p>beta</p><div><p>gamma</p></div><p>delta</p><p>epsilon</p></section>"
+           u"<section><h2>second</h2><p>more</p></section><p>z</p></section><p>y</p>";
+  };
+  enum TKey { kBackspace, kEnter, kChar };
+  const struct {
+    const char* Name;
+    TKey Key;
+    const char16_t* Text;
+    int Offset;
+    int FloatHeight;
+    bool Above;
+    bool Local;
+  } rows[] = {
+      {"backspace joining two paragraphs", kBackspace, u"epsilon", 0, 90, false, true},
+      {"backspace joining a paragraph out of its block", kBackspace, u"delta", 0, 90, false, true},
+      {"enter at a paragraph's end", kEnter, u"beta", -1, 90, false, true},
+      {"a character wrapping a paragraph", kChar, u"alpha", -1, 90, false, true},
+      {"backspace joining a heading across sections", kBackspace, u"second", 0, 90, true, true},
+      {"backspace beside the float", kBackspace, u"epsilon", 0, 600, false, false},
+      {"enter beside the float", kEnter, u"beta", -1, 600, false, false},
+      {"a character beside the float", kChar, u"alpha", -1, 600, false, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(
+        page(r.FloatHeight, r.Above), r.Text, r.Offset,
+        [&] {
+          if (r.Key == kBackspace)
+            editor->DeletePreviousChar();
+          else if (r.Key == kEnter)
+            editor->SplitBlockAtCursor(true);
+          else
+            for (const Char c : String(u" wwwwwwwwwwwwwwwwwwwww")) editor->AddChar(c);
+        },
+        r.Local);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -126,6 +126,12 @@ int FloatLevel(TStyledHTMLNode* E, const std::vector<TMoveLevel>& Levels, bool& 
 using TInnerFloatMoves = std::vector<std::pair<TStyledHTMLNode*, float>>;
 thread_local TInnerFloatMoves InnerFloatMoves;
 
+// How far down the first level's child of a move nothing changed or moved,
+// where its change was no layout of it, with no float from outside that
+// child reaching below (its change checked that). Set by the change just
+// before the move; the move takes it.
+thread_local float ChangedFrom = -std::numeric_limits<float>::max();
+
 // How far the change inside the first level's child moved the float E, or
 // 0 where E stayed (or is no float of that child).
 float InnerFloatMove(const TInnerFloatMoves& Inner, const TStyledHTMLNode* E) {
@@ -148,8 +154,14 @@ float InnerFloatMove(const TInnerFloatMoves& Inner, const TStyledHTMLNode* E) {
 // of P's map that copy it stay too, unless they reach End (where the
 // child's margin box ends, before or after, the lower) and with it what
 // follows the child in P's flow.
+// A float that ends above Unmoved (where what changed or moved of P's
+// content begins, before and after the move) reaches none of it, and its
+// band stays: one from before the child or outside P, or one inside the
+// child above its change, unless the child was laid out (LaidOut, whose
+// floats were entered anew).
 bool MoveFloatBands(TElement* P, const std::vector<TMoveLevel>& Levels, float Top, float Clear, bool Check,
-                    float End = std::numeric_limits<float>::max(), const TInnerFloatMoves* Inner = nullptr) {
+                    float End = std::numeric_limits<float>::max(), const TInnerFloatMoves* Inner = nullptr,
+                    float Unmoved = -std::numeric_limits<float>::max(), TElement* LaidOut = nullptr) {
   TBlockFloats* m = P->FFloatMap;
   if (!m) return true;
   for (TBlockSide* side : {m->Left, m->Right}) {
@@ -173,7 +185,9 @@ bool MoveFloatBands(TElement* P, const std::vector<TMoveLevel>& Levels, float To
         continue;
       }
       if (!after) {
-        if (Check && (j < 0 || j + 1 == static_cast<int>(Levels.size()))) return false;
+        if (Check && (j < 0 || j + 1 == static_cast<int>(Levels.size())) &&
+            (!b.Element || (LaidOut && Within(b.Element, LaidOut)) || b.Bottom > Unmoved + kEps))
+          return false;
         continue;
       }
       if (b.Top < Top - kEps || b.Top < Clear - kEps) return false;
@@ -1196,6 +1210,9 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   const float oldHeight = p->OuterRect.Height();
   float pdy = f->ContentHeight - oldFlowHeight;
   if (!ResizeToContent(this, p, L + 1, pdy)) return Refuse();
+  // Nothing above Old changed, and the floats of the parent's map end
+  // above it.
+  ChangedFrom = run->Top;
   return MoveBoxesFrom(nullptr, p, oldHeight, pdy);
 }
 
@@ -1352,6 +1369,9 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
   const float oldHeight = p->OuterRect.Height();
   float pdy = f->ContentHeight - oldFlowHeight;
   if (!ResizeToContent(this, p, L, pdy)) return Refuse(brPartly);
+  // Nothing above Old changed, and the floats of the parent's map end
+  // above it.
+  ChangedFrom = run->Top;
   if (!MoveBoxesFrom(nullptr, p, oldHeight, pdy)) return brPartly;
   // The move told the view the page's new extent, and a view may lay the
   // page out anew right then (the panel's bar came or went): Gone, still a
@@ -1897,6 +1917,10 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // The maps above hold the moved floats' bands too.
   InnerFloatMoves.clear();
   for (const TTakenBand& t : taken) InnerFloatMoves.emplace_back(t.Band.Element, dy);
+  // Nothing above the block before the run changed, and the floats of the
+  // parent's map end above that block's top (those taken aside are the
+  // later blocks').
+  ChangedFrom = before ? before->Top : 0.0f;
   return MoveBoxesFrom(nullptr, p, oldHeight, pdy) ? brDone : Refuse(brPartly);
 }
 
@@ -1968,6 +1992,11 @@ THtDocument::TBlockRemoval THtDocument::RelayoutEnclosingRun(TElement*& First, T
 bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, float DY) {
   float dy = DY, oldHeight = OldHeight;
   TElement* c = C;
+  // How far down c's content nothing changed or moved: Block, laid out in
+  // place, took in the floats as they stood all the way down.
+  constexpr float kNone = -std::numeric_limits<float>::max();
+  const float changedFrom = std::exchange(ChangedFrom, kNone);
+  float unchanged = Block == C ? std::numeric_limits<float>::max() : changedFrom;
   // The floats that moved inside C, where C's change was no layout of C.
   const TInnerFloatMoves innerMoves = std::exchange(InnerFloatMoves, {});
   const TInnerFloatMoves* inner = !Block && !innerMoves.empty() ? &innerMoves : nullptr;
@@ -1995,6 +2024,7 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
                           std::numeric_limits<float>::max(), inner))
         return Refuse();
       if (!GrowFlexRow(p, c, oldHeight, dy)) return Refuse();
+      unchanged = kNone;
       c = p;
       continue;
     }
@@ -2007,7 +2037,22 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
     const float clear = c == Block && levels.size() == 1 && !AvoidsFloats(Block)
                             ? run->Top + std::max(oldHeight, oldHeight + dy)
                             : -std::numeric_limits<float>::max();
-    if (!MoveFloatBands(p, levels, run->Top, clear, true, run->Top + std::min(oldHeight, oldHeight + dy), inner))
+    // In p, what moved starts below c's unchanged part and c's box, before
+    // and after the move (a next line a negative margin pulls up, at that
+    // line's top). A float beside the part of c that stayed, where c's
+    // content lines up with p's floats, reaches none of it.
+    if (unchanged == kNone || AvoidsFloats(c)) {
+      unchanged = kNone;
+    } else {
+      unchanged = std::min(c->InnerRect().Top + std::min(unchanged, c->InnerHeight),
+                           run->Top + std::min(oldHeight, oldHeight + dy));
+      if (run->Line + 1 < f->LineCount()) {
+        const float next = f->Lines[static_cast<size_t>(run->Line + 1)].Y;
+        unchanged = std::min({unchanged, next, next + dy});
+      }
+    }
+    if (!MoveFloatBands(p, levels, run->Top, clear, true, run->Top + std::min(oldHeight, oldHeight + dy), inner,
+                        unchanged, Block))
       return Refuse();
     if (p != this && KeepsItsHeightAndScrolls(p)) {
       // The climb ends here: only what scrolls inside p changed, and
