@@ -94,7 +94,7 @@ bool THtPanel::ScrollWindowPicture() {
   if (!form->ScrollArea(TRectD{at.X, at.Y, at.X + view.Right, at.Y + view.Bottom}, dy)) return false;
   FWindowPictureY = OffsetY;
   FWindowScrolled = true;
-  for (const TRect& r : rects) InvalidateRect(TRectD{double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)});
+  InvalidateBands(rects);
   return true;
 }
 
