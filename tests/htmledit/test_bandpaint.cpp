@@ -680,10 +680,11 @@ TEST_F(BandPaintTest, LinesScrolledIntoViewMoveTheWindowsRowsAndCopyTheStrip) {
 
 // Down and Up on a long page wider than the view, so that both bars show:
 // a key's scroll moves the vertical bar's thumb by a small part of a pixel
-// and leaves the horizontal bar as it was. The window's damage stays off
-// both bars (the vertical one is damaged only where its painted thumb
-// moved a pixel) and off the page's rows under the horizontal bar, and
-// the window's pixels are those of a whole repaint.
+// and leaves the horizontal bar as it was. The caret's line is scrolled
+// into the page's rows above the horizontal bar, not under it. The
+// window's damage stays off both bars (the vertical one is damaged only
+// where its painted thumb moved a pixel) and off the page's rows under the
+// horizontal bar, and the window's pixels are those of a whole repaint.
 TEST_F(BandPaintTest, LinesScrolledIntoViewLeaveTheBarsAloneWhereTheyLookTheSame) {
   String html = u"<html><head><style>body{margin:4px;font-size:14px} p{margin:6px 0}"
                 u" .a{background:#ddeeff}</style></head><body><div style=\"width:700px;height:4px\"></div>";
@@ -723,23 +724,17 @@ TEST_F(BandPaintTest, LinesScrolledIntoViewLeaveTheBarsAloneWhereTheyLookTheSame
     for (int i = 0; i < 30; ++i) {
       const float offset = editor->OffsetY;
       const TRectD thumb = vbar->PaintedThumbRect();
-      const int caretBottom = editor->Caret.Y + editor->Caret.Height;
       HeadlessPlatform().KeyDown(form.get(), down ? vkDown : vkUp, 0, {});
       if (editor->OffsetY != offset) ++scrolled;
+      // The caret's line is scrolled into the page's view, not under the bar.
+      EXPECT_LE(editor->Caret.Y + editor->Caret.Height, hrect.Top) << "key " << i;
       const bool thumbMoved = !(vbar->PaintedThumbRect() == thumb);
       thumbMoves += thumbMoved;
       barDamages += meets(vrect);
       if (!thumbMoved) {
         EXPECT_FALSE(meets(vrect)) << "key " << i;
       }
-      // Only where the caret's old or new place joined the page's damage
-      // does it reach under the bar, and no further than the caret.
-      const double lowest =
-          std::max<double>(hrect.Top, std::max(caretBottom, editor->Caret.Y + editor->Caret.Height) + 1);
-      for (const TRectD& d : form->InvalidRects())
-        if (d.Left < under.Right) {
-          EXPECT_LE(d.Bottom, lowest) << "key " << i;
-        }
+      EXPECT_FALSE(meets(under)) << "key " << i;
       const std::vector<uint32_t> shown = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
       if (i % 4 == 3) {
         Doc()->PictureChanged();
