@@ -477,12 +477,23 @@ void THtPanel::Repaint() {
   if (FDoc && !FDoc->Painting) {
     const std::vector<TRect> bands = FDoc->PendingBandRects(FWindowScrolled && FWindowPictureY == OffsetY);
     if (!bands.empty()) {
-      for (const TRect& r : bands)
-        InvalidateRect(TRectD{double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)});
+      InvalidateBands(bands);
       return;
     }
   }
   TScrollBox::Repaint();
+}
+
+void THtPanel::InvalidateBands(const std::vector<TRect>& Bands) {
+  // The page's rows under a bar stay hidden by it whatever the bands paint
+  // there: the bar is no part of the damage (it would be painted again, and
+  // the window's copy of the page would take its rows too).
+  const TRectD page{0, 0, ContentLayoutWidth(), ContentLayoutHeight()};
+  for (const TRect& b : Bands) {
+    const TRectD r{std::max<double>(b.Left, page.Left), std::max<double>(b.Top, page.Top),
+                   std::min<double>(b.Right, page.Right), std::min<double>(b.Bottom, page.Bottom)};
+    if (r.Right > r.Left && r.Bottom > r.Top) InvalidateRect(r);
+  }
 }
 
 void THtPanel::DoRepaint(TObject* Sender) {

@@ -158,6 +158,9 @@ class THtPanel : public TScrollBox {
   void SetTargetPosition(float TargetX, float TargetY);
   void SetScaleAt(float Scale, const TPointD& FocalPoint);
   void DoRepaint(TObject* Sender);
+  // Damages the window where the document's next paint repaints Bands
+  // (view coordinates), less what the scroll bars cover.
+  void InvalidateBands(const std::vector<TRect>& Bands);
   float GetContentWidth();
   // The paint timer's handler (smooth-scroll steps, image-loading repaints).
   void PaintTimerTick(TObject* Sender);

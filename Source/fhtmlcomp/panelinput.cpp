@@ -94,7 +94,7 @@ bool THtPanel::ScrollWindowPicture() {
   if (!form->ScrollArea(TRectD{at.X, at.Y, at.X + view.Right, at.Y + view.Bottom}, dy)) return false;
   FWindowPictureY = OffsetY;
   FWindowScrolled = true;
-  for (const TRect& r : rects) InvalidateRect(TRectD{double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)});
+  InvalidateBands(rects);
   return true;
 }
 
@@ -220,7 +220,9 @@ void THtPanel::ScrollRectIntoView(const TRect& R) {
   const float ox = static_cast<float>(FDoc->DocOffsetX());
   // A view that docks a band over its lower edge (the editor's tool bar)
   // reports a shorter view height: what lies under the band is not in view.
-  const float visible = VisibleHeight() - static_cast<float>(THtPanel::GetViewHeight() - GetViewHeight());
+  // Nor is what lies under the horizontal bar.
+  const float visible = VisibleHeight() - static_cast<float>(THtPanel::GetViewHeight() - GetViewHeight()) -
+                        (Height() - ContentLayoutHeight());
   if (R.Top + oy < 0) Scroll(0, static_cast<float>(RoundEven((R.Top + oy) * s)), true);
   else if (oy + R.Bottom > visible / s)
     Scroll(0, static_cast<float>(RoundEven((oy + R.Bottom) * s - visible)), true);

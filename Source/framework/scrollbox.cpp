@@ -38,7 +38,7 @@ double TScrollBar::Clamp(double V) const {
 
 void TScrollBar::SetRange(double AMin, double AMax, double AViewportSize) {
   if (!Finite(AMin) || !Finite(AMax) || !Finite(AViewportSize)) return;
-  const TRectD thumb = ThumbRect();
+  const TRectD thumb = PaintedThumbRect();
   FMin = AMin;
   FMax = std::max(AMin, AMax);
   FViewportSize = std::max(0.0, AViewportSize);
@@ -46,23 +46,24 @@ void TScrollBar::SetRange(double AMin, double AMax, double AViewportSize) {
   // The bar paints its track and thumb alone: a range that leaves the
   // thumb where it was (a page that grew by a line under the other bar)
   // asks for no paint, which would join an edit's band to the bar's.
-  if (!(ThumbRect() == thumb)) Repaint();
+  if (!(PaintedThumbRect() == thumb)) Repaint();
 }
 
 void TScrollBar::SetValue(double V) {
   if (!Finite(V)) return;
   V = Clamp(V);
   if (V == FValue) return;
+  const TRectD thumb = PaintedThumbRect();
   FValue = V;
-  Repaint();
+  if (!(PaintedThumbRect() == thumb)) Repaint();
   if (OnChange) OnChange(this);
 }
 
 void TScrollBar::SetValueSilently(double V) {
   if (!Finite(V)) return;
-  const TRectD thumb = ThumbRect();
+  const TRectD thumb = PaintedThumbRect();
   FValue = Clamp(V);
-  if (!(ThumbRect() == thumb)) Repaint();
+  if (!(PaintedThumbRect() == thumb)) Repaint();
 }
 
 double TScrollBar::Length() const { return FOrientation == orVertical ? Height() : Width(); }
@@ -78,11 +79,16 @@ TRectD TScrollBar::ThumbRect() const {
                                     : TRectD{pos, 0, pos + size, Height()};
 }
 
+TRectD TScrollBar::PaintedThumbRect() const {
+  const TRectD t = ThumbRect();
+  return TRectD{std::nearbyint(t.Left), std::nearbyint(t.Top), std::nearbyint(t.Right), std::nearbyint(t.Bottom)};
+}
+
 void TScrollBar::Paint() {
   TCanvas* c = Canvas();
   if (!c) return;
   c->FillRect(LocalRect(), 0, 0, AllCorners, AbsoluteOpacity(), TBrush(bkSolid, 0xFFF0F0F0));
-  TRectD t = ThumbRect();
+  TRectD t = PaintedThumbRect();
   t.Left += 2;
   t.Top += 2;
   t.Right -= 2;

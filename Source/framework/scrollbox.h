@@ -50,6 +50,10 @@ class TScrollBar : public TControl {
 
   // The thumb rectangle in local coordinates.
   TRectD ThumbRect() const;
+  // The thumb as painted: its edges at whole units, so that a value that
+  // moves it by less than a pixel (a line's scroll on a long page) leaves
+  // the bar's picture as it was and asks for no paint.
+  TRectD PaintedThumbRect() const;
 
  private:
   double Clamp(double V) const;

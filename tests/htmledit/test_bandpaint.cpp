@@ -678,6 +678,76 @@ TEST_F(BandPaintTest, LinesScrolledIntoViewMoveTheWindowsRowsAndCopyTheStrip) {
   }
 }
 
+// Down and Up on a long page wider than the view, so that both bars show:
+// a key's scroll moves the vertical bar's thumb by a small part of a pixel
+// and leaves the horizontal bar as it was. The caret's line is scrolled
+// into the page's rows above the horizontal bar, not under it. The
+// window's damage stays off both bars (the vertical one is damaged only
+// where its painted thumb moved a pixel) and off the page's rows under the
+// horizontal bar, and the window's pixels are those of a whole repaint.
+TEST_F(BandPaintTest, LinesScrolledIntoViewLeaveTheBarsAloneWhereTheyLookTheSame) {
+  String html = u"<html><head><style>body{margin:4px;font-size:14px} p{margin:6px 0}"
+                u" .a{background:#ddeeff}</style></head><body><div style=\"width:700px;height:4px\"></div>";
+  for (int i = 0; i < 60; ++i)
+    html += String(i % 4 == 0 ? u"<p class=\"a\">" : u"<p>") + u"Line " + IntToStr(i) +
+            u" of a paragraph with words enough to wrap onto a second line in the view.</p>";
+  // Long enough that a line's scroll moves the thumb by far less than a
+  // pixel.
+  html += u"<div style=\"height:30000px\"></div></body></html>";
+  form->SetFocused(editor);
+  ASSERT_TRUE(LoadWithCaret(html, u"Line 20 ", false, Nothing));
+  PaintPixels();
+  TScrollBar* vbar = editor->VScrollBar();
+  TScrollBar* hbar = editor->HScrollBar();
+  ASSERT_TRUE(vbar->Visible());
+  ASSERT_TRUE(hbar->Visible());
+  const auto rectOf = [](TControl* C) {
+    const TPointD at = C->LocalToAbsolute(TPointD{0, 0});
+    return TRectD{at.X, at.Y, at.X + C->Width(), at.Y + C->Height()};
+  };
+  const TRectD vrect = rectOf(vbar), hrect = rectOf(hbar);
+  // The page's rows under the horizontal bar.
+  const TRectD under{0, hrect.Top, vrect.Left, kHeight};
+  const auto meets = [&](const TRectD& R) {
+    for (const TRectD& d : form->InvalidRects())
+      if (d.Left < R.Right && R.Left < d.Right && d.Top < R.Bottom && R.Top < d.Bottom) return true;
+    return false;
+  };
+  for (const bool down : {true, false}) {
+    SCOPED_TRACE(down ? "down" : "up");
+    // The caret to the view's edge the keys leave by.
+    for (int i = 0; i < 40 && editor->Caret.Y > 20 && editor->Caret.Y < kHeight - 40; ++i) {
+      HeadlessPlatform().KeyDown(form.get(), down ? vkDown : vkUp, 0, {});
+      PaintPixels();
+    }
+    int scrolled = 0, thumbMoves = 0, barDamages = 0;
+    for (int i = 0; i < 30; ++i) {
+      const float offset = editor->OffsetY;
+      const TRectD thumb = vbar->PaintedThumbRect();
+      HeadlessPlatform().KeyDown(form.get(), down ? vkDown : vkUp, 0, {});
+      if (editor->OffsetY != offset) ++scrolled;
+      // The caret's line is scrolled into the page's view, not under the bar.
+      EXPECT_LE(editor->Caret.Y + editor->Caret.Height, hrect.Top) << "key " << i;
+      const bool thumbMoved = !(vbar->PaintedThumbRect() == thumb);
+      thumbMoves += thumbMoved;
+      barDamages += meets(vrect);
+      if (!thumbMoved) {
+        EXPECT_FALSE(meets(vrect)) << "key " << i;
+      }
+      EXPECT_FALSE(meets(under)) << "key " << i;
+      const std::vector<uint32_t> shown = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
+      if (i % 4 == 3) {
+        Doc()->PictureChanged();
+        EXPECT_EQ(FirstDifferentRow(shown, PaintPixels(), kWidth + 50), -1) << "key " << i;
+      }
+    }
+    EXPECT_GE(scrolled, 15);
+    // A line's scroll moves the painted thumb now and then, not each time.
+    EXPECT_LE(barDamages, thumbMoves);
+    EXPECT_LT(barDamages * 3, scrolled);
+  }
+}
+
 // --- the window's own scroll ---
 
 // A scroll between two paints: where the document's next paint only adds
