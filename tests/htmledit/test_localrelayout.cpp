@@ -4879,5 +4879,23 @@ TEST_F(LocalRelayoutTest, AFloatBesideTheTopOfANestedSectionLetsKeysBelowItStayL
   }
 }
 
+// Typing at the start of bold text in a list item in a cell, the bold
+// holding a table after the text: the bold's end, on the table's line,
+// stands at the item's left in the local layout as in a whole one (not
+// past the table's width, known to the local layout alone).
+TEST_F(LocalRelayoutTest, TypingBeforeATableInsideBoldInACellItem) {
+  LoadBody(
+      u"<table><td><ul><li><b>bo<table><td>&nbsp;</td><td>&nbsp;</td><td>t2</td></table></b></li></ul></td></table>");
+  form->Show();
+  editor->SetFocus();
+  Paint();
+  CaretInto(TextOf(u"bo"), 0);
+  HP().KeyPress(form.get(), 'Q', {}, u"Q");
+  HP().KeyPress(form.get(), 0, {}, u".");
+  Paint();
+  EXPECT_NE(BodyHTML().find(u"<b>Q.bo<table>"), String::npos) << StringToUTF8(BodyHTML());
+  ExpectAWholePassAgrees();
+}
+
 }  // namespace
 }  // namespace ht::test

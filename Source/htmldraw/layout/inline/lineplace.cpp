@@ -428,6 +428,15 @@ void TFlow::WalkLineRuns(TLinePlace& P) {
   }
   closeOpened();
   if (segment) placeSegment(segment, LastBox);
+  // What follows a block box on its line (the end runs of the inline
+  // elements around it) starts the line after it, at the line's start: not
+  // past the block's width, which the block's layout has yet to give (a
+  // width of an earlier layout, or none at all).
+  if (P.blockLine)
+    for (THtLineBlock* r = L->FirstBox; r != LastBox;) {
+      r = r->NextBlock();
+      r->Left = L->FirstBox->Left;
+    }
 
   for (THtLineBlock* r = LastBox; r != FirstBox && r->Flags.Contains(trfSpace) && r->Flags.Contains(trfBlank);
        r = r->PreviousBlock())

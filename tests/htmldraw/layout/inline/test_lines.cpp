@@ -935,5 +935,38 @@ TEST_F(LinesTest, DeeplyNestedInlineBlocks) {
   EXPECT_GT(El(u"c")->SelfFlow->ContentHeight, 0);
 }
 
+// A block box inside an inline element ends its line there: the end run of
+// the inline element after it starts the line again at the container's
+// left, whatever the block's width and whether its width is known yet (the
+// first layout) or kept from a layout before (the second).
+TEST_F(LinesTest, AnInlineEndAfterABlockInsideItStandsAtTheLineStart) {
+  const String table = u"<table><td>&nbsp;</td><td>&nbsp;</td><td>t2</td></table>";
+  const struct {
+    const char* what;
+    String body;
+  } cases[] = {
+      {"a table in a division", u"<div style='width:40px'><b id=b>bo" + table + u"</b></div>"},
+      {"a narrow division in a division",
+       u"<div style='width:40px'><b id=b>bo<div style='width:24px'>d</div></b></div>"},
+      {"a table in a list item in a cell", u"<table><td><ul><li><b id=b>bo" + table + u"</b></li></ul></td></table>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lay(c.body);
+    for (const char* pass : {"first layout", "second layout"}) {
+      SCOPED_TRACE(pass);
+      TElement* b = El(u"b");
+      ASSERT_GT(b->LineBlocks->Count(), 1);
+      const THtLineBlock* end = b->LineBlocks->GetBlock(1);
+      const TFlow* f = end->Flow();
+      ASSERT_NE(f, nullptr);
+      ASSERT_LT(end->Line, f->LineCount());
+      EXPECT_TRUE(f->Lines[static_cast<size_t>(end->Line)].IsBlock);
+      EXPECT_EQ(end->Left, 0);
+      doc->Recalc();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
