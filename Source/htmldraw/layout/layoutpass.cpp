@@ -508,6 +508,31 @@ float OwnTopMargin(TElement* E) {
   return s->MarginTop().ToPixels();
 }
 
+namespace {
+
+// E's top margin collapsed with Value where E's run sits in Flow. A whole
+// pass asks while it places E's line, with the flow's cursor on that line at
+// E's top; a local layout of a block inside E finds the cursor where the
+// last whole pass left it, lines further on (it took the block before that
+// line for E's neighbour, and that pass's end for E's top), so the cursor
+// stands on E's line for the question.
+float CollapseOnOwnLine(TElement* E, TFlow* Flow, float Value) {
+  THtLineBlock* run = E->LineBlocks && E->LineBlocks->Count() > 0 ? E->LineBlocks->GetBlock(0) : nullptr;
+  if (!Flow || !run || run->Flow() != Flow || run->Line < 0 || run->Line >= Flow->LineCount() ||
+      !Flow->Lines[static_cast<size_t>(run->Line)].IsBlock)
+    return E->CollapseTopMargin(Flow, Value);
+  const int line = Flow->Line;
+  const float y = Flow->CurrentY;
+  Flow->Line = run->Line;
+  Flow->CurrentY = run->Top;
+  const float result = E->CollapseTopMargin(Flow, Value);
+  Flow->Line = line;
+  Flow->CurrentY = y;
+  return result;
+}
+
+}  // namespace
+
 void boxrules::LowerTopMarginsAbove(TElement* Root) {
   bool lowered = false;
   // The blocks whose top margin meets their parent's, Root first.
@@ -533,7 +558,7 @@ void boxrules::LowerTopMarginsAbove(TElement* Root) {
   // quotation's margin on the division around it), and what Root holds
   // then raises them no further than a whole layout does.
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    (*it)->CollapseTopMargin((*it)->LineBlocks->GetBlock(0)->Flow(), OwnTopMargin(*it));
+    CollapseOnOwnLine(*it, (*it)->LineBlocks->GetBlock(0)->Flow(), OwnTopMargin(*it));
 }
 
 float TElement::CollapseTopMargin(TFlow* Flow, float Value) {
@@ -556,7 +581,7 @@ float TElement::CollapseTopMargin(TFlow* Flow, float Value) {
     }
     if (P->MarginTop >= Value) return Value;
     auto* PC = ObjectAs<TElement>(P->Container);
-    const float R = PC && PC != P ? P->CollapseTopMargin(PC->SelfFlow, Value) : 0;
+    const float R = PC && PC != P ? CollapseOnOwnLine(P, PC->SelfFlow, Value) : 0;
     if (R >= Value) return R;
     SetMargin(P, P->MarginTop, P->MarginTop + std::max(0.0f, Value - R - own));
     return Value;
