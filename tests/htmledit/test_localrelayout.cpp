@@ -4897,5 +4897,41 @@ TEST_F(LocalRelayoutTest, TypingBeforeATableInsideBoldInACellItem) {
   ExpectAWholePassAgrees();
 }
 
+// A rule opening a list item passes its top margin up through the item, the
+// list and the divisions around it to the body, where it meets what stands
+// before the outer division. Undoing an Enter in the item, after a paste into
+// a cell further down it, lays the list out again: the margin is to meet the
+// block before the division, found from the division's own line, not the
+// empty division after it, where the body's cursor stood at the end of the
+// paste's whole layout (its end, on the taller page, taken for the
+// division's top, put the rule far above the item).
+TEST_F(LocalRelayoutTest, AMarginPassingUpMeetsTheBlockBeforeItsDivision) {
+  LoadBody(
+      u"<div><img height=\"40\" src=\"x.png\" width=\"20\"><table border=\"1\"><tbody></tbody></table><ul><li>"
+      u"<img height=\"40\" src=\"x.png\" width=\"20\"></li><li></li></ul><blockquote>q</blockquote></div>"
+      u"<div><div><ul><li><hr>bold a</li><li>nd italicx<br><br>q.vfnx<ul><li></li><li>x<table border=\"1\">"
+      u"<thead><tr><th>abvfnxxx</th><th></th><th></th></tr></thead><tbody><tr><td></td><td></td><td></td></tr></tbody>"
+      u"<col><col width=\"100\"></table></li></ul></li></ul><ul><li><ul><li><i>Q.</i><table border=\"1\"><tbody>"
+      u"</tbody></table></li></ul></li></ul><h1>vfx<br></h1></div></div><div></div><div><p><i><br></i></p></div>");
+  form->Show();
+  editor->SetFocus();
+  Paint();
+  const String before = BodyHTML();
+  editor->CarettoElement(TextOf(u"q.vfnx"), 6, true, false);
+  editor->SplitBlockAtCursor(true);
+  editor->CarettoElement(TextOf(u"abvfnxxx"), 3, true, false);
+  SetClipboard(nullptr);
+  const std::string u = StringToUTF8(u"Version:0.9\r\n<html><body>\r\n<!--StartFragment--><ul><li>x</li><li>y</li>"
+                                     u"</ul><!--EndFragment-->\r\n</body></html>");
+  HeadlessClipboard()->Place({{"HTML Format", TClipboardBytes(u.begin(), u.end())}});
+  HP().KeyPress(form.get(), 'V', {ssCtrl}, String());
+  ASSERT_NE(BodyHTML().find(u"<li>y</li>"), String::npos) << StringToUTF8(BodyHTML());
+  editor->Undo();
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), before);
+  Paint();
+  ExpectAWholePassAgrees();
+}
+
 }  // namespace
 }  // namespace ht::test
