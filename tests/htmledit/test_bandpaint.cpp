@@ -612,6 +612,18 @@ TEST_F(BandPaintTest, ABarFixedToTheViewIsPaintedAgainWhereTheBandMeetsIt) {
   }
 }
 
+// A page of Count paragraphs that wrap onto two lines in the view, every
+// fourth one tinted, between Before and After.
+String LinesPage(int Count, const String& Before, const String& After) {
+  String html = u"<html><head><style>body{margin:4px;font-size:14px} p{margin:6px 0}"
+                u" .a{background:#ddeeff}</style></head><body>" +
+                Before;
+  for (int i = 0; i < Count; ++i)
+    html += String(i % 4 == 0 ? u"<p class=\"a\">" : u"<p>") + u"Line " + IntToStr(i) +
+            u" of a paragraph with words enough to wrap onto a second line in the view.</p>";
+  return html + After + u"</body></html>";
+}
+
 // Down and Up through the lines of a long page, each key scrolling the
 // view to the caret: the kept picture moves by its place in the back
 // buffer and the window moves its own rows of the view, so a key's paint
@@ -621,12 +633,7 @@ TEST_F(BandPaintTest, ABarFixedToTheViewIsPaintedAgainWhereTheBandMeetsIt) {
 // height of scroll since it last did), then once. The window's pixels
 // after a key's paint are those of a whole repaint.
 TEST_F(BandPaintTest, LinesScrolledIntoViewMoveTheWindowsRowsAndCopyTheStrip) {
-  String html = u"<html><head><style>body{margin:4px;font-size:14px} p{margin:6px 0}"
-                u" .a{background:#ddeeff}</style></head><body>";
-  for (int i = 0; i < 80; ++i)
-    html += String(i % 4 == 0 ? u"<p class=\"a\">" : u"<p>") + u"Line " + IntToStr(i) +
-            u" of a paragraph with words enough to wrap onto a second line in the view.</p>";
-  html += u"</body></html>";
+  const String html = LinesPage(80, String(), String());
   form->SetFocused(editor);
   ASSERT_TRUE(LoadWithCaret(html, u"Line 30 ", false, Nothing));
   PaintPixels();
@@ -686,14 +693,10 @@ TEST_F(BandPaintTest, LinesScrolledIntoViewMoveTheWindowsRowsAndCopyTheStrip) {
 // where its painted thumb moved a pixel) and off the page's rows under the
 // horizontal bar, and the window's pixels are those of a whole repaint.
 TEST_F(BandPaintTest, LinesScrolledIntoViewLeaveTheBarsAloneWhereTheyLookTheSame) {
-  String html = u"<html><head><style>body{margin:4px;font-size:14px} p{margin:6px 0}"
-                u" .a{background:#ddeeff}</style></head><body><div style=\"width:700px;height:4px\"></div>";
-  for (int i = 0; i < 60; ++i)
-    html += String(i % 4 == 0 ? u"<p class=\"a\">" : u"<p>") + u"Line " + IntToStr(i) +
-            u" of a paragraph with words enough to wrap onto a second line in the view.</p>";
   // Long enough that a line's scroll moves the thumb by far less than a
   // pixel.
-  html += u"<div style=\"height:30000px\"></div></body></html>";
+  const String html =
+      LinesPage(60, u"<div style=\"width:700px;height:4px\"></div>", u"<div style=\"height:30000px\"></div>");
   form->SetFocused(editor);
   ASSERT_TRUE(LoadWithCaret(html, u"Line 20 ", false, Nothing));
   PaintPixels();
