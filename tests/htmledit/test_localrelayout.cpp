@@ -4933,5 +4933,37 @@ TEST_F(LocalRelayoutTest, AMarginPassingUpMeetsTheBlockBeforeItsDivision) {
   ExpectAWholePassAgrees();
 }
 
+// A key that removes a right-floated picture from a centred line after a
+// rule: the picture's band stood in the map of the division around the
+// heading too, which a layout of the heading alone takes in again; the line
+// is centred in the whole width, not in the width beside the picture gone.
+TEST_F(LocalRelayoutTest, RemovingAFloatCentresItsLineInTheWholeWidth) {
+  const struct {
+    const char* Name;
+    const char16_t* Text;
+    int Offset;
+    uint16_t Key;
+    const char16_t* Typed;
+  } cases[] = {
+      {"Delete after the text before it", u"itQ", -1, vkDelete, u""},
+      {"Backspace before the text after it", u".", 0, vkBack, u"\b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(
+        u"<div style=\"text-align:center\"><h2 style=\"line-height:150%;\"><hr><i>itQ<u><img align=\"right\" "
+        u"height=\"40\" src=\"x.png\" width=\"20\">.<a href=\"https://example.org/x\">link</a>lx</u></i></h2>"
+        u"<p>para one</p></div>");
+    form->Show();
+    editor->SetFocus();
+    Paint();
+    const String before = BodyHTML();
+    CaretInto(TextOf(c.Text), c.Offset);
+    HP().KeyPress(form.get(), c.Key, {}, c.Typed);
+    ASSERT_EQ(BodyHTML().find(u"<img"), String::npos) << StringToUTF8(BodyHTML());
+    ExpectAgreesThenUndoGivesBack(before);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -701,6 +701,9 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
     }
   }
   if (FDoc->Selection && !FDoc->Selection->Empty() && FDoc->Selection->InSelection(E)) FDoc->Selection->Clear();
+  // A float's band stays in the maps of the blocks around its block, which
+  // that block's layout alone would take in again: the page is laid out.
+  const bool floatGoes = HoldsFloat(E);
   P->DeleteChild(E);
   if (P->Tag() == u"li" && IsEmptyElement(P)) {
     if (AddHistory && !itemGoes && P->Parent()) DocChanged(ItemRemovalScope(P), eopOther, true);
@@ -718,7 +721,7 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
     fCurrent = t;
     Caret.CurrentChar = 1;
   }
-  if (!KeyRemovesOneElement) {
+  if (!KeyRemovesOneElement || floatGoes) {
     Refresh(true);
     return;
   }
