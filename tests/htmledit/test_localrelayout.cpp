@@ -17,6 +17,7 @@
 #include "framework/scrollbox.h"
 #include "framework/textinput.h"
 #include "htmldraw/dom/nodenumbering.h"
+#include "htmlpars/nodepoolstats.h"
 #include "htmlpars/parsestats.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/linetypes.h"
@@ -4963,6 +4964,94 @@ TEST_F(LocalRelayoutTest, RemovingAFloatCentresItsLineInTheWholeWidth) {
     ASSERT_EQ(BodyHTML().find(u"<img"), String::npos) << StringToUTF8(BodyHTML());
     ExpectAgreesThenUndoGivesBack(before);
   }
+}
+
+// A paste of paragraphs in the middle of a flat body, its Undo and its
+// Redo: the Undo frees the pasted blocks, whose runs leave the body's chain
+// of runs, and puts the paragraph back in their place. The lines before and
+// after stay in order, so the paint after each finds the runs in view by a
+// search over the lines: it looks at as many lines among 2,000 paragraphs
+// as among 200 (a check of the order walks them all). The painted damage
+// is a whole paint's, the boxes a whole layout's.
+TEST_F(LocalRelayoutTest, APasteItsUndoAndItsRedoKeepTheLinesInOrder) {
+  const String fragment = u"<p>a b c</p>\n<p>d e</p>\n<p>f g h</p>\n";
+  const int sizes[2] = {200, 2000};
+  const char* const steps[3] = {"paste", "undo", "redo"};
+  int64_t looked[2][3] = {};
+  for (int size = 0; size < 2; ++size) {
+    const int blocks = sizes[size];
+    SCOPED_TRACE("blocks " + std::to_string(blocks));
+    String body = u"<style>p{margin:6px 0}</style>";
+    for (int i = 0; i < blocks; ++i) body += u"<p>w w w w w w w w</p>\n";
+    LoadBody(body);
+    Paint();
+    const String loaded = BodyHTML();
+    TTextElement* t = TextAt(blocks, 1);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->LastChar() + 1, true, false);
+    Paint();
+    String pasted;
+    for (int step = 0; step < 3; ++step) {
+      SCOPED_TRACE(steps[step]);
+      const int layouts = Doc()->Layouts;
+      if (step == 0) editor->AddHTMLAtCursor(fragment);
+      if (step == 1) editor->Undo();
+      if (step == 2) editor->Redo();
+      EXPECT_EQ(Doc()->Layouts, layouts);
+      const int64_t before = LineOrderSteps;
+      const std::vector<uint32_t> damaged = Pixels(HP().PaintFormDamage(form.get()));
+      looked[size][step] = LineOrderSteps - before;
+      Doc()->PictureChanged();
+      const std::vector<uint32_t> whole = Pixels(Paint());
+      ASSERT_FALSE(whole.empty());
+      EXPECT_TRUE(damaged == whole) << "the painted damage differs from a whole repaint";
+      if (step == 0) pasted = BodyHTML();
+      if (step == 1) EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+      if (step == 2) EXPECT_TRUE(BodyHTML() == pasted) << "the Redo gave back another page";
+      if (size == 0) {
+        ExpectAWholePassAgrees();
+        // The whole pass forgot the order: the paint works it out again
+        // before the next step.
+        Paint();
+      }
+    }
+  }
+  for (int step = 0; step < 3; ++step)
+    EXPECT_EQ(looked[1][step], looked[0][step]) << steps[step] << ": " << looked[0][step] << " then " << looked[1][step];
+}
+
+// The blocks a paste adds make a run for every word, all at once, and the
+// paste undone frees them all at once: they come from one pool, not from a
+// heap block each that the Undo would free one by one (and the C library's
+// allocator then merge). The four paragraphs more of a paste of nine than
+// of one of five make fewer heap blocks than they hold words (a heap block
+// for every run would be several per word). The first pasted paragraph
+// joins the caret's and is laid out on the heap, as any edit's runs are.
+// The boxes are a whole layout's, and the Undo gives the page back.
+TEST_F(LocalRelayoutTest, TheBlocksAPasteAddsTakeTheirRunsFromOnePool) {
+  const int pasted[2] = {5, 9};
+  constexpr int kWords = 30;
+  int64_t heap[2] = {};
+  LoadBlocks(200, false);
+  const String loaded = BodyHTML();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("paragraphs " + std::to_string(pasted[i]));
+    String fragment;
+    for (int p = 0; p < pasted[i]; ++p) {
+      fragment += u"<p>";
+      for (int w = 0; w < kWords; ++w) fragment += u"word ";
+      fragment += u"</p>\n";
+    }
+    TTextElement* t = TextAt(200, 1);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->LastChar() + 1, true, false);
+    Paint();
+    const int64_t before = NodePoolHeapObjects();
+    editor->AddHTMLAtCursor(fragment);
+    heap[i] = NodePoolHeapObjects() - before;
+    ExpectAgreesThenUndoGivesBack(loaded);
+  }
+  EXPECT_LT(heap[1] - heap[0], (pasted[1] - pasted[0]) * kWords) << heap[0] << " then " << heap[1];
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <source_location>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "htmldraw/layout/refusal.h"
 #include "htmldraw/layout/runend.h"
 #include "htmldraw/style/elementstyle.h"
+#include "htmlpars/nodepool.h"
 
 namespace ht {
 
@@ -1462,6 +1464,10 @@ struct TGoneRunEnd {
   float MarginBottom = 0, Met = 0, FullHeight = 0;
   // Its margins collapsed through it (see CollapsedThrough).
   bool Empty = false;
+  // The flow's lines stood in order (TFlow::LinesOrdered): freeing the
+  // run's blocks takes their runs out of the chain, which forgets it,
+  // while only the run's lines change.
+  bool Ordered = false;
 };
 thread_local TGoneRunEnd GoneRunEnd;
 
@@ -1594,10 +1600,14 @@ void NoteRunEndGoing(TElement* Gone) {
   THtLineBlock* r = f ? KeptBlockLine(Gone, f) : nullptr;
   if (!r || !PlainBlock(Gone)) return;
   GoneRunEnd = {f, NextBlockWithLine(Gone), r->Line, Gone->MarginBottom, MarginMetAfter(Gone),
-                BlockLineHeight(Gone, Gone->OuterRect.Height()), CollapsedThrough(Gone)};
+                BlockLineHeight(Gone, Gone->OuterRect.Height()), CollapsedThrough(Gone), f->LinesOrdered == 1};
 }
 
 void ForgetRunEndGoing() { GoneRunEnd = {}; }
+
+// How many blocks new to the layout a run lays out in place before their
+// runs are pooled (see RelayoutBlockRun).
+constexpr long kPooledNewBlocks = 3;
 
 THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TElement* Last, bool KeptMargins,
                                                           bool* Within, const TKeptEnd* LastEnd) {
@@ -1760,7 +1770,9 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   const float oldFlowHeight = f->ContentHeight;
   const float oldNextY = after ? f->Lines[static_cast<size_t>(L1)].Y : 0.0f;
   const THtLineInfo nextLine = after ? f->Lines[static_cast<size_t>(L1)] : model;
-  const int8_t ordered = f->LinesOrdered;
+  // The lines before and after the run stand as they stood when the run's
+  // end was noted: the frees since then took out the run's lines alone.
+  const int8_t ordered = f->LinesOrdered < 0 && gone.Flow == f && gone.Ordered ? 1 : f->LinesOrdered;
   const int known = f->AboveKnown;
   TFlow::TLinesBelow below = f->Below;
   // The block alone keeps its run (its layout takes it up again) in the
@@ -1782,6 +1794,17 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   // Each block on a line of its own after the last, as the parent's layout
   // places it: its top margin collapsed with the line before, then laid out.
   PrepareBlankTextOfRun(First, Last);
+  // Blocks laid out for the first time (a paste's, those an Undo puts
+  // back) make a run for every word at once: several of them take their
+  // runs from one pool, as a document's first layout does, so that freeing
+  // them together (the paste undone) gives back a few blocks of memory, not
+  // a heap block per run that the C library's allocator then merges. A
+  // block or two (an Enter) take heap blocks, as any edit's new runs do,
+  // so that no pool is held by a few runs.
+  std::optional<TNodePoolScope> pool;
+  if (std::count_if(blocks.begin(), blocks.end(), [](TElement* b) { return b->LineBlocks->Count() == 0; }) >=
+      kPooledNewBlocks)
+    pool.emplace();
   THtLineBlock* pos = before;
   float y = start;
   bool paintsInside = true;
@@ -1867,6 +1890,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     pos = nr;
     ++L;
   }
+  pool.reset();
   const int added = L - L0;
   // Chaining the new runs in forgot what was known above them: the lines
   // before the run and the runs before its first line are those it was

@@ -487,6 +487,7 @@ bool InlineBoxReaches(TElement* E, const THtLineBlock* R, const THtLineInfo& L) 
 // the flow, kept until the next.
 bool LinesInOrder(TFlow* F) {
   if (F->LinesOrdered >= 0) return F->LinesOrdered == 1;
+  LineOrderSteps += static_cast<int64_t>(F->Lines.size());
   constexpr float kSlack = 1;
   // A reach past this is no longer a band around the line: walk the flow.
   constexpr float kMaxSlack = 200;

@@ -447,6 +447,10 @@ inline thread_local int64_t LineRunSteps = 0;
 // change (TFlow::LinesAbove) and below it, on this thread; tests compare it
 // with a document's size to see that a key looks at what changed.
 inline thread_local int64_t LineMoveSteps = 0;
+// Lines that the check of a flow's order (LinesInOrder, for the paint and
+// the hit search) looked at on this thread; tests compare it with a
+// document's size to see that an edit keeps what was known of the order.
+inline thread_local int64_t LineOrderSteps = 0;
 
 class TPaintLayers;
 
