@@ -5005,9 +5005,12 @@ TEST_F(LocalRelayoutTest, APasteItsUndoAndItsRedoKeepTheLinesInOrder) {
       const std::vector<uint32_t> whole = Pixels(Paint());
       ASSERT_FALSE(whole.empty());
       EXPECT_TRUE(damaged == whole) << "the painted damage differs from a whole repaint";
-      if (step == 0) pasted = BodyHTML();
-      if (step == 1) EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
-      if (step == 2) EXPECT_TRUE(BodyHTML() == pasted) << "the Redo gave back another page";
+      if (step == 0) {
+        pasted = BodyHTML();
+      } else {
+        // The Undo gives back the page as loaded, the Redo the pasted one.
+        EXPECT_TRUE(BodyHTML() == (step == 1 ? loaded : pasted)) << "the page differs after the " << steps[step];
+      }
       if (size == 0) {
         ExpectAWholePassAgrees();
         // The whole pass forgot the order: the paint works it out again
