@@ -246,7 +246,9 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
       // A floated picture is no line element: the selection's start, past
       // its text's end, once moved on to the next line's text and stood
       // after the picture, and the deletion swept on to the end of the
-      // document, beyond its undo state.
+      // document, beyond its undo state. The selection holds nothing to
+      // delete; the character goes where the caret stands, after the
+      // picture.
       {"a character typed over a floated picture selected from the end of the text before it",
        u"<div><p>ab<img align=\"left\" src=\"x.png\" width=\"20\" height=\"40\">cd</p><ol><li>x</li></ol></div>"
        u"<p>ef</p>",
@@ -262,7 +264,7 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          sel->SetEndElement(picture);
          Press('X', {}, u"x");
        },
-       u"<div><p>abx<img align=\"left\" height=\"40\" src=\"x.png\" width=\"20\"/>cd</p><ol><li>x</li></ol></div>"
+       u"<div><p>ab<img align=\"left\" height=\"40\" src=\"x.png\" width=\"20\"/>xcd</p><ol><li>x</li></ol></div>"
        u"<p>ef</p>"},
       {"Backspace after a line break that follows a cell's placeholder",
        u"<table border=\"1\"><tr><th>&nbsp;<br>yz</th></tr></table>",

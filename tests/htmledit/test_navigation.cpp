@@ -218,17 +218,53 @@ TEST_F(NavigationTest, DocumentStartIsPastABlockHoldingOnlyAnOutOfFlowBox) {
   }
 }
 
-TEST_F(NavigationTest, EndAfterAnImageAddsOneBreak) {
-  Load(Flat(u"<p>text <img src=\"x.png\" style=\"width:20px;height:20px\"></p>"));
-  Place({u"text ", 1});
-  editor->CaretLineEnd();
-  TElement* p = ByTag(u"p");
-  EXPECT_EQ(p->InnerHTML(), u"text <img src=\"x.png\" style=\"width:20px;height:20px\"/><br/>");
-  EXPECT_EQ(editor->Current(), ByTag(u"br"));
-  EXPECT_EQ(editor->Caret.CurrentChar, 1);
-  editor->CaretLineEnd();
-  EXPECT_EQ(p->InnerHTML(), u"text <img src=\"x.png\" style=\"width:20px;height:20px\"/><br/>");
-  EXPECT_EQ(editor->Current(), ByTag(u"br"));
+// End on a line that ends in a picture puts the caret at the picture's far
+// side and leaves the document as it was: a key that only moves records no
+// undo state, so nothing it changed could be undone. What is typed next goes
+// after the picture.
+TEST_F(NavigationTest, EndAfterAPictureLeavesTheDocumentAlone) {
+  const struct {
+    const char* Name;
+    const char16_t* Body;
+    bool FromPicture;  // the caret starts on the picture's near side
+  } cases[] = {
+      {"after text", u"<p>text <img src=\"x.png\" style=\"width:20px;height:20px\"></p>", false},
+      {"in bold, from the picture",
+       u"<p style=\"text-align:right\"><b><img src=\"x.png\" width=\"20\" height=\"40\"></b></p><div></div>", true},
+      {"before a paragraph", u"<p>a <img src=\"x.png\" width=\"20\" height=\"20\"></p><p>next</p>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(Flat(c.Body));
+    TElement* img = ByTag(u"img");
+    ASSERT_NE(img, nullptr);
+    if (c.FromPicture)
+      editor->CarettoElement(img, 1, true, false);
+    else
+      editor->CarettoElement(Text(0), 1, true, false);
+    const String before = BodyHTML();
+    const int states = editor->History->Count();
+    for (int i = 0; i < 2; ++i) {
+      editor->CaretLineEnd();
+      EXPECT_EQ(BodyHTML(), before);
+      EXPECT_EQ(editor->History->Count(), states);
+      EXPECT_EQ(editor->Current(), img);
+      EXPECT_EQ(editor->Caret.CurrentChar, 2);
+    }
+    // Typed, and put in as a string (Tab, a predicted word).
+    for (const bool key : {true, false}) {
+      img = ByTag(u"img");  // an undo puts back new nodes
+      editor->CarettoElement(img, 2, true, false);
+      if (key)
+        editor->AddChar(u'x');
+      else
+        editor->AddString(u"x");
+      const String typed = BodyHTML();
+      EXPECT_NE(typed.find(u"/>x"), String::npos) << key << " " << StringToUTF8(typed);
+      editor->Undo();
+      EXPECT_EQ(BodyHTML(), before) << key;
+    }
+  }
 }
 
 TEST_F(NavigationTest, ReadOnlyWithoutCaretScrolls) {

@@ -315,13 +315,11 @@ void THtmlEditor::CaretLineEnd() {
   } else if (last->IsText()) {
     const int end = last->Start + last->Count - (IsEmptyBlock(last->E) ? 1 : 0);
     CarettoElement(last->E, end, true, true);
-  } else if (last->NextVisible()) {
+  } else {
+    // A picture or other box: the caret stands at its far side, as after
+    // inserting one. A break added to hold the caret would be a change no
+    // undo state covers, made by a key that only moves.
     CarettoElement(last->E, 2, true, false);
-  } else if (TElement* parent = last->E->Parent()) {
-    TElement* br = FDoc->CreateElement(u"br");
-    parent->InsertAfter(last->E, br);
-    Refresh(false);
-    CarettoElement(br, 1, true, false);
   }
 }
 

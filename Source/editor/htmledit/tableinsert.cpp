@@ -88,19 +88,9 @@ TElement* THtmlEditor::AddTable(int Cols, int Rows, const String& Attributes, co
   }
   html += u"</table>";
   if (!CanEditElement(fCurrent)) return nullptr;
-  // The caret's line is kept whole: the table goes after it. A line that
-  // ends in a picture with nothing visible after it takes the caret after
-  // the picture, not the break the End key adds there: the table needs
-  // none, and the break, added before the undo state, would outlive an
-  // undo of the table.
-  if (auto* t = ObjectAs<TTextElement>(fCurrent); t && !t->IsLineBreak() && Caret.CurrentChar <= t->LastChar()) {
-    THtLineBlock* run = CurrentRun(true);
-    THtLineBlock* last = run ? run->LineEnd() : nullptr;
-    if (last && !last->IsText() && !last->IsLineBreak() && !last->NextVisible())
-      CarettoElement(last->E, 2, true, false);
-    else
-      CaretLineEnd();
-  }
+  // The caret's line is kept whole: the table goes after it.
+  if (auto* t = ObjectAs<TTextElement>(fCurrent); t && !t->IsLineBreak() && Caret.CurrentChar <= t->LastChar())
+    CaretLineEnd();
   TElement* at = fCurrent;
   TElement* holder = TableHolder(at);
   if (!holder || !SchemaAllows(holder, u"table")) return nullptr;

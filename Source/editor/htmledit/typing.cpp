@@ -1201,7 +1201,13 @@ void THtmlEditor::TypeIntoNewText(const String& Ins) {
   // A pending style that is switched off takes the new text out of an
   // inline ancestor: the snapshot must hold that ancestor's parent too.
   TypingSnapshot(PendingStyleRemovesTags() ? static_cast<TElement*>(parent->NearestBlockParent()) : parent, t);
-  if (cur && !cur->IsLineBreak() && Caret.CurrentChar >= 2) {
+  // A picture's far side (position 2) takes the text after it.
+  if (!cur) {
+    if (Caret.CurrentChar >= 2)
+      parent->InsertAfter(fCurrent, t);
+    else
+      parent->InsertBefore(fCurrent, t);
+  } else if (!cur->IsLineBreak() && Caret.CurrentChar >= 2) {
     if (cur->FirstChar() >= Caret.CurrentChar) {
       parent->InsertBefore(cur, t);
     } else if (Caret.CurrentChar <= cur->LastChar()) {
@@ -1512,13 +1518,14 @@ void THtmlEditor::AddString(const String& Str) {
     auto* n = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
     TOwned<TElement> guard(n);
     TypingSnapshot(fCurrent->Parent(), n);
-    const bool before = !t || t->IsLineBreak() || Caret.CurrentChar < 2 || t->FirstChar() >= Caret.CurrentChar;
-    if (!before && fTrackChanges && Caret.CurrentChar <= t->LastChar()) {
+    // A picture's far side (position 2) takes the string after it.
+    const bool before = (t && t->IsLineBreak()) || Caret.CurrentChar < 2 || (t && t->FirstChar() >= Caret.CurrentChar);
+    if (!before && t && fTrackChanges && Caret.CurrentChar <= t->LastChar()) {
       // Tracked, the string goes between the halves of the caret text.
       TTextElement *head = nullptr, *tail = nullptr;
       SplitTextElement(t, Caret.CurrentChar, head, tail);
     }
-    if (before || !t)
+    if (before)
       fCurrent->Parent()->InsertBefore(fCurrent, n);
     else
       fCurrent->Parent()->InsertAfter(fCurrent, n);
