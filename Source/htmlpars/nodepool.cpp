@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
+
 #include "base/asan.h"
 #include "base/hugepages.h"
 
@@ -89,6 +91,97 @@ thread_local TNodePool* gCurrent[2] = {nullptr, nullptr};
 thread_local std::int64_t gHeapObjects = 0;
 // Objects made in a pool on this thread.
 thread_local std::int64_t gPooledObjects = 0;
+
+// Blocks the C library's allocator gave for pooled classes on this thread.
+thread_local std::int64_t gHeapBlocksTaken = 0;
+
+// Small heap objects freed on this thread, kept by size for its next ones.
+// An edit frees and makes again a paragraph's runs by the hundred; between
+// the two, freeing something large (a serialised block's buffer) swept the
+// C library's small free lists into its sorted bins, and each new run was
+// then found by a search of those bins, cold in the cache. A bin holds at
+// most kRecycledPerSize blocks of one size; the thread's end frees them.
+constexpr std::size_t kRecycledLargest = 144;
+constexpr std::size_t kRecycledPerSize = 2048;
+#ifdef HT_ASAN
+// The sanitizer's blocks are of the size asked (kept in the header): a
+// kept block serves that size alone.
+constexpr std::size_t kRecycledSizes = kRecycledLargest / kAlign + 1;
+int RecycledSize(std::size_t Need) { return Need > kRecycledLargest ? -1 : static_cast<int>(Need / kAlign); }
+std::size_t UsableSize(char* P) {
+  HT_UNPOISON(P, sizeof(THeader));
+  return reinterpret_cast<THeader*>(P)->Size;
+}
+#else
+// The size class a request of Need bytes takes in the C library (chunks of
+// 16 bytes with an 8-byte head, 32 the least), as an index; -1 beyond them.
+// A block's usable size gives its class back.
+constexpr std::size_t kRecycledSizes = kRecycledLargest / 16 - 1;
+int RecycledSize(std::size_t Need) {
+  const std::size_t chunk = std::max<std::size_t>(32, (Need + 8 + 15) & ~std::size_t{15});
+  return chunk > kRecycledLargest ? -1 : static_cast<int>(chunk / 16 - 2);
+}
+std::size_t UsableSize(char* P) { return malloc_usable_size(P); }
+#endif
+// The thread sanitizer's blocks are of the size asked too, without the
+// header's record: nothing is kept there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRecycles = false;
+#else
+constexpr bool kRecycles = true;
+#endif
+struct TRecycledBlocks {
+  std::vector<char*> Bins[kRecycledSizes];
+  ~TRecycledBlocks();
+};
+// Set when the thread's bins are gone: later frees go to the C library.
+thread_local bool gRecycledClosed = false;
+thread_local TRecycledBlocks gRecycled;
+TRecycledBlocks::~TRecycledBlocks() {
+  gRecycledClosed = true;
+  for (std::vector<char*>& bin : Bins)
+    for (char* b : bin) {
+      HT_UNPOISON(b, UsableSize(b));
+      ::operator delete(b);
+    }
+}
+
+// A heap block of Need bytes: a kept one of its size, else the C library's.
+char* TakeHeapBlock(std::size_t Need) {
+  if (const int size = RecycledSize(Need); kRecycles && size >= 0 && !gRecycledClosed) {
+    std::vector<char*>& bin = gRecycled.Bins[size];
+    if (!bin.empty()) {
+      char* p = bin.back();
+      bin.pop_back();
+      HT_UNPOISON(p, Need);
+      return p;
+    }
+  }
+  ++gHeapBlocksTaken;
+  return static_cast<char*>(::operator new(Need));
+}
+
+// Keeps P, a heap block of a pooled object, for the next object of its
+// size; false (P left alone) where its bin is full or gone.
+bool KeepHeapBlock(char* P) noexcept {
+  if (!kRecycles || gRecycledClosed) return false;
+  const std::size_t usable = UsableSize(P);
+  const int size = RecycledSize(usable);
+  if (size < 0) return false;
+  std::vector<char*>& bin = gRecycled.Bins[size];
+  if (bin.capacity() == 0) {
+    try {
+      bin.reserve(kRecycledPerSize);
+    } catch (...) {
+      return false;
+    }
+  }
+  if (bin.size() >= kRecycledPerSize) return false;
+  bin.push_back(P);
+  // Poisoned while kept, as a freed block is.
+  HT_POISON(P, usable);
+  return true;
+}
 
 // The frees this thread counts for one pool while a release batch is open
 // (see TNodePoolReleaseBatch): the pool cannot go before they are settled.
@@ -276,7 +369,7 @@ void* NodePoolAllocate(std::size_t Size, TPoolKind Kind) {
   char* p;
   if (!pool || need > kLargest) {
     pool = nullptr;
-    p = static_cast<char*>(::operator new(need));
+    p = TakeHeapBlock(need);
     ++gHeapObjects;
   } else {
     if (static_cast<std::size_t>(pool->End - pool->Cur) < need) AddBlock(pool);
@@ -301,7 +394,7 @@ void NodePoolRelease(void* P) noexcept {
   char* p = static_cast<char*>(P) - kHeader;
   const THeader h = *reinterpret_cast<THeader*>(p);
   if (!h.Pool) {
-    ::operator delete(p);
+    if (!KeepHeapBlock(p)) ::operator delete(p);
     return;
   }
 #ifdef HT_ASAN
@@ -344,6 +437,8 @@ TLargePagesForPool::~TLargePagesForPool() { gLargePagesAsked = FOuter; }
 void SetNodePoolHugePages(bool On) { gHugePagesOn.store(On, std::memory_order_relaxed); }
 
 std::int64_t NodePoolHeapObjects() { return gHeapObjects; }
+
+std::int64_t NodePoolHeapBlocksTaken() { return gHeapBlocksTaken; }
 
 std::int64_t NodePoolPooledObjects() { return gPooledObjects; }
 

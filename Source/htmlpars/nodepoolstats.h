@@ -23,6 +23,9 @@ void SetNodePoolHugePages(bool On);
 // their kind open (or too large for one); tests compare it with the work
 // done to see what a pool serves.
 std::int64_t NodePoolHeapObjects();
+// Of those, the blocks the C library gave: the others reused the block of
+// an object this thread freed.
+std::int64_t NodePoolHeapBlocksTaken();
 // Objects (and item buffers) this thread made in a pool.
 std::int64_t NodePoolPooledObjects();
 

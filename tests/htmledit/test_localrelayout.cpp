@@ -5057,5 +5057,49 @@ TEST_F(LocalRelayoutTest, TheBlocksAPasteAddsTakeTheirRunsFromOnePool) {
   EXPECT_LT(heap[1] - heap[0], (pasted[1] - pasted[0]) * kWords) << heap[0] << " then " << heap[1];
 }
 
+#include "htmlpars/nodepoolstats.h"
+// Delete joining the last paragraph to the one before and its Undo, again
+// and again on a long page, as a user deletes and undoes: each key frees a
+// paragraph's runs and makes as many again. From the second round on, the
+// runs (and the other small objects) of a key and of its Undo take the
+// blocks the one before freed instead of asking the C library for new
+// ones; the pages and the caret come back as they were each time.
+TEST_F(LocalRelayoutTest, AKeyAndItsUndoReuseTheBlocksOfTheRunsTheyFree) {
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "nested" : "flat");
+    LoadBlocks(2000, nested);
+    const String loaded = BodyHTML();
+    struct TRound {
+      int64_t Made, Taken;
+    };
+    std::vector<TRound> keys, undos;
+    for (int round = 0; round < 3; ++round) {
+      CaretInto(ObjectAs<TTextElement>(ByTag(u"p", 1998)->GetChild(0)), -1);
+      const int caret = editor->GetAbsoluteCaretPosition();
+      Paint();
+      int64_t made = NodePoolHeapObjects(), taken = NodePoolHeapBlocksTaken();
+      editor->DeleteChar(editor->Current(), editor->Caret.CurrentChar);
+      keys.push_back({NodePoolHeapObjects() - made, NodePoolHeapBlocksTaken() - taken});
+      ASSERT_TRUE(BodyHTML() != loaded) << "the key changed nothing";
+      Paint();
+      made = NodePoolHeapObjects();
+      taken = NodePoolHeapBlocksTaken();
+      editor->Undo();
+      undos.push_back({NodePoolHeapObjects() - made, NodePoolHeapBlocksTaken() - taken});
+      EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+      EXPECT_EQ(editor->GetAbsoluteCaretPosition(), caret);
+      Paint();
+    }
+    ExpectAWholePassAgrees();
+    for (size_t i = 1; i < keys.size(); ++i) {
+      SCOPED_TRACE("round " + std::to_string(i));
+      // Two paragraphs of 8 words: a run for each word and space at least.
+      EXPECT_GE(undos[i].Made, 30);
+      EXPECT_LE(keys[i].Taken * 4, keys[i].Made) << "of " << keys[i].Made << " objects of the key";
+      EXPECT_LE(undos[i].Taken * 4, undos[i].Made) << "of " << undos[i].Made << " objects of the Undo";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
