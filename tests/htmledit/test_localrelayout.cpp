@@ -4965,5 +4965,57 @@ TEST_F(LocalRelayoutTest, RemovingAFloatCentresItsLineInTheWholeWidth) {
   }
 }
 
+// A list item unlisted after a table that stands at the left, at the end
+// of the body: the paragraph it becomes stands where the table does, on a
+// line placed as the table's, with no whole layout; the boxes are a whole
+// layout's, and Undo gives the page back, laid out in place too. A table
+// placed otherwise (centred, a float beside it) leaves the block to a
+// whole layout, which the boxes still agree with.
+TEST_F(LocalRelayoutTest, AnItemUnlistedAfterATableStandsWhereTheTableDoes) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+    bool Local;
+  } cases[] = {
+      {"after a table", u"<p>x</p><table border=\"1\"><tr><td>a</td><td>b</td></tr></table><ul><li>item</li></ul>",
+       true},
+      {"with margins", u"<style>p,ul{margin:8px 0}</style><p>x</p><table><tr><td>a</td></tr></table>"
+                       u"<ol><li>item</li></ol>", true},
+      {"one item of two", u"<table><tr><td>a</td></tr></table><ul><li>item</li><li>two</li></ul>", true},
+      {"a table with a left margin, a paragraph with its own",
+       u"<style>p{margin-left:12px}</style><table style=\"margin-left:20px\"><tr><td>a</td></tr></table>"
+       u"<ul><li>item</li></ul>", true},
+      {"a centred table", u"<table style=\"margin:0 auto\"><tr><td>a</td></tr></table><ul><li>item</li></ul>", false},
+      {"a float beside the table",
+       u"<p><img align=\"left\" src=\"x.png\" width=\"20\" height=\"60\">x</p><table><tr><td>a</td></tr></table>"
+       u"<ul><li>item</li></ul>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    Paint();
+    CaretInto(TextOf(u"item"), 2);
+    const String before = BodyHTML();
+    RelayoutRefusal = {};
+    const TCost cost = Cost([&] { editor->UnListSelection(); });
+    ASSERT_NE(BodyHTML().find(u"<p>item</p>"), String::npos) << StringToUTF8(BodyHTML());
+    if (c.Local) {
+      EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                 << RelayoutRefusal.Line;
+    }
+    Paint();
+    ExpectAWholePassAgrees();
+    RelayoutRefusal = {};
+    const TCost undo = Cost([&] { editor->Undo(); });
+    EXPECT_EQ(BodyHTML(), before);
+    if (c.Local) {
+      EXPECT_EQ(undo.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                 << RelayoutRefusal.Line;
+    }
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
