@@ -5017,5 +5017,33 @@ TEST_F(LocalRelayoutTest, AnItemUnlistedAfterATableStandsWhereTheTableDoes) {
   }
 }
 
+// A string added at the caret (what a template field or a paste of plain
+// words puts in) lays out the caret's block, not the page: inside a text,
+// at its start (a new text before it), with changes tracked (a new text
+// marked as added, the caret text split around it) and in a list item.
+// The boxes are a whole layout's, and Undo gives the page back.
+TEST_F(LocalRelayoutTest, AStringAddedAtTheCaretLaysOutItsBlock) {
+  const String page = u"<p>one two</p><ul><li>item</li></ul><p>last words here</p>";
+  const struct {
+    const char* Name;
+    const char16_t* Text;
+    int Offset;
+    bool Tracked;
+    String Added;
+  } cases[] = {
+      {"inside a text", u"one two", 3, false, u"ab c"},
+      {"at a text's start", u"last words here", 0, false, u"ab c"},
+      {"tracked, inside a text", u"last words here", 4, true, u"ab c"},
+      {"in a list item", u"item", 2, false, u"ab c"},
+      {"blanks and a word that wrap the line", u"one two", -1, false, String(60, u' ') + u"wrapped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    editor->fTrackChanges = c.Tracked;
+    ExpectAKeyAtLaysOutNoWholePage(page, c.Text, c.Offset, [&] { editor->AddString(c.Added); });
+  }
+  editor->fTrackChanges = false;
+}
+
 }  // namespace
 }  // namespace ht::test

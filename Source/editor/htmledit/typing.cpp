@@ -1493,6 +1493,19 @@ void THtmlEditor::ApplyAutoreplaceBlock(const THtAutoreplaceItem& Item, const St
 
 // --- AddString ---
 
+namespace {
+
+// The block that took typed text T laid out, as a typed key lays it out
+// (the page where that is not sound); the page where T has no box yet.
+void LayOutTypedBlock(THtmlEditor& Ed, TTextElement* T) {
+  if (T->Container)
+    RelayoutAround(Ed, static_cast<TElement*>(T->Container));
+  else
+    Ed.Doc()->Recalc();
+}
+
+}  // namespace
+
 void THtmlEditor::AddString(const String& Str) {
   if (!FDoc || !CanEdit() || Str.empty()) return;
   if (DropStaleCaret()) return;
@@ -1507,7 +1520,7 @@ void THtmlEditor::AddString(const String& Str) {
     s.insert(at, Str);
     t->SetAndPrepareContent(s);
     Caret.CurrentChar += static_cast<int>(t->Text().size()) - static_cast<int>(oldSize);
-    FDoc->Recalc();
+    LayOutTypedBlock(*this, t);
   } else {
     auto* n = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
     TOwned<TElement> guard(n);
@@ -1536,7 +1549,7 @@ void THtmlEditor::AddString(const String& Str) {
     FDoc->RecalcStyles();
     SetCurrent(n);
     Caret.CurrentChar = static_cast<int>(n->Text().size()) + 1;
-    FDoc->Recalc();
+    LayOutTypedBlock(*this, n);
   }
   SetModified(true);
   FDoc->NeedRepaint = true;
