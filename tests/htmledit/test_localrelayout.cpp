@@ -5045,5 +5045,49 @@ TEST_F(LocalRelayoutTest, AStringAddedAtTheCaretLaysOutItsBlock) {
   editor->fTrackChanges = false;
 }
 
+// Undo and Redo of a Backspace inside an inline element put the element
+// back freshly parsed, with no boxes of its own: the block whose lines
+// hold it is laid out, not the page, whether the lines keep their height
+// or one wraps (what follows moves). The boxes are a whole layout's after
+// the key, its Undo and its Redo.
+TEST_F(LocalRelayoutTest, AnInlineElementPutBackLaysOutItsBlock) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+    const char16_t* Text;
+  } cases[] = {
+      {"a span", u"<p>a <span>bold</span> b</p><p>next</p>", u"bold"},
+      {"an italic in a bold", u"<p>a <b>x <i>bold</i></b> b</p><p>next</p>", u"bold"},
+      {"a link in a list item", u"<ul><li>a <a href=\"#x\">bold</a></li><li>two</li></ul><p>next</p>", u"bold"},
+      {"a span in a cell",
+       u"<table border=\"1\" style=\"width:200px\"><tr><td>a <span>bold</span></td><td>b</td></tr></table><p>next</p>",
+       u"bold"},
+      {"a span whose line unwraps",
+       u"<p style=\"width:120px\">aa <span>w w w w w w w</span> bb</p><p>next</p>", u"w w w w w w w"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    Paint();
+    CaretInto(TextOf(c.Text), 2);
+    const String before = BodyHTML();
+    String after;
+    const std::function<void()> steps[] = {[&] { editor->DeletePreviousChar(); }, [&] { editor->Undo(); },
+                                           [&] { editor->Redo(); }};
+    const char* const names[] = {"backspace", "undo", "redo"};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      SCOPED_TRACE(names[i]);
+      RelayoutRefusal = {};
+      const TCost cost = Cost(steps[i]);
+      EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                 << RelayoutRefusal.Line;
+      if (i == 0) after = BodyHTML();
+      EXPECT_EQ(BodyHTML(), i == 1 ? before : after);
+      Paint();
+      ExpectAWholePassAgrees();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

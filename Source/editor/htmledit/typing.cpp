@@ -768,6 +768,19 @@ void NoteStylesPendingAtCommand(THtmlEditor& Ed) {
   Ed.LayoutPendingAtCommand = !doc || doc->NeedRecalc;
 }
 
+namespace {
+
+// The block whose lines hold E's boxes: E itself, or for an element in the
+// lines of a block (a span put back by an undo, freshly parsed and without
+// boxes of its own yet) that block, whose layout gives it its boxes.
+TElement* LinesHolder(TElement* E) {
+  if (DisplayOf(E) != dsInline) return E;
+  auto* block = static_cast<TElement*>(E->NearestBlockParent());
+  return block ? block : E;
+}
+
+}  // namespace
+
 void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::vector<TElement*>& Changed,
                    bool FirstKept, bool KeptMargins) {
   THtDocument* FDoc = Ed.Doc();
@@ -812,7 +825,7 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
       Ed.Refresh(ARepaint);
       return;
     } else {
-      RelayoutAround(Ed, Scope);
+      RelayoutAround(Ed, LinesHolder(Scope));
     }
   }
   if (ARepaint) Ed.Repaint();
