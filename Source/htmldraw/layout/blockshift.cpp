@@ -1807,10 +1807,10 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     // The block stands where a kept neighbour of its width stands (the one
     // before may be narrower: a table), on a line placed as that one's.
     // A table, of its own width, stands at the left where a plain
-    // neighbour does.
+    // neighbour does, and a plain block where a table at the left does.
     const bool likeBefore = before && (table ? LeftLineOfPlainBlock(before, model)
-                                             : Near(b->OuterRect.Width(), before->E->OuterRect.Width()) ||
-                                                   StandsLikeTableBefore(this, b, before, model, p));
+                                             : (Near(b->OuterRect.Width(), before->E->OuterRect.Width()) ||
+                                                StandsLikeTableBefore(this, b, before, model, p)));
     const bool likeOld = !table && alone && Near(b->OuterRect.Width(), aloneWidth);
     const bool likeAfter = !likeBefore && next &&
                            (table ? LeftLineOfPlainBlock(after, nextLine)
