@@ -109,6 +109,12 @@ void CheckInvariants(THtmlEditor* Ed, bool WasClean, bool Applied, String& Parse
   Parsed = std::move(body);
 }
 
+// EDITORBLOCKS_TRACE set: each step and undo written to stderr. Read once.
+bool Tracing() {
+  static const bool trace = getenv("EDITORBLOCKS_TRACE") != nullptr;
+  return trace;
+}
+
 void SelectText(THtmlEditor* Ed, TInput& In) {
   std::vector<TElement*> lines = All(Ed->Doc(), IsLine);
   if (lines.empty()) return;
@@ -118,7 +124,7 @@ void SelectText(THtmlEditor* Ed, TInput& In) {
   sel->SetStartElement(lines[In.Next() % lines.size()]);
   sel->EndPos = In.Next() % 6;
   sel->SetEndElement(lines[In.Next() % lines.size()]);
-  if (getenv("EDITORBLOCKS_TRACE") && sel->StartElement && sel->EndElement)
+  if (Tracing() && sel->StartElement && sel->EndElement)
     fprintf(stderr, "select %s %d .. %s %d\n", StringToUTF8(sel->StartElement->InnerText()).c_str(), sel->StartPos,
             StringToUTF8(sel->EndElement->InnerText()).c_str(), sel->EndPos);
 }
@@ -232,32 +238,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // no second page.
   const bool judged = TablePartsInPlace(ed->Doc()) && !HoldsSecondSkeleton(ed->Doc());
   String parsed;
+  // Whether every table's model was clean after the step before: the
+  // check after a step that started clean found it so (else it stopped the
+  // run), so the models are looked over again only after a step that
+  // started with a model in fault.
+  bool known = false;
   for (int steps = 0; commands.More() && steps < 12; ++steps) {
-    const bool clean = TablesClean(ed->Doc());
+    const bool clean = known || TablesClean(ed->Doc());
     bool applied = false;
-    if (getenv("EDITORBLOCKS_TRACE")) fprintf(stderr, "op %d\n", commands.I < commands.N ? commands.P[commands.I] % kOps : 0);
+    if (Tracing()) fprintf(stderr, "op %d\n", commands.I < commands.N ? commands.P[commands.I] % kOps : 0);
     try {
       applied = Step(ed, commands);
     } catch (const EHtmlEditorException&) {
     }
-    if (getenv("EDITORBLOCKS_TRACE")) {
+    if (Tracing()) {
       const std::string b = StringToUTF8(ed->Doc()->Body()->InnerHTML());
       fprintf(stderr, "step %d (%d states, track %d): ", steps, ed->History->Count(), ed->fTrackChanges);
       fwrite(b.data(), 1, b.size(), stderr);
       fprintf(stderr, "\n");
     }
     CheckInvariants(ed, clean, applied, parsed);
+    known = clean && ed->Doc();
   }
   while (ed->CanUndo()) {
     ed->Undo();
-    if (getenv("EDITORBLOCKS_TRACE")) {
+    if (Tracing()) {
       const std::string b = StringToUTF8(ed->Doc()->Body()->InnerHTML());
       fprintf(stderr, "undo (%d states): ", ed->History->Count());
       fwrite(b.data(), 1, b.size(), stderr);
       fprintf(stderr, "\n");
     }
   }
-  if (getenv("EDITORBLOCKS_TRACE")) {
+  if (Tracing()) {
     const std::string b = StringToUTF8(ed->Doc()->Body()->InnerHTML()), a = StringToUTF8(start);
     fprintf(stderr, "start: ");
     fwrite(a.data(), 1, a.size(), stderr);

@@ -145,21 +145,28 @@ class TRun {
     FLog.clear();
     FEd->History->Clear();
     FEd->RedoHistory->Clear();
-    const String before = Body();
+    // Each operation starts from the body the one before it left, written
+    // once.
+    TWritten now{Body(), FEd->Doc()->Body()->OuterHTML()};
+    const String before = now.Inner;
     // The body each count of kept states stands for: undoing down to that
     // count must give it back, which names the first inexact state.
     std::map<int, std::pair<String, size_t>> kept{{0, {before, 0}}};
     for (int i = 0; i < Count; ++i) {
-      if (!Operation()) return false;
-      kept[FEd->History->Count()] = {Body(), FLog.size()};
+      if (!Operation(now)) return false;
+      kept[FEd->History->Count()] = {now.Inner, FLog.size()};
     }
-    const String after = Body();
+    const String after = now.Inner;
     if (!Boxes(u"the block")) return false;
     if (!Exact) return true;
+    // The body as the last undo left it is the one the next undo starts
+    // from.
+    String was = FEd->Doc()->Body()->OuterHTML();
     for (int guard = 0; FEd->CanUndo() && guard < 10000; ++guard) {
-      const String was = FEd->Doc()->Body()->OuterHTML();
       if (!Guarded(u"undo", [&] { FEd->Undo(); })) return false;
-      if (FEd->Doc()->Body()->OuterHTML() == was) return Fail(u"an undo that changes nothing:\n" + was);
+      String undone = FEd->Doc()->Body()->OuterHTML();
+      if (undone == was) return Fail(u"an undo that changes nothing:\n" + was);
+      was = std::move(undone);
       const auto k = kept.find(FEd->History->Count());
       if (k != kept.end() && Body() != k->second.first)
         return Fail(u"undo back to the state after operation " + IntToStr(static_cast<int>(k->second.second)) +
@@ -177,22 +184,37 @@ class TRun {
 
   // One random operation and the checks after it.
   bool Operation() {
+    TWritten now{Body(), FEd->Doc()->Body()->OuterHTML()};
+    return Operation(now);
+  }
+
+ private:
+  // The body as written: its content, and the element itself (its own
+  // attributes count as a change too: a line height on it).
+  struct TWritten {
+    String Inner, Whole;
+  };
+
+  // The operation on the body Now holds, which it leaves holding the body
+  // after it.
+  bool Operation(TWritten& Now) {
     const uint32_t kind = FNext(100);
     String name;
-    const String was = Body();
-    // The body's own attributes count as a change too (a line height on it).
-    const String wasWhole = FEd->Doc()->Body()->OuterHTML();
+    const String was = std::move(Now.Inner);
+    const String wasWhole = std::move(Now.Whole);
     const THtEditorState* last = FEd->History->Last();
     const bool stylesPending = FEd->Doc()->Changed;
     bool ok = Guarded(u"", [&] { name = Apply(kind); });
     if (!ok) return false;
-    const String body = Body();
+    Now = {Body(), FEd->Doc()->Body()->OuterHTML()};
+    const String& body = Now.Inner;
+    const bool unchanged = Now.Whole == wasWhole;
     // A command that leaves the document as it was leaves no style pass
     // waiting either: what it marked stays as the mark left it until a
     // paint, and the next key's layout in place would read that. (The
     // boxes compared after a block come from a paint, which runs the
     // pass first.)
-    if (FEd->Doc()->Body()->OuterHTML() == wasWhole && !stylesPending && FEd->Doc()->Changed)
+    if (unchanged && !stylesPending && FEd->Doc()->Changed)
       return Fail(u"a style pass left waiting by " + name + u", which changed nothing:\n" + body);
     // A change records a state of its own; only typing on in one text
     // adds to the state before it.
@@ -200,20 +222,25 @@ class TRun {
       return Fail(u"change without an undo state by " + name + u":\n" + was + u"\nbecame\n" + body);
     // And a command that changed nothing leaves nothing to undo, as the
     // undo action asks (keys that together change nothing each did).
-    if (FEd->Doc()->Body()->OuterHTML() == wasWhole && FKeys <= 1 && FEd->CanUndo() && FEd->History->Last() != last)
+    if (unchanged && FKeys <= 1 && FEd->CanUndo() && FEd->History->Last() != last)
       return Fail(u"undo state without a change by " + name + u":\n" + body);
     if (RecordSeen) Seen.push_back(body);
     if (String bad = InvalidPlace(FEd->Doc()->Body()); !bad.empty())
       return Fail(u"tree HTML cannot hold after " + name + u": " + bad + u"\n" + body + u"\n(before it\n" + was +
                   u")");
-    if (const String again = Reread(body); again != body)
-      return Fail(u"body changes on reading back after " + name + u":\n" + body + u"\nreads as\n" + again +
-                  u"\n(before it\n" + was + u")");
+    // The reader gives the same tree for the same text: a body read back
+    // once (an operation that changed nothing) is not read again.
+    if (body != FReadBack) {
+      if (const String again = Reread(body); again != body)
+        return Fail(u"body changes on reading back after " + name + u":\n" + body + u"\nreads as\n" + again +
+                    u"\n(before it\n" + was + u")");
+      FReadBack = body;
+    }
     if (!CaretInDocument()) return Fail(u"caret outside the document after " + name);
     return true;
   }
 
- private:
+
   template <class F>
   bool Guarded(const String& What, F&& Do) {
     try {
@@ -492,6 +519,8 @@ class TRun {
   std::function<uint32_t(uint32_t)> FNext;
   std::vector<String> FLog;
   String FFailure;
+  // The last body that read back as itself.
+  String FReadBack;
   // Keys pressed by the current operation.
   int FKeys = 0;
 };

@@ -4,6 +4,7 @@
 #include "editor_test_util.h"
 #include "editor/hteditcore/hteditcore.h"
 #include "editor/htmledit/snapshotplaces.h"
+#include "framework/clipboard.h"
 
 namespace ht::test {
 
@@ -666,6 +667,48 @@ TEST_F(HistoryTest, UndoOfAPageKeepsABodyNestedInItsHtmlElement) {
     EXPECT_EQ(BodyHTML(), html);
     EXPECT_EQ(Doc()->InnerHTML(), doc);
   }
+}
+
+// Ctrl+V over a selection with what the selection holds: the deletion and
+// the paste each record a state (the body's, then a run of its blocks),
+// and together they change nothing, which leaves nothing to undo.
+TEST_F(HistoryTest, PastingWhatTheSelectionHoldsLeavesNothingToUndo) {
+  const struct {
+    const char* Name;
+    const char16_t* Body;
+    const char16_t* Fragment;
+    int From, FromChar, To, ToChar;  // the selection: texts and characters
+  } cases[] = {
+      {"a list between paragraphs", u"<p>x</p><ul><li>x</li><li>y</li></ul><p>vfnx</p>",
+       u"<ul><li>x</li><li>y</li></ul>", 0, 2, 3, 1},
+      {"a table between paragraphs", u"<p>a</p><table><tbody><tr><td>t1</td><td>t2</td></tr></tbody></table><p>b</p>",
+       u"<table><tr><td>t1</td><td>t2</td></tr></table>", 0, 2, 3, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(String(u"<html><body>") + c.Body + u"</body></html>");
+    form->Show();
+    editor->SetFocus();
+    editor->History->Clear();
+    TTextElement* from = Text(c.From);
+    TTextElement* to = Text(c.To);
+    ASSERT_TRUE(from && to);
+    editor->CarettoElement(to, c.ToChar, true, false);
+    TDocSelection* sel = editor->Selection();
+    sel->StartPos = c.FromChar;
+    sel->SetStartElement(from);
+    sel->EndPos = c.ToChar;
+    sel->SetEndElement(to);
+    const String before = BodyHTML();
+    SetClipboard(nullptr);
+    const std::string html = StringToUTF8(u"Version:0.9\r\n<html><body>\r\n<!--StartFragment-->" + String(c.Fragment) +
+                                          u"<!--EndFragment-->\r\n</body></html>");
+    HeadlessClipboard()->Place({{"HTML Format", TClipboardBytes(html.begin(), html.end())}});
+    HP().KeyPress(form.get(), 'V', {ssCtrl}, String());
+    ASSERT_EQ(BodyHTML(), before);
+    EXPECT_FALSE(editor->CanUndo());
+  }
+  SetClipboard(nullptr);
 }
 
 }  // namespace ht::test

@@ -5101,5 +5101,129 @@ TEST_F(LocalRelayoutTest, AKeyAndItsUndoReuseTheBlocksOfTheRunsTheyFree) {
   }
 }
 
+// A list item unlisted after a table that stands at the left, at the end
+// of the body: the paragraph it becomes stands where the table does, on a
+// line placed as the table's, with no whole layout; the boxes are a whole
+// layout's, and Undo gives the page back, laid out in place too. A table
+// placed otherwise (centred, a float beside it) leaves the block to a
+// whole layout, which the boxes still agree with.
+TEST_F(LocalRelayoutTest, AnItemUnlistedAfterATableStandsWhereTheTableDoes) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+    bool Local;
+  } cases[] = {
+      {"after a table", u"<p>x</p><table border=\"1\"><tr><td>a</td><td>b</td></tr></table><ul><li>item</li></ul>",
+       true},
+      {"with margins", u"<style>p,ul{margin:8px 0}</style><p>x</p><table><tr><td>a</td></tr></table>"
+                       u"<ol><li>item</li></ol>", true},
+      {"one item of two", u"<table><tr><td>a</td></tr></table><ul><li>item</li><li>two</li></ul>", true},
+      {"a table with a left margin, a paragraph with its own",
+       u"<style>p{margin-left:12px}</style><table style=\"margin-left:20px\"><tr><td>a</td></tr></table>"
+       u"<ul><li>item</li></ul>", true},
+      {"a centred table", u"<table style=\"margin:0 auto\"><tr><td>a</td></tr></table><ul><li>item</li></ul>", false},
+      {"a float beside the table",
+       u"<p><img align=\"left\" src=\"x.png\" width=\"20\" height=\"60\">x</p><table><tr><td>a</td></tr></table>"
+       u"<ul><li>item</li></ul>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    Paint();
+    CaretInto(TextOf(u"item"), 2);
+    const String before = BodyHTML();
+    RelayoutRefusal = {};
+    const TCost cost = Cost([&] { editor->UnListSelection(); });
+    ASSERT_NE(BodyHTML().find(u"<p>item</p>"), String::npos) << StringToUTF8(BodyHTML());
+    if (c.Local) {
+      EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                 << RelayoutRefusal.Line;
+    }
+    Paint();
+    ExpectAWholePassAgrees();
+    RelayoutRefusal = {};
+    const TCost undo = Cost([&] { editor->Undo(); });
+    EXPECT_EQ(BodyHTML(), before);
+    if (c.Local) {
+      EXPECT_EQ(undo.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                 << RelayoutRefusal.Line;
+    }
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
+// A string added at the caret (what a template field or a paste of plain
+// words puts in) lays out the caret's block, not the page: inside a text,
+// at its start (a new text before it), with changes tracked (a new text
+// marked as added, the caret text split around it) and in a list item.
+// The boxes are a whole layout's, and Undo gives the page back.
+TEST_F(LocalRelayoutTest, AStringAddedAtTheCaretLaysOutItsBlock) {
+  const String page = u"<p>one two</p><ul><li>item</li></ul><p>last words here</p>";
+  const struct {
+    const char* Name;
+    const char16_t* Text;
+    int Offset;
+    bool Tracked;
+    String Added;
+  } cases[] = {
+      {"inside a text", u"one two", 3, false, u"ab c"},
+      {"at a text's start", u"last words here", 0, false, u"ab c"},
+      {"tracked, inside a text", u"last words here", 4, true, u"ab c"},
+      {"in a list item", u"item", 2, false, u"ab c"},
+      {"blanks and a word that wrap the line", u"one two", -1, false, String(60, u' ') + u"wrapped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    editor->fTrackChanges = c.Tracked;
+    ExpectAKeyAtLaysOutNoWholePage(page, c.Text, c.Offset, [&] { editor->AddString(c.Added); });
+  }
+  editor->fTrackChanges = false;
+}
+
+// Undo and Redo of a Backspace inside an inline element put the element
+// back freshly parsed, with no boxes of its own: the block whose lines
+// hold it is laid out, not the page, whether the lines keep their height
+// or one wraps (what follows moves). The boxes are a whole layout's after
+// the key, its Undo and its Redo.
+TEST_F(LocalRelayoutTest, AnInlineElementPutBackLaysOutItsBlock) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+    const char16_t* Text;
+  } cases[] = {
+      {"a span", u"<p>a <span>bold</span> b</p><p>next</p>", u"bold"},
+      {"an italic in a bold", u"<p>a <b>x <i>bold</i></b> b</p><p>next</p>", u"bold"},
+      {"a link in a list item", u"<ul><li>a <a href=\"#x\">bold</a></li><li>two</li></ul><p>next</p>", u"bold"},
+      {"a span in a cell",
+       u"<table border=\"1\" style=\"width:200px\"><tr><td>a <span>bold</span></td><td>b</td></tr></table><p>next</p>",
+       u"bold"},
+      {"a span whose line unwraps",
+       u"<p style=\"width:120px\">aa <span>w w w w w w w</span> bb</p><p>next</p>", u"w w w w w w w"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    Paint();
+    CaretInto(TextOf(c.Text), 2);
+    const String before = BodyHTML();
+    String after;
+    const std::function<void()> steps[] = {[&] { editor->DeletePreviousChar(); }, [&] { editor->Undo(); },
+                                           [&] { editor->Redo(); }};
+    const char* const names[] = {"backspace", "undo", "redo"};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      SCOPED_TRACE(names[i]);
+      RelayoutRefusal = {};
+      const TCost cost = Cost(steps[i]);
+      EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                                 << RelayoutRefusal.Line;
+      if (i == 0) after = BodyHTML();
+      EXPECT_EQ(BodyHTML(), i == 1 ? before : after);
+      Paint();
+      ExpectAWholePassAgrees();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -276,12 +276,12 @@ TEST_F(TypingTest, KeystrokeLaysOutOnlyItsBlock) {
     EXPECT_EQ(BodyHTML(), String(c.Expected));
     EXPECT_EQ(editor->Caret.CurrentChar, c.Char + 1);
   }
-  // A string is laid out with the document.
+  // A string is laid out with its block, as a key is.
   LoadBody(u"<p>aaa</p>");
   editor->CarettoElement(Text(0), 4, true, false);
   const int before = Doc()->Layouts;
   editor->AddString(String(40, u' ') + u"w");
-  EXPECT_EQ(Doc()->Layouts - before, 1);
+  EXPECT_EQ(Doc()->Layouts - before, 0);
 }
 
 // On a long page a key that wraps or unwraps a line lays out its block and

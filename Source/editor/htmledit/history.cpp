@@ -639,8 +639,10 @@ void THtEditorStateStack::DropUnchangedSince(const THtEditorState* Before) {
     Stack->Delete(Count() - 1);
   }
   // Several states whose last step undid the first ones' change (a letter
-  // typed over the same letter selected): when the first state's element
-  // reads as it did and holds every later one, the key changed nothing.
+  // typed over the same letter selected, a list pasted over the same list):
+  // when the first state's element reads as it did and holds every later
+  // one, the key changed nothing. A later run state is held where its
+  // element lies inside the first one's, its siblings with it.
   int first = Count() - 1;
   while (first > 0 && State(first - 1) != Before) --first;
   if (first < 0 || (first == 0 && Before)) return;
@@ -649,7 +651,7 @@ void THtEditorStateStack::DropUnchangedSince(const THtEditorState* Before) {
   for (int i = first + 1; held && i < Count(); ++i) {
     const THtEditorState* s = State(i);
     TElement* t = s->Target();
-    held = t && (t == scope || t->HasAsParent(scope)) && s->Following + s->ReplacesFollowing == 0;
+    held = t && (t == scope ? s->Following + s->ReplacesFollowing == 0 : t->HasAsParent(scope));
   }
   if (held && ChangesNothing(State(first))) {
     while (Count() > first) Stack->Delete(Count() - 1);

@@ -768,6 +768,19 @@ void NoteStylesPendingAtCommand(THtmlEditor& Ed) {
   Ed.LayoutPendingAtCommand = !doc || doc->NeedRecalc;
 }
 
+namespace {
+
+// The block whose lines hold E's boxes: E itself, or for an element in the
+// lines of a block (a span put back by an undo, freshly parsed and without
+// boxes of its own yet) that block, whose layout gives it its boxes.
+TElement* LinesHolder(TElement* E) {
+  if (DisplayOf(E) != dsInline) return E;
+  auto* block = static_cast<TElement*>(E->NearestBlockParent());
+  return block ? block : E;
+}
+
+}  // namespace
+
 void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::vector<TElement*>& Changed,
                    bool FirstKept, bool KeptMargins) {
   THtDocument* FDoc = Ed.Doc();
@@ -812,7 +825,7 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
       Ed.Refresh(ARepaint);
       return;
     } else {
-      RelayoutAround(Ed, Scope);
+      RelayoutAround(Ed, LinesHolder(Scope));
     }
   }
   if (ARepaint) Ed.Repaint();
@@ -1499,6 +1512,19 @@ void THtmlEditor::ApplyAutoreplaceBlock(const THtAutoreplaceItem& Item, const St
 
 // --- AddString ---
 
+namespace {
+
+// The block that took typed text T laid out, as a typed key lays it out
+// (the page where that is not sound); the page where T has no box yet.
+void LayOutTypedBlock(THtmlEditor& Ed, TTextElement* T) {
+  if (T->Container)
+    RelayoutAround(Ed, static_cast<TElement*>(T->Container));
+  else
+    Ed.Doc()->Recalc();
+}
+
+}  // namespace
+
 void THtmlEditor::AddString(const String& Str) {
   if (!FDoc || !CanEdit() || Str.empty()) return;
   if (DropStaleCaret()) return;
@@ -1513,7 +1539,7 @@ void THtmlEditor::AddString(const String& Str) {
     s.insert(at, Str);
     t->SetAndPrepareContent(s);
     Caret.CurrentChar += static_cast<int>(t->Text().size()) - static_cast<int>(oldSize);
-    FDoc->Recalc();
+    LayOutTypedBlock(*this, t);
   } else {
     auto* n = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
     TOwned<TElement> guard(n);
@@ -1543,7 +1569,7 @@ void THtmlEditor::AddString(const String& Str) {
     FDoc->RecalcStyles();
     SetCurrent(n);
     Caret.CurrentChar = static_cast<int>(n->Text().size()) + 1;
-    FDoc->Recalc();
+    LayOutTypedBlock(*this, n);
   }
   SetModified(true);
   FDoc->NeedRepaint = true;

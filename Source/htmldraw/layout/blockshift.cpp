@@ -1591,6 +1591,17 @@ bool LeftLineOfPlainBlock(const THtLineBlock* Neighbour, const THtLineInfo& Line
          Line.RightOffset == 0;
 }
 
+// Whether B, a plain block laid out again after Neighbour's line, stands
+// where the table on it does: a table standing at the left of the
+// parent's content box, on a left line no float narrows, has its left edge
+// where a block of no auto margin has its own.
+bool StandsLikeTableBefore(THtDocument* D, TElement* B, const THtLineBlock* Neighbour, const THtLineInfo& Line,
+                           TElement* P) {
+  TBaseElementStyle* s = B->FStyle;
+  return s && !s->MarginLeft().Auto() && Neighbour && Neighbour->E && TableStandsLeft(D, Neighbour->E, P) &&
+         Line.Align == thLeft && Line.LeftOffset == 0 && Line.RightOffset == 0;
+}
+
 }  // namespace
 
 void NoteRunEndGoing(TElement* Gone) {
@@ -1819,9 +1830,10 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     // The block stands where a kept neighbour of its width stands (the one
     // before may be narrower: a table), on a line placed as that one's.
     // A table, of its own width, stands at the left where a plain
-    // neighbour does.
+    // neighbour does, and a plain block where a table at the left does.
     const bool likeBefore = before && (table ? LeftLineOfPlainBlock(before, model)
-                                             : Near(b->OuterRect.Width(), before->E->OuterRect.Width()));
+                                             : (Near(b->OuterRect.Width(), before->E->OuterRect.Width()) ||
+                                                StandsLikeTableBefore(this, b, before, model, p)));
     const bool likeOld = !table && alone && Near(b->OuterRect.Width(), aloneWidth);
     const bool likeAfter = !likeBefore && next &&
                            (table ? LeftLineOfPlainBlock(after, nextLine)
