@@ -33,11 +33,15 @@ bool SameClassName(CHtEditContextItem C, const char16_t* Name) { return C && C->
 
 int DockedPagesKeptCount = 0;
 
+TEditContextStateKeyFn StateKeyFn = nullptr;
+
 // P shows the document Doc built with Text, in the state it had then.
 bool Unchanged(THtPanel* P, THtDocument* Doc, const String& Text, const String& State) {
   return Doc && P->Doc() == Doc && P->HTML()->Text() == Text && PanelPageState(P) == State;
 }
 }  // namespace
+
+void SetEditContextStateKey(TEditContextStateKeyFn Fn) { StateKeyFn = Fn; }
 
 std::vector<THtEditContextPanel::TKeptDock>& THtEditContextPanel::KeptDocks() {
   // Never destroyed: the kept panels stay reachable to the end of the
@@ -163,11 +167,13 @@ THtEditContextPanel* THtEditContextPanel::Add(CHtEditContextItem AItemClass) {
   if ((space || lineBreak) && n == 0) return this;
   if (space && last && last->ClassName() == u"THtEditContextLineBreak") return this;
   FItems->Add(AItemClass->Create(this));
+  FUpdatedValid = false;
   return this;
 }
 
 THtEditContextPanel* THtEditContextPanel::Add(THtEditContextItem* AItem) {
   if (AItem) FItems->Add(AItem);
+  FUpdatedValid = false;
   return this;
 }
 
@@ -178,6 +184,7 @@ THtEditContextItem* THtEditContextPanel::GetItem(int Index) const {
 }
 
 void THtEditContextPanel::Clear() {
+  FUpdatedValid = false;
   if (!FItems) return;
   // A handler of one of these items may be running.
   while (FItems->Count() > 0) {
@@ -214,6 +221,7 @@ void THtEditContextPanel::WireEvents(THtPanel* P) {
 }
 
 void THtEditContextPanel::Show(int X, int Y, TControl* AOwner) {
+  FUpdatedValid = false;
   AutoHide = true;
   if (FWindow && !WatchedObjectAlive(FWindow)) FWindow = nullptr;  // its owner freed it
   if (!FWindow) {
@@ -248,6 +256,7 @@ void THtEditContextPanel::Show(int X, int Y, TControl* AOwner) {
 }
 
 void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
+  FUpdatedValid = false;
   if (THtPanel* p = OwnPanel()) {
     p->HTML()->SetText(Render(String()));
     return;
@@ -286,6 +295,7 @@ void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
 }
 
 void THtEditContextPanel::Hide() {
+  FUpdatedValid = false;
   if (FWindow && WatchedObjectAlive(FWindow)) FWindow->Hide(true);
   HideSubmenus();
 }
@@ -327,8 +337,33 @@ bool THtEditContextPanel::UpdatesSetWholeState() const {
   return true;
 }
 
+bool THtEditContextPanel::UpdateKey(TEditContextStateKey& Key) const {
+  // Only items whose update sets their whole state from the editor show
+  // what the key holds; an item keeping state of its own may change it
+  // between two updates of one key.
+  if (!StateKeyFn || !FEditor || !UpdatesSetWholeState() || !StateKeyFn(FEditor, Key)) return false;
+  // The page: a new document, or another host panel, starts from its
+  // built state.
+  THtPanel* p = Panel();
+  Key.Values.push_back(reinterpret_cast<intptr_t>(p));
+  Key.Values.push_back(p ? p->DocumentsMade() : 0);
+  Key.Values.push_back(reinterpret_cast<intptr_t>(p ? p->Doc() : nullptr));
+  Key.Values.push_back(AllowCollapse);
+  Key.Values.push_back(Count());
+  for (int i = 0; i < Count(); ++i) Key.Values.push_back(GetItem(i)->SubmenuShown());
+  return true;
+}
+
 void THtEditContextPanel::UpdateItemsState() {
   if (!Showing()) return;
+  TEditContextStateKey key;
+  const bool keyed = UpdateKey(key);
+  if (keyed && FUpdatedValid && key == FUpdatedKey) {
+    ++FUpdatesSkipped;
+    return;
+  }
+  FUpdatedValid = false;
+  ++FUpdatesDone;
   const std::shared_ptr<bool> alive = FAlive;
   TRoutingBracket bracket;
   // A page as built that only the updates change stays as built: the
@@ -352,6 +387,15 @@ void THtEditContextPanel::UpdateItemsState() {
     d->NeedRepaint = true;
   }
   if (asBuilt && FWindow == w && WatchedObjectAlive(w)) w->TakePageAsBuilt();
+  // The key as it stands now: an update that changed what it reads (a
+  // submenu closing) is not taken for the state it started from.
+  if (keyed && Showing()) {
+    TEditContextStateKey after;
+    if (UpdateKey(after) && after == key) {
+      FUpdatedKey = std::move(key);
+      FUpdatedValid = true;
+    }
+  }
 }
 
 void THtEditContextPanel::UpdateState(int MouseX, int MouseY, float EditorScale) {
