@@ -100,6 +100,9 @@ TEST_F(ToolbarUpdateSkip, SkippedUpdateShowsWhatAFullOneDoes) {
       {"spacing set by a command", [&] { editor->SetLineHeight(u"3"); }},
       {"undo of the command", [&] { editor->Undo(); }},
       {"redo of the command", [&] { editor->Redo(); }},
+      {"spacing gallery opened again", [&] { Click(spacing->Id); }},
+      {"a spacing previewed", [&] { Hover(spacing, Find(spacing->Submenu()->Document(), u"lineheight", u"3,0")); }},
+      {"gallery window closed by itself", [&] { spacing->Submenu()->Window()->Form()->Hide(); }},
       {"caret to the start", [&] { editor->CaretStart(); }},
       {"new document",
        [&] {
@@ -125,6 +128,19 @@ TEST_F(ToolbarUpdateSkip, SkippedUpdateShowsWhatAFullOneDoes) {
     skipped += bar->UpdatesSkipped() - before;
   }
   EXPECT_EQ(skipped, static_cast<int>(steps.size()));
+}
+
+// Opening a gallery and closing it again without a preview changes nothing
+// the toolbar shows: the toolbar's updates after both clicks are skipped
+// (the gallery updates itself as it shows).
+TEST_F(ToolbarUpdateSkip, GalleryOpenedAndClosedCostsNoUpdate) {
+  const int done = bar->UpdatesDone(), skipped = bar->UpdatesSkipped();
+  Click(u"fontsize");
+  ASSERT_TRUE(ItemOf(THtEditContextFontSize::StaticClass())->SubmenuShown());
+  Click(u"fontsize");
+  EXPECT_FALSE(ItemOf(THtEditContextFontSize::StaticClass())->SubmenuShown());
+  EXPECT_EQ(bar->UpdatesDone(), done);
+  EXPECT_EQ(bar->UpdatesSkipped(), skipped + 2);
 }
 
 // The count rises for every change of the document, whichever way it

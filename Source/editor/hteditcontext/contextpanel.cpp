@@ -339,8 +339,10 @@ bool THtEditContextPanel::UpdatesSetWholeState() const {
 
 bool THtEditContextPanel::UpdateKey(TEditContextStateKey& Key) const {
   // Only items whose update sets their whole state from the editor show
-  // what the key holds; an item keeping state of its own may change it
-  // between two updates of one key.
+  // what the key holds. Items that read more (whether their gallery
+  // shows, a table they keep) set their state in parts and leave their
+  // panel unkeyed. A gallery shows updated: its Show updates it, and an
+  // editor state unchanged since leaves it as it is.
   if (!StateKeyFn || !FEditor || !UpdatesSetWholeState() || !StateKeyFn(FEditor, Key)) return false;
   // The page: a new document, or another host panel, starts from its
   // built state.
@@ -350,7 +352,6 @@ bool THtEditContextPanel::UpdateKey(TEditContextStateKey& Key) const {
   Key.Values.push_back(reinterpret_cast<intptr_t>(p ? p->Doc() : nullptr));
   Key.Values.push_back(AllowCollapse);
   Key.Values.push_back(Count());
-  for (int i = 0; i < Count(); ++i) Key.Values.push_back(GetItem(i)->SubmenuShown());
   return true;
 }
 

@@ -86,8 +86,7 @@ class THtEditContextPanel : public TObject {
   bool SubmenuShown() const;
   void HideSubmenus();
   // Returns at once when nothing the items show can have changed since
-  // the last update: the same editor state key, the same page, the same
-  // submenus showing.
+  // the last update: the same editor state key and the same page.
   void UpdateItemsState();
   // Updates that ran in full and updates skipped.
   int UpdatesDone() const { return FUpdatesDone; }

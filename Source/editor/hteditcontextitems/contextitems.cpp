@@ -1,6 +1,7 @@
 #include "editor/hteditcontextitems/contextitems.h"
 
 #include <cstring>
+
 #include "editor/hteditcontextitems/fontitems.h"
 #include "editor/hteditcontextitems/formatitems.h"
 #include "editor/hteditcontextitems/lineitems.h"
@@ -96,8 +97,7 @@ bool EditorStateKey(TObject* E, TEditContextStateKey& Key) {
   // The size box writes its number in the locale's separator.
   v.push_back(FormatSettings().DecimalSeparator);
   if (TDocSelection* sel = d ? d->Selection : nullptr)
-    v.insert(v.end(), {ptr(sel->StartElement), ptr(sel->EndElement), sel->StartPos, sel->EndPos, sel->CellMode,
-                       d->HideSelection});
+    v.insert(v.end(), {ptr(sel->StartElement), ptr(sel->EndElement), sel->StartPos, sel->EndPos, sel->CellMode});
   Key.Text = ts.fFontName + u'\n' + ts.fLeftMargin;
   return true;
 }
