@@ -65,6 +65,8 @@ TEST_F(ToolbarUpdateSkip, TheToolbarIsKeyed) { EXPECT_TRUE(bar->UpdatesSetWholeS
 TEST_F(ToolbarUpdateSkip, SkippedUpdateShowsWhatAFullOneDoes) {
   auto* size = static_cast<THtEditContextItem*>(ItemOf(THtEditContextFontSize::StaticClass()));
   auto* spacing = static_cast<THtEditContextItem*>(ItemOf(THtEditContextLineHeight::StaticClass()));
+  auto* family = ItemOf(THtEditContextFont::StaticClass());
+  ASSERT_NE(family, nullptr);
   ASSERT_NE(size, nullptr);
   ASSERT_NE(spacing, nullptr);
   struct TStep {
@@ -103,6 +105,9 @@ TEST_F(ToolbarUpdateSkip, SkippedUpdateShowsWhatAFullOneDoes) {
       {"spacing gallery opened again", [&] { Click(spacing->Id); }},
       {"a spacing previewed", [&] { Hover(spacing, Find(spacing->Submenu()->Document(), u"lineheight", u"3,0")); }},
       {"gallery window closed by itself", [&] { spacing->Submenu()->Window()->Form()->Hide(); }},
+      {"family gallery opened", [&] { Click(family->Id); }},
+      {"family list expanded", [&] { SubClick(family, Choice(family, u"id", u"expand")); }},
+      {"family gallery closed", [&] { Click(family->Id); }},
       {"caret to the start", [&] { editor->CaretStart(); }},
       {"new document",
        [&] {

@@ -222,6 +222,7 @@ void THtEditContextPanel::WireEvents(THtPanel* P) {
 
 void THtEditContextPanel::Show(int X, int Y, TControl* AOwner) {
   FUpdatedValid = false;
+  FUpdatedPage = TUpdatedPage{};
   AutoHide = true;
   if (FWindow && !WatchedObjectAlive(FWindow)) FWindow = nullptr;  // its owner freed it
   if (!FWindow) {
@@ -257,6 +258,7 @@ void THtEditContextPanel::Show(int X, int Y, TControl* AOwner) {
 
 void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
   FUpdatedValid = false;
+  FUpdatedPage = TUpdatedPage{};
   if (THtPanel* p = OwnPanel()) {
     p->HTML()->SetText(Render(String()));
     return;
@@ -296,6 +298,7 @@ void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
 
 void THtEditContextPanel::Hide() {
   FUpdatedValid = false;
+  FUpdatedPage = TUpdatedPage{};
   if (FWindow && WatchedObjectAlive(FWindow)) FWindow->Hide(true);
   HideSubmenus();
 }
@@ -337,6 +340,11 @@ bool THtEditContextPanel::UpdatesSetWholeState() const {
   return true;
 }
 
+THtEditContextPanel::TUpdatedPage THtEditContextPanel::ShownPage() const {
+  THtPanel* p = Panel();
+  return p ? TUpdatedPage{p, p->DocumentsMade(), p->Doc()} : TUpdatedPage{};
+}
+
 bool THtEditContextPanel::UpdateKey(TEditContextStateKey& Key) const {
   // Only items whose update sets their whole state from the editor show
   // what the key holds. Items that read more (whether their gallery
@@ -359,9 +367,16 @@ void THtEditContextPanel::UpdateItemsState() {
   if (!Showing()) return;
   TEditContextStateKey key;
   const bool keyed = UpdateKey(key);
-  if (keyed && FUpdatedValid && key == FUpdatedKey) {
-    ++FUpdatesSkipped;
-    return;
+  if (keyed && FUpdatedValid && key == FUpdatedKey && ShownPageUpdated()) {
+    // A skip skips the open galleries' updates too: their pages must be
+    // the ones they last updated.
+    bool galleriesUpdated = true;
+    for (int i = 0; i < Count() && galleriesUpdated; ++i)
+      if (GetItem(i)->SubmenuShown()) galleriesUpdated = GetItem(i)->Submenu()->ShownPageUpdated();
+    if (galleriesUpdated) {
+      ++FUpdatesSkipped;
+      return;
+    }
   }
   FUpdatedValid = false;
   ++FUpdatesDone;
@@ -388,6 +403,7 @@ void THtEditContextPanel::UpdateItemsState() {
     d->NeedRepaint = true;
   }
   if (asBuilt && FWindow == w && WatchedObjectAlive(w)) w->TakePageAsBuilt();
+  FUpdatedPage = ShownPage();
   // The key as it stands now: an update that changed what it reads (a
   // submenu closing) is not taken for the state it started from.
   if (keyed && Showing()) {

@@ -202,6 +202,18 @@ class THtEditContextPanel : public TObject {
   // The key of the update to come: the editor's and this panel's part;
   // false when the editor cannot tell its state.
   bool UpdateKey(TEditContextStateKey& Key) const;
+  // The page the last full update ran on (cleared when the panel shows or
+  // hides), and whether it is the page shown now: a page built again since
+  // (a gallery's list expanded) has not been updated.
+  struct TUpdatedPage {
+    const void* Panel = nullptr;
+    int DocumentsMade = -1;
+    const void* Doc = nullptr;
+    bool operator==(const TUpdatedPage&) const = default;
+  };
+  TUpdatedPage FUpdatedPage;
+  TUpdatedPage ShownPage() const;
+  bool ShownPageUpdated() const { return FUpdatedPage.Panel && ShownPage() == FUpdatedPage; }
   // False once the panel is gone (checked after each handler).
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
