@@ -404,8 +404,9 @@ void THtEditContextPanel::UpdateItemsState() {
   }
   if (asBuilt && FWindow == w && WatchedObjectAlive(w)) w->TakePageAsBuilt();
   FUpdatedPage = ShownPage();
-  // The key as it stands now: an update that changed what it reads (a
-  // submenu closing) is not taken for the state it started from.
+  // The key as it stands now: an update that changed what it reads (an
+  // item moving the editor's style record) is not taken for the state it
+  // started from.
   if (keyed && Showing()) {
     TEditContextStateKey after;
     if (UpdateKey(after) && after == key) {
