@@ -243,6 +243,9 @@ void THtEditContextPanel::Show(int X, int Y, TControl* AOwner) {
     width = RoundHalfEven(double(DefaultWidth) * FWindow->DPI() / 96.0);
   }
   FWindow->Show(X, Y, width, 0, Render(FloatStyle), nullptr, animation);
+  // Read at once: the update below then need not write the page's state
+  // out to find what the window's Show found.
+  const bool shownAsBuilt = FWindow->ShownAsBuilt();
   if (FWindow->Acrylic)
     if (THtDocument* d = Document())
       if (d->Styles) d->Styles->Parse(u".ecbutton:hover,.ecitem:hover {background-color: white!important;}");
@@ -253,7 +256,7 @@ void THtEditContextPanel::Show(int X, int Y, TControl* AOwner) {
     WireEvents(p);
     p->ShowHint = true;
   }
-  UpdateItemsState();
+  UpdateItemsState(shownAsBuilt);
 }
 
 void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
@@ -363,7 +366,9 @@ bool THtEditContextPanel::UpdateKey(TEditContextStateKey& Key) const {
   return true;
 }
 
-void THtEditContextPanel::UpdateItemsState() {
+void THtEditContextPanel::UpdateItemsState() { UpdateItemsState(false); }
+
+void THtEditContextPanel::UpdateItemsState(bool ShownAsBuilt) {
   if (!Showing()) return;
   TEditContextStateKey key;
   const bool keyed = UpdateKey(key);
@@ -388,7 +393,7 @@ void THtEditContextPanel::UpdateItemsState() {
   // differs from its HTML by the caret's marks, font and colours). A
   // blurred window's page carries styles of its own.
   THtFloatWindow* w = FWindow && WatchedObjectAlive(FWindow) && !FWindow->Acrylic ? FWindow : nullptr;
-  const bool asBuilt = w && UpdatesSetWholeState() && w->PageAsBuilt();
+  const bool asBuilt = w && UpdatesSetWholeState() && (ShownAsBuilt || w->PageAsBuilt());
   for (int i = 0; i < Count(); ++i) {
     THtEditContextItem* item = GetItem(i);
     if (!item->MetaClass()->IsApplicable(FEditor, AllowCollapse)) continue;

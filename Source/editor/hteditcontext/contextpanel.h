@@ -212,6 +212,9 @@ class THtEditContextPanel : public TObject {
     bool operator==(const TUpdatedPage&) const = default;
   };
   TUpdatedPage FUpdatedPage;
+  // The update; ShownAsBuilt: the window's Show has just found its page
+  // as built, which then needs no second look.
+  void UpdateItemsState(bool ShownAsBuilt);
   TUpdatedPage ShownPage() const;
   bool ShownPageUpdated() const { return FUpdatedPage.Panel && ShownPage() == FUpdatedPage; }
   // False once the panel is gone (checked after each handler).
