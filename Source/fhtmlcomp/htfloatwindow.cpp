@@ -38,6 +38,7 @@ int RoundInt(double V) { return static_cast<int>(std::lround(std::clamp(V, -1e9,
 String PanelPageState(THtPanel* P) {
   THtDocument* d = P ? P->Doc() : nullptr;
   if (!d) return String();
+  ++PageStatesWritten;
   String s = d->InnerHTML();
   const TPointD at = P->ViewportPosition();
   s += u'\n' + IntToStr(d->Styles ? d->Styles->SectionCount() : -1) + u' ' + IntToStr(RoundInt(at.X * 64)) + u' ' +
@@ -276,6 +277,7 @@ void THtFloatWindow::WirePanel() {
 void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTML, THtDocument* MainDoc,
                           THtFloatWindowAnimation Animation) {
   if (fState == fwsShowing) return;
+  FShownAsBuilt = false;
   ST->SetEnabled(false);
   if (fState != fwsHidden) Hide(true);
   // A gallery opened again: its page was built, laid out and left as it
@@ -357,6 +359,8 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
   if (!again && !MainDoc)
     FBuilt = TBuilt{P,     P->Doc(), HTML,     P->HTML()->Text(),  PanelPageState(P), Width, Height, FDPI, Autosize,
                     WebLoading, BackgroundImageLoading};
+  // A kept page was found unchanged (KeptPageFits, AdoptKeptPage).
+  FShownAsBuilt = !MainDoc;
   if (Animation == fwaBlend) {
     ST->SetEnabled(true);
     return;
@@ -478,6 +482,7 @@ void THtFloatWindow::PanelLeave() {
 }
 
 void THtFloatWindow::Hide(bool Force) {
+  FShownAsBuilt = false;
   if (Force) {
     MouseMon->SetEnabled(false);
     if (F) F->Hide();

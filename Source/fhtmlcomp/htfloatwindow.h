@@ -90,6 +90,10 @@ class THtFloatWindow : public TComponent {
   // The page as it shows now counts as built, to be kept and shown again:
   // for an owner whose next update sets again all it changed since.
   void TakePageAsBuilt();
+  // The last Show left the page as built (it built it, or showed a kept
+  // page it found unchanged): an owner updating it right after that Show
+  // knows PageAsBuilt without writing the page's state out again.
+  bool ShownAsBuilt() const { return FShownAsBuilt; }
   // The pages kept now.
   static int KeptPageCount();
 
@@ -158,6 +162,7 @@ class THtFloatWindow : public TComponent {
   // queued procedure, which does nothing once the window is gone.
   std::shared_ptr<TPending> FPending;
   TBuilt FBuilt;
+  bool FShownAsBuilt = false;
   TMeasure FMeasure;
 };
 
@@ -171,6 +176,8 @@ String PanelPageState(THtPanel* P);
 // The elements' style sheets PanelPageState wrote out (this thread's
 // count): a sheet shared through the style cache stands by its key.
 inline thread_local int64_t PageStateSheetsWritten = 0;
+// The page states PanelPageState wrote (this thread's count).
+inline thread_local int64_t PageStatesWritten = 0;
 // Drops every handler a panel's users may have set on it, as a fresh panel
 // has none: a kept page calls nobody until its next user wires it.
 void DropPanelHandlers(THtPanel* P);

@@ -376,6 +376,28 @@ TEST_F(KeptToolbar, APageChangedOnlyByUpdatesServesTheNextToolbar) {
   }
 }
 
+// A toolbar's page written out as it shows: once by the window (built, or a
+// kept one found unchanged) and once after the toolbar's first update, to
+// be kept; the update takes the window's finding instead of writing the
+// page a third time. Its page is still kept and served as before.
+TEST_F(KeptToolbar, ShowingWritesThePageOutOnceBeforeItsFirstUpdate) {
+  const std::initializer_list<CHtEditContextItem> items = {THtEditContexBold::StaticClass(),
+                                                           THtEditContextFontSize::StaticClass()};
+  editor->CarettoElement(TextOf(u"bold"), 1, true, false);
+  THtDocument* page = nullptr;
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept page" : "built page");
+    bar.reset();
+    EXPECT_EQ(THtFloatWindow::KeptPageCount(), kept ? 1 : 0);
+    const int64_t written = PageStatesWritten;
+    MakeBar(items);
+    EXPECT_EQ(PageStatesWritten - written, 2);
+    EXPECT_EQ(bar->Document() == page, kept);
+    EXPECT_TRUE(Active(u"bold"));
+    page = bar->Document();
+  }
+}
+
 }  // namespace
 // The boxes that show the caret's formatting (size, family, line spacing,
 // colour) change the toolbar's page only where they show something new: an

@@ -33,11 +33,15 @@ bool SameClassName(CHtEditContextItem C, const char16_t* Name) { return C && C->
 
 int DockedPagesKeptCount = 0;
 
+TEditContextStateKeyFn StateKeyFn = nullptr;
+
 // P shows the document Doc built with Text, in the state it had then.
 bool Unchanged(THtPanel* P, THtDocument* Doc, const String& Text, const String& State) {
   return Doc && P->Doc() == Doc && P->HTML()->Text() == Text && PanelPageState(P) == State;
 }
 }  // namespace
+
+void SetEditContextStateKey(TEditContextStateKeyFn Fn) { StateKeyFn = Fn; }
 
 std::vector<THtEditContextPanel::TKeptDock>& THtEditContextPanel::KeptDocks() {
   // Never destroyed: the kept panels stay reachable to the end of the
@@ -163,11 +167,13 @@ THtEditContextPanel* THtEditContextPanel::Add(CHtEditContextItem AItemClass) {
   if ((space || lineBreak) && n == 0) return this;
   if (space && last && last->ClassName() == u"THtEditContextLineBreak") return this;
   FItems->Add(AItemClass->Create(this));
+  FUpdatedValid = false;
   return this;
 }
 
 THtEditContextPanel* THtEditContextPanel::Add(THtEditContextItem* AItem) {
   if (AItem) FItems->Add(AItem);
+  FUpdatedValid = false;
   return this;
 }
 
@@ -178,6 +184,7 @@ THtEditContextItem* THtEditContextPanel::GetItem(int Index) const {
 }
 
 void THtEditContextPanel::Clear() {
+  FUpdatedValid = false;
   if (!FItems) return;
   // A handler of one of these items may be running.
   while (FItems->Count() > 0) {
@@ -214,6 +221,8 @@ void THtEditContextPanel::WireEvents(THtPanel* P) {
 }
 
 void THtEditContextPanel::Show(int X, int Y, TControl* AOwner) {
+  FUpdatedValid = false;
+  FUpdatedPage = TUpdatedPage{};
   AutoHide = true;
   if (FWindow && !WatchedObjectAlive(FWindow)) FWindow = nullptr;  // its owner freed it
   if (!FWindow) {
@@ -234,6 +243,9 @@ void THtEditContextPanel::Show(int X, int Y, TControl* AOwner) {
     width = RoundHalfEven(double(DefaultWidth) * FWindow->DPI() / 96.0);
   }
   FWindow->Show(X, Y, width, 0, Render(FloatStyle), nullptr, animation);
+  // Read at once: the update below then need not write the page's state
+  // out to find what the window's Show found.
+  const bool shownAsBuilt = FWindow->ShownAsBuilt();
   if (FWindow->Acrylic)
     if (THtDocument* d = Document())
       if (d->Styles) d->Styles->Parse(u".ecbutton:hover,.ecitem:hover {background-color: white!important;}");
@@ -244,10 +256,12 @@ void THtEditContextPanel::Show(int X, int Y, TControl* AOwner) {
     WireEvents(p);
     p->ShowHint = true;
   }
-  UpdateItemsState();
+  UpdateItemsState(shownAsBuilt);
 }
 
 void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
+  FUpdatedValid = false;
+  FUpdatedPage = TUpdatedPage{};
   if (THtPanel* p = OwnPanel()) {
     p->HTML()->SetText(Render(String()));
     return;
@@ -286,6 +300,8 @@ void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
 }
 
 void THtEditContextPanel::Hide() {
+  FUpdatedValid = false;
+  FUpdatedPage = TUpdatedPage{};
   if (FWindow && WatchedObjectAlive(FWindow)) FWindow->Hide(true);
   HideSubmenus();
 }
@@ -327,8 +343,48 @@ bool THtEditContextPanel::UpdatesSetWholeState() const {
   return true;
 }
 
-void THtEditContextPanel::UpdateItemsState() {
+THtEditContextPanel::TUpdatedPage THtEditContextPanel::ShownPage() const {
+  THtPanel* p = Panel();
+  return p ? TUpdatedPage{p, p->DocumentsMade(), p->Doc()} : TUpdatedPage{};
+}
+
+bool THtEditContextPanel::UpdateKey(TEditContextStateKey& Key) const {
+  // Only items whose update sets their whole state from the editor show
+  // what the key holds. Items that read more (whether their gallery
+  // shows, a table they keep) set their state in parts and leave their
+  // panel unkeyed. A gallery shows updated: its Show updates it, and an
+  // editor state unchanged since leaves it as it is.
+  if (!StateKeyFn || !FEditor || !UpdatesSetWholeState() || !StateKeyFn(FEditor, Key)) return false;
+  // The page: a new document, or another host panel, starts from its
+  // built state.
+  THtPanel* p = Panel();
+  Key.Values.push_back(reinterpret_cast<intptr_t>(p));
+  Key.Values.push_back(p ? p->DocumentsMade() : 0);
+  Key.Values.push_back(reinterpret_cast<intptr_t>(p ? p->Doc() : nullptr));
+  Key.Values.push_back(AllowCollapse);
+  Key.Values.push_back(Count());
+  return true;
+}
+
+void THtEditContextPanel::UpdateItemsState() { UpdateItemsState(false); }
+
+void THtEditContextPanel::UpdateItemsState(bool ShownAsBuilt) {
   if (!Showing()) return;
+  TEditContextStateKey key;
+  const bool keyed = UpdateKey(key);
+  if (keyed && FUpdatedValid && key == FUpdatedKey && ShownPageUpdated()) {
+    // A skip skips the open galleries' updates too: their pages must be
+    // the ones they last updated.
+    bool galleriesUpdated = true;
+    for (int i = 0; i < Count() && galleriesUpdated; ++i)
+      if (GetItem(i)->SubmenuShown()) galleriesUpdated = GetItem(i)->Submenu()->ShownPageUpdated();
+    if (galleriesUpdated) {
+      ++FUpdatesSkipped;
+      return;
+    }
+  }
+  FUpdatedValid = false;
+  ++FUpdatesDone;
   const std::shared_ptr<bool> alive = FAlive;
   TRoutingBracket bracket;
   // A page as built that only the updates change stays as built: the
@@ -337,7 +393,7 @@ void THtEditContextPanel::UpdateItemsState() {
   // differs from its HTML by the caret's marks, font and colours). A
   // blurred window's page carries styles of its own.
   THtFloatWindow* w = FWindow && WatchedObjectAlive(FWindow) && !FWindow->Acrylic ? FWindow : nullptr;
-  const bool asBuilt = w && UpdatesSetWholeState() && w->PageAsBuilt();
+  const bool asBuilt = w && UpdatesSetWholeState() && (ShownAsBuilt || w->PageAsBuilt());
   for (int i = 0; i < Count(); ++i) {
     THtEditContextItem* item = GetItem(i);
     if (!item->MetaClass()->IsApplicable(FEditor, AllowCollapse)) continue;
@@ -352,6 +408,17 @@ void THtEditContextPanel::UpdateItemsState() {
     d->NeedRepaint = true;
   }
   if (asBuilt && FWindow == w && WatchedObjectAlive(w)) w->TakePageAsBuilt();
+  FUpdatedPage = ShownPage();
+  // The key as it stands now: an update that changed what it reads (an
+  // item moving the editor's style record) is not taken for the state it
+  // started from.
+  if (keyed && Showing()) {
+    TEditContextStateKey after;
+    if (UpdateKey(after) && after == key) {
+      FUpdatedKey = std::move(key);
+      FUpdatedValid = true;
+    }
+  }
 }
 
 void THtEditContextPanel::UpdateState(int MouseX, int MouseY, float EditorScale) {

@@ -11,6 +11,7 @@
 // a panel freed meanwhile stops routing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,6 +30,21 @@ class THtPanel;
 class THtXMLNode;
 
 using THtGetScreenPositionEvent = std::function<TPoint(TObject* Sender, const TPoint& P)>;
+
+// What a toolbar's items read of their editor, as plain values: the
+// editor's change count, the caret's element and place, the selection and
+// the style at the caret. Two equal keys of one editor show the same
+// state on the toolbar.
+struct TEditContextStateKey {
+  std::vector<int64_t> Values;
+  String Text;
+  bool operator==(const TEditContextStateKey&) const = default;
+};
+// Fills the key of the editor object E; false for an editor it cannot
+// tell (its toolbars then always update in full).
+using TEditContextStateKeyFn = bool (*)(TObject* E, TEditContextStateKey& Key);
+// Set by the unit that knows the editor; nil by default.
+void SetEditContextStateKey(TEditContextStateKeyFn Fn);
 
 class THtEditContextPanel : public TObject {
   HT_SIMPLE_CLASS(THtEditContextPanel)
@@ -69,7 +85,14 @@ class THtEditContextPanel : public TObject {
   bool Showing() const;
   bool SubmenuShown() const;
   void HideSubmenus();
+  // Returns at once when nothing the items show can have changed since
+  // the last update: the same editor state key and the same page.
   void UpdateItemsState();
+  // Updates that ran in full and updates skipped.
+  int UpdatesDone() const { return FUpdatesDone; }
+  int UpdatesSkipped() const { return FUpdatesSkipped; }
+  // The next update runs in full.
+  void ForgetUpdatedState() { FUpdatedValid = false; }
   // Every item's update sets its whole state (UpdateSetsWholeState).
   bool UpdatesSetWholeState() const;
   // Fades a floating toolbar by the pointer's distance (screen pixels) and
@@ -172,6 +195,28 @@ class THtEditContextPanel : public TObject {
   THtPanel* TakeKeptDock(const TDocked& Want, TControl* AParent);
   // The kept docked pages, the newest last.
   static std::vector<TKeptDock>& KeptDocks();
+  // What the last full update was made for (valid while FUpdatedValid).
+  TEditContextStateKey FUpdatedKey;
+  bool FUpdatedValid = false;
+  int FUpdatesDone = 0, FUpdatesSkipped = 0;
+  // The key of the update to come: the editor's and this panel's part;
+  // false when the editor cannot tell its state.
+  bool UpdateKey(TEditContextStateKey& Key) const;
+  // The page the last full update ran on (cleared when the panel shows or
+  // hides), and whether it is the page shown now: a page built again since
+  // (a gallery's list expanded) has not been updated.
+  struct TUpdatedPage {
+    const void* Panel = nullptr;
+    int DocumentsMade = -1;
+    const void* Doc = nullptr;
+    bool operator==(const TUpdatedPage&) const = default;
+  };
+  TUpdatedPage FUpdatedPage;
+  // The update; ShownAsBuilt: the window's Show has just found its page
+  // as built, which then needs no second look.
+  void UpdateItemsState(bool ShownAsBuilt);
+  TUpdatedPage ShownPage() const;
+  bool ShownPageUpdated() const { return FUpdatedPage.Panel && ShownPage() == FUpdatedPage; }
   // False once the panel is gone (checked after each handler).
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

@@ -1,4 +1,7 @@
 #include "editor/hteditcontextitems/contextitems.h"
+
+#include <cstring>
+
 #include "editor/hteditcontextitems/fontitems.h"
 #include "editor/hteditcontextitems/formatitems.h"
 #include "editor/hteditcontextitems/lineitems.h"
@@ -12,9 +15,12 @@
 #include "editor/hteditcontextitems/columnitems.h"
 #include "editor/hteditcontextitems/styleitems.h"
 
+#include "base/datetime.h"
 #include "base/exceptions.h"
 #include "editor/hteditcontext/contextpanel.h"
 #include "editor/htmledit/editor.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/interaction/docselection.h"
 
 namespace ht {
 
@@ -64,11 +70,45 @@ String THtEditContextLineBreak::Render() {
 #undef HT_EDIT_CONTEXT_STANDIN
 #undef HT_EDIT_CONTEXT_STANDIN_OF
 
+namespace {
+// The editor's state the toolbar items read. Element pointers stand for
+// their elements only under one change count, which comes first.
+bool EditorStateKey(TObject* E, TEditContextStateKey& Key) {
+  auto* ed = ObjectAs<THtmlEditor>(E);
+  if (!ed) return false;
+  THtDocument* d = ed->Doc();
+  auto ptr = [](const void* P) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(P)); };
+  const THtEditorTextStyle& ts = ed->TextStyle;
+  std::vector<int64_t>& v = Key.Values;
+  v = {ptr(ed), static_cast<int64_t>(ed->ChangeCount), ptr(d), ptr(ed->Current()), ed->Caret.CurrentChar,
+       ptr(ed->SelectedImage()), ed->ReadOnly(),
+       // Styles or a layout still to come change what the caret's
+       // element reads.
+       d ? int64_t(d->Changed.load()) : 0, d ? int64_t(d->NeedRecalc.load()) : 0,
+       ts.fBold, ts.fItalic, ts.fUnderline, ts.fStrikeout, ts.fSubscript, ts.fSuperscript, ts.fColor,
+       ts.fBgColor, ts.fBorderColor, ts.selempty, ts.fStyleChanged, int64_t(ts.fTextTransform),
+       int64_t(ts.fParaAlign), ts.fOrderedList, ts.fUnorderedList, int64_t(ts.fVAlign),
+       int64_t(ts.fFontSize.FMUnit)};
+  float size = ts.fFontSize.FValue;
+  int32_t sizeBits = 0;
+  static_assert(sizeof size == sizeof sizeBits);
+  std::memcpy(&sizeBits, &size, sizeof size);
+  v.push_back(sizeBits);
+  // The size box writes its number in the locale's separator.
+  v.push_back(FormatSettings().DecimalSeparator);
+  if (TDocSelection* sel = d ? d->Selection : nullptr)
+    v.insert(v.end(), {ptr(sel->StartElement), ptr(sel->EndElement), sel->StartPos, sel->EndPos, sel->CellMode});
+  Key.Text = ts.fFontName + u'\n' + ts.fLeftMargin;
+  return true;
+}
+}  // namespace
+
 void EditContextItemsStartup() {
   StyleBookStartup();
   static bool done = false;
   if (done) return;
   done = true;
+  SetEditContextStateKey(EditorStateKey);
   for (CHtEditContextItem c : std::initializer_list<CHtEditContextItem>{THtEditContextSpace::StaticClass(), THtEditContextLineBreak::StaticClass(),
                                THtEditContexBold::StaticClass(),
                                THtEditContextItalic::StaticClass(),

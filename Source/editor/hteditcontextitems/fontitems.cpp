@@ -178,7 +178,14 @@ void THtEditContextFont::Expand() {
   auto* list = ObjectAs<THtEditContextFontList>(FSubmenu->GetItem(0));
   if (!list) return;
   list->Expanded = true;
-  if (THtPanel* p = FSubmenu->Panel()) p->HTML()->SetText(FSubmenu->Render(String()));
+  if (THtPanel* p = FSubmenu->Panel()) {
+    p->HTML()->SetText(FSubmenu->Render(String()));
+    // The page built again is updated as a gallery's page is when it
+    // shows: the toolbar's update leaves this gallery alone, so nothing
+    // else would, and a toolbar skips its update only over galleries whose
+    // pages were updated.
+    FSubmenu->UpdateItemsState();
+  }
   if (THtFloatWindow* w = FSubmenu->Window())
     if (TCustomForm* f = w->Form()) f->SetFormBounds(f->Left, f->Top, f->Width(), std::max(f->Height(), kExpandedHeight));
 }

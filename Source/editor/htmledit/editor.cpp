@@ -236,6 +236,7 @@ void THtmlEditor::Loaded() {
 }
 
 void THtmlEditor::HTMLChanged() {
+  ++ChangeCount;
   // The equation being edited goes with the old document.
   FreeMathEditor();
   StylesPendingAtCommand = true;
@@ -272,6 +273,7 @@ void THtmlEditor::HTMLChanged() {
 
 void THtmlEditor::CreateDocument() {
   THtPanel::CreateDocument();
+  ++ChangeCount;
   THtDocument* d = FDoc;
   d->EnableResize = !fReadOnly;
   d->EnableSelection = !fEditorOptions.Contains(eoSelectionDisabled);
@@ -305,6 +307,7 @@ TElement* THtmlEditor::CaretRefugeFor(TElement* E) {
 }
 
 void THtmlEditor::DoElementDeleted(TElement* E) {
+  ++ChangeCount;
   THtPanel::DoElementDeleted(E);
   if (!E) return;
   History->ForgetElement(E);

@@ -752,6 +752,12 @@ class THtmlEditor : public THtPanel,
   bool FCharKeyPending = false;
   // The HTML lines (not Styles or Script) changed since the last rebuild.
   bool FHTMLLinesChanged = false;
+  // Raised by every change of the document (its tree or its styles): an
+  // edit's DocChanged or undo state, a restore (undo, redo, a preview put
+  // back), an element freed, a new document. Equal counts mean the same
+  // tree, so an element pointer noted under a count still names that
+  // element while the count stays.
+  uint64_t ChangeCount = 0;
 
  protected:
   TRectD DoCalcContentBounds() override;

@@ -565,6 +565,8 @@ void THtEditorStateStack::Push(THtEditorState* State) {
 }
 
 void THtEditorStateStack::AddState(TElement* Element, THtEditorOperation Operation, int32_t Following) {
+  // A state is taken right before its change.
+  ++Editor->ChangeCount;
   if (Editor->fDisableHistory) return;
   THtDocument* doc = Editor->Doc();
   if (Element && Element != doc) {
@@ -692,6 +694,13 @@ void THtEditorStateStack::DropStatesChangingNothing() {
 
 void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) {
   THtmlEditor* ed = Editor;
+  // Before and after: what reads the document halfway through must not
+  // stand for what the restore leaves.
+  ++ed->ChangeCount;
+  struct TRaiseAfter {
+    uint64_t& Count;
+    ~TRaiseAfter() { ++Count; }
+  } raiseAfter{ed->ChangeCount};
   THtDocument* doc = ed->Doc();
   if (!State || !doc) return;
   TElement* target = State->Target();
@@ -877,6 +886,7 @@ bool NewestStateHolds(THtEditorStateStack* Stack, TElement* E) {
 // --- the editor's side ---
 
 void THtmlEditor::DocChanged(TElement* TopElement, THtEditorOperation AOperation, bool ClearRedo) {
+  ++ChangeCount;
   if (TopElement) History->AddState(TopElement, AOperation);
   if (ClearRedo) RedoHistory->Clear();
   // The change itself comes after: a handler of OnChange that asks

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesheet.h"
@@ -18,20 +19,32 @@ using boxrules::DisplayOf;
 
 namespace {
 
-// The declarations a cell takes from its table ("padding-left:4px" ...),
-// parsed once per distinct text and kept for the process: the cells'
-// computed styles point at them, whatever becomes of the table.
-// The sheets of the declarations table attributes add, by text. Cells are
-// styled on the image loader's thread too (tables inside pictures), so the
-// cache is locked. Styles may keep pointers into a sheet, so none is freed.
-TCSSStyleSheet* TableDeclarations(const String& Text) {
+// The declarations a cell takes from its table: the table's padding on
+// the sides PaddingSides names (bit i: kSides[i]) and its border width on
+// those BorderSides names, parsed once per distinct set and kept for the
+// process: the cells' computed styles point at them, whatever becomes of
+// the table. Looked up by the numbers, not by the declarations' text:
+// writing that text for every cell styled was most of a cell's cost beyond
+// its cascade. Cells are styled on the image loader's thread too (tables
+// inside pictures), so the cache is locked. Styles may keep pointers into
+// a sheet, so none is freed.
+constexpr const char16_t* kSides[4] = {u"left", u"top", u"right", u"bottom"};
+
+TCSSStyleSheet* TableDeclarations(int32_t Padding, unsigned PaddingSides, int32_t Border, unsigned BorderSides) {
   static std::mutex lock;
-  static std::map<String, std::unique_ptr<TCSSStyleSheet>> cache;
+  static std::map<std::tuple<int32_t, unsigned, int32_t, unsigned>, std::unique_ptr<TCSSStyleSheet>> cache;
   std::lock_guard<std::mutex> g(lock);
-  auto& s = cache[Text];
+  auto& s = cache[{Padding, PaddingSides, Border, BorderSides}];
   if (!s) {
+    String text;
+    for (int i = 0; i < 4; ++i)
+      if (PaddingSides & (1u << i)) text += String(u"padding-") + kSides[i] + u":" + IntToStr(Padding) + u"px;";
+    for (int i = 0; i < 4; ++i)
+      if (BorderSides & (1u << i))
+        text += String(u"border-") + kSides[i] + u"-width:" + IntToStr(Border) + u"px;border-" + kSides[i] +
+                u"-style:solid;";
     s = std::make_unique<TCSSStyleSheet>();
-    s->ParseValues(Text);
+    s->ParseValues(text);
   }
   return s.get();
 }
@@ -196,14 +209,12 @@ void TTableCell::NormalizeStyle() {
   if (!s || !OwnsStyle()) return;
   s->DeleteProps({cspMarginLeft, cspMarginTop, cspMarginRight, cspMarginBottom, cspMargin});
   TTableElement* t = Table();
-  String extra;
-  static constexpr const char16_t* kSides[4] = {u"left", u"top", u"right", u"bottom"};
+  unsigned paddingSides = 0, borderSides = 0;
   if (t && t->CellPadding != 0) {
     static constexpr TCSSProperty kPadding[4] = {cspPaddingLeft, cspPaddingTop, cspPaddingRight, cspPaddingBottom};
     const bool all = s->PropertySet.Contains(cspPadding);
     for (int i = 0; i < 4; ++i)
-      if (!all && !s->PropertySet.Contains(kPadding[i]))
-        extra += String(u"padding-") + kSides[i] + u":" + IntToStr(t->CellPadding) + u"px;";
+      if (!all && !s->PropertySet.Contains(kPadding[i])) paddingSides |= 1u << i;
   }
   if (!t) {
     if (s->fDisplay != dsNone) s->fDisplay = dsBlock;
@@ -216,16 +227,16 @@ void TTableCell::NormalizeStyle() {
       static constexpr TCSSProperty kSide[4] = {cspBorderLeft, cspBorderTop, cspBorderRight, cspBorderBottom};
       const bool all = s->PropertySet.Contains(cspBorder) || s->PropertySet.Contains(cspBorderStyle);
       for (int i = 0; i < 4; ++i)
-        if (!all && !s->PropertySet.Contains(kStyle[i]) && !s->PropertySet.Contains(kSide[i]))
-          extra += String(u"border-") + kSides[i] + u"-width:" + IntToStr(t->CellBorderWidth) + u"px;border-" +
-                   kSides[i] + u"-style:solid;";
+        if (!all && !s->PropertySet.Contains(kStyle[i]) && !s->PropertySet.Contains(kSide[i])) borderSides |= 1u << i;
     }
   }
-  if (!extra.empty()) {
+  if (paddingSides || borderSides) {
     // Only sides the cell leaves open are added, so their place among the
     // cell's own declarations does not matter.
     TCSSWeightList wl;
-    TableDeclarations(extra)->GetAllSelectors(&wl);
+    TableDeclarations(paddingSides ? t->CellPadding : 0, paddingSides, borderSides ? t->CellBorderWidth : 0,
+                      borderSides)
+        ->GetAllSelectors(&wl);
     s->ApplyWeightList(&wl, true);
     s->UpdateGeneralProps();
   }

@@ -306,6 +306,36 @@ TEST_F(TableStyleTest, DefaultPaddingIsOne) {
   EXPECT_EQ(Table()->HCellSpacing, 2);
 }
 
+// The padding and border a cell takes from its table are shared between
+// cells (and tables) that take the same ones: each cell still gets its own
+// table's widths, on exactly the sides it leaves open.
+TEST_F(TableStyleTest, CellsOfTablesAlikeTakeTheirOwnTablesSides) {
+  Build(u"<table cellpadding=3 border=2><tr><td id=a>x</td>"
+        u"<td id=b style='padding-top:8px;border-right:0 none'>y</td></tr></table>"
+        u"<table cellpadding=5 border=2><tr><td id=c>x</td>"
+        u"<td id=d style='padding-top:8px;border-right:0 none'>y</td></tr></table>"
+        u"<table cellpadding=5><tr><td id=e>x</td><td id=f style='padding:6px'>y</td></tr></table>"
+        u"<table cellpadding=0 border=4><tr><td id=g style='border-style:dashed'>x</td>"
+        u"<td id=h style='border-left-style:dotted'>y</td><td id=i>z</td></tr></table>"
+        u"<table cellpadding=3 border=7><tr><td id=j>x</td></tr></table>");
+  struct Case {
+    const char16_t* id;
+    const char *paddings, *borders;
+  };
+  const Case cases[] = {
+      {u"a", "3 3 3 3", "2 2 2 2"}, {u"b", "3 8 3 3", "2 2 0 2"}, {u"c", "5 5 5 5", "2 2 2 2"},
+      {u"d", "5 8 5 5", "2 2 0 2"}, {u"e", "5 5 5 5", "0 0 0 0"}, {u"f", "6 6 6 6", "0 0 0 0"},
+      // A side whose style the cell sets keeps the cell's own (medium) width.
+      {u"g", "0 0 0 0", "3 3 3 3"}, {u"h", "0 0 0 0", "3 4 4 4"}, {u"i", "0 0 0 0", "4 4 4 4"},
+      {u"j", "3 3 3 3", "7 7 7 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.id));
+    EXPECT_EQ(Paddings(c.id), c.paddings);
+    EXPECT_EQ(Borders(c.id), c.borders);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
 
