@@ -4965,5 +4965,76 @@ TEST_F(LocalRelayoutTest, RemovingAFloatCentresItsLineInTheWholeWidth) {
   }
 }
 
+// A press into an empty cell gives the cell a no-break space for the caret:
+// the cell is styled and laid out in place, with no whole layout, whether
+// the row keeps its height (a taller cell beside) or grows and moves what
+// follows the table; the boxes are a whole layout's.
+TEST_F(LocalRelayoutTest, APressIntoAnEmptyCellLaysOutNoWholePage) {
+  const struct {
+    const char* Name;
+    const char16_t* Body;
+  } pages[] = {
+      {"beside a taller cell", u"<p>before</p><table border=\"1\"><tr><td>a<br>b<br>c</td><td id=\"e\"></td></tr>"
+                               u"</table><p>after</p>"},
+      {"alone in its row", u"<p>before</p><table border=\"1\"><tr><td>a</td></tr><tr><td id=\"e\"></td></tr>"
+                           u"</table><p>after</p><p>last</p>"},
+      {"above a spanning cell", u"<table border=\"1\"><tr><td>a</td><td id=\"e\"></td></tr><tr><td colspan=\"2\">"
+                                u"b</td></tr></table><p>after<br>break</p>"},
+  };
+  form->Show();
+  editor->SetFocus();
+  for (const auto& c : pages) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Body);
+    Paint();
+    TElement* cell = nullptr;
+    for (TElement* e = Doc()->NextElement(); e && !cell; e = e->NextElement())
+      if (e->GetAttribute(u"id") == u"e") cell = e;
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->Count(), 0);
+    THtLineBlock* run = cell->FirstRun();
+    ASSERT_NE(run, nullptr);
+    const TRectF box = run->RealRect();
+    const float x = (box.Left + box.Right) / 2, y = (box.Top + box.Bottom) / 2;
+    RelayoutRefusal = {};
+    const TCost cost = Cost([&] { HP().MouseDown(form.get(), mbLeft, x, y); });
+    HP().MouseUp(form.get(), mbLeft, x, y);
+    ASSERT_EQ(cell->Count(), 1);
+    EXPECT_EQ(cell->GetChild(0)->InnerText(), u"\u00A0");
+    EXPECT_EQ(editor->Current(), cell->GetChild(0));
+    EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                               << RelayoutRefusal.Line;
+    ExpectAWholePassAgrees();
+  }
+}
+
+// Drawing a table: each move with the button down goes to the drawn table
+// being sized, which the page's move handling lays out; the editor lays the
+// page out no second time.
+TEST_F(LocalRelayoutTest, ATableDrawMoveLaysOutThePageOnce) {
+  LoadBody(u"<p>abcd</p><p>after</p>");
+  form->Show();
+  editor->SetFocus();
+  Paint();
+  editor->NewTableCols = 2;
+  editor->NewTableRows = 1;
+  editor->SetTableDrawMode(true);
+  HP().MouseDown(form.get(), mbLeft, 40, 8);
+  TElement* table = ByTag(u"table");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(Doc()->SizingElement, table);
+  Paint();
+  for (const float x : {120.0f, 180.0f, 240.0f}) {
+    SCOPED_TRACE(x);
+    const TCost cost = Cost([&] { HP().MouseMove(form.get(), x, 30, {ssLeft}); });
+    EXPECT_EQ(cost.Layouts, 1);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+  HP().MouseUp(form.get(), mbLeft, 240, 30);
+  EXPECT_FALSE(editor->TableDrawMode());
+  ExpectAWholePassAgrees();
+}
+
 }  // namespace
 }  // namespace ht::test
