@@ -5036,5 +5036,56 @@ TEST_F(LocalRelayoutTest, ATableDrawMoveLaysOutThePageOnce) {
   ExpectAWholePassAgrees();
 }
 
+// Text pasted or dropped where the caret stands on no text (at a picture,
+// at a line break) becomes a text of its own beside it: the refresh of
+// the caret's block styles it with the block, so the style work is the
+// same amid 2,000 paragraphs as amid 20 (a whole style pass of the page
+// made it grow with the page). Plain text, and text leading blocks. The
+// boxes are a whole layout's and the Undo gives the page back.
+TEST_F(LocalRelayoutTest, TextPastedBesideAPictureOrABreakStylesItsBlockAlone) {
+  const struct {
+    const char* Name;
+    const char16_t* Fragment;
+    const char16_t* Text;  // what the page holds after
+  } fragments[] = {
+      {"plain text", u"xyz", u"xyz"},
+      {"text leading a block", u"lead<p>block</p>", u"lead"},
+  };
+  const struct {
+    const char* Name;
+    const char16_t* Block;
+    const char16_t* Tag;  // the element the caret stands on
+  } places[] = {
+      {"at a picture", u"<p>ab<img src=\"x.png\" width=\"8\" height=\"8\"></p>", u"img"},
+      {"at a line break", u"<p>ab<br>cd</p>", u"br"},
+  };
+  for (const auto& f : fragments)
+    for (const auto& at : places) {
+      SCOPED_TRACE(std::string(f.Name) + " " + at.Name);
+      int64_t work[2] = {0, 0};
+      for (int size = 0; size < 2; ++size) {
+        const int blocks = size == 0 ? 20 : 2000;
+        String body = u"<style>p{margin:6px 0}</style>";
+        for (int i = 0; i < blocks; ++i) body += i == blocks / 2 ? String(at.Block) : u"<p>w w w w</p>";
+        LoadBody(body);
+        Paint();
+        TElement* e = ByTag(at.Tag);
+        ASSERT_NE(e, nullptr);
+        editor->CarettoElement(e, 1, true, false);
+        ASSERT_EQ(editor->Current(), e);
+        const String before = BodyHTML();
+        const int64_t styles = TElement::StylesComputed;
+        editor->AddHTMLAtCursor(f.Fragment);
+        work[size] = TElement::StylesComputed - styles;
+        EXPECT_NE(Doc()->Body()->InnerText().find(f.Text), String::npos);
+        if (size == 0) {
+          ExpectAWholePassAgrees();
+          ExpectAgreesThenUndoGivesBack(before);
+        }
+      }
+      EXPECT_LE(work[1], work[0]) << "style work " << work[0] << " then " << work[1];
+    }
+}
+
 }  // namespace
 }  // namespace ht::test
