@@ -5225,5 +5225,127 @@ TEST_F(LocalRelayoutTest, AnInlineElementPutBackLaysOutItsBlock) {
   }
 }
 
+// A press into an empty cell gives the cell a no-break space for the caret:
+// the cell is styled and laid out in place, with no whole layout, whether
+// the row keeps its height (a taller cell beside) or grows and moves what
+// follows the table; the boxes are a whole layout's.
+TEST_F(LocalRelayoutTest, APressIntoAnEmptyCellLaysOutNoWholePage) {
+  const struct {
+    const char* Name;
+    const char16_t* Body;
+  } pages[] = {
+      {"beside a taller cell", u"<p>before</p><table border=\"1\"><tr><td>a<br>b<br>c</td><td id=\"e\"></td></tr>"
+                               u"</table><p>after</p>"},
+      {"alone in its row", u"<p>before</p><table border=\"1\"><tr><td>a</td></tr><tr><td id=\"e\"></td></tr>"
+                           u"</table><p>after</p><p>last</p>"},
+      {"above a spanning cell", u"<table border=\"1\"><tr><td>a</td><td id=\"e\"></td></tr><tr><td colspan=\"2\">"
+                                u"b</td></tr></table><p>after<br>break</p>"},
+  };
+  form->Show();
+  editor->SetFocus();
+  for (const auto& c : pages) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Body);
+    Paint();
+    TElement* cell = nullptr;
+    for (TElement* e = Doc()->NextElement(); e && !cell; e = e->NextElement())
+      if (e->GetAttribute(u"id") == u"e") cell = e;
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->Count(), 0);
+    THtLineBlock* run = cell->FirstRun();
+    ASSERT_NE(run, nullptr);
+    const TRectF box = run->RealRect();
+    const float x = (box.Left + box.Right) / 2, y = (box.Top + box.Bottom) / 2;
+    RelayoutRefusal = {};
+    const TCost cost = Cost([&] { HP().MouseDown(form.get(), mbLeft, x, y); });
+    HP().MouseUp(form.get(), mbLeft, x, y);
+    ASSERT_EQ(cell->Count(), 1);
+    EXPECT_EQ(cell->GetChild(0)->InnerText(), u"\u00A0");
+    EXPECT_EQ(editor->Current(), cell->GetChild(0));
+    EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                               << RelayoutRefusal.Line;
+    ExpectAWholePassAgrees();
+  }
+}
+
+// Drawing a table: each move with the button down goes to the drawn table
+// being sized, which the page's move handling lays out; the editor lays the
+// page out no second time.
+TEST_F(LocalRelayoutTest, ATableDrawMoveLaysOutThePageOnce) {
+  LoadBody(u"<p>abcd</p><p>after</p>");
+  form->Show();
+  editor->SetFocus();
+  Paint();
+  editor->NewTableCols = 2;
+  editor->NewTableRows = 1;
+  editor->SetTableDrawMode(true);
+  HP().MouseDown(form.get(), mbLeft, 40, 8);
+  TElement* table = ByTag(u"table");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(Doc()->SizingElement, table);
+  Paint();
+  for (const float x : {120.0f, 180.0f, 240.0f}) {
+    SCOPED_TRACE(x);
+    const TCost cost = Cost([&] { HP().MouseMove(form.get(), x, 30, {ssLeft}); });
+    EXPECT_EQ(cost.Layouts, 1);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+  HP().MouseUp(form.get(), mbLeft, 240, 30);
+  EXPECT_FALSE(editor->TableDrawMode());
+  ExpectAWholePassAgrees();
+}
+
+// Text pasted or dropped where the caret stands on no text (at a picture,
+// at a line break) becomes a text of its own beside it: the refresh of
+// the caret's block styles it with the block, so the style work is the
+// same amid 2,000 paragraphs as amid 20 (a whole style pass of the page
+// made it grow with the page). Plain text, and text leading blocks. The
+// boxes are a whole layout's and the Undo gives the page back.
+TEST_F(LocalRelayoutTest, TextPastedBesideAPictureOrABreakStylesItsBlockAlone) {
+  const struct {
+    const char* Name;
+    const char16_t* Fragment;
+    const char16_t* Text;  // what the page holds after
+  } fragments[] = {
+      {"plain text", u"xyz", u"xyz"},
+      {"text leading a block", u"lead<p>block</p>", u"lead"},
+  };
+  const struct {
+    const char* Name;
+    const char16_t* Block;
+    const char16_t* Tag;  // the element the caret stands on
+  } places[] = {
+      {"at a picture", u"<p>ab<img src=\"x.png\" width=\"8\" height=\"8\"></p>", u"img"},
+      {"at a line break", u"<p>ab<br>cd</p>", u"br"},
+  };
+  for (const auto& f : fragments)
+    for (const auto& at : places) {
+      SCOPED_TRACE(std::string(f.Name) + " " + at.Name);
+      int64_t work[2] = {0, 0};
+      for (int size = 0; size < 2; ++size) {
+        const int blocks = size == 0 ? 20 : 2000;
+        String body = u"<style>p{margin:6px 0}</style>";
+        for (int i = 0; i < blocks; ++i) body += i == blocks / 2 ? String(at.Block) : u"<p>w w w w</p>";
+        LoadBody(body);
+        Paint();
+        TElement* e = ByTag(at.Tag);
+        ASSERT_NE(e, nullptr);
+        editor->CarettoElement(e, 1, true, false);
+        ASSERT_EQ(editor->Current(), e);
+        const String before = BodyHTML();
+        const int64_t styles = TElement::StylesComputed;
+        editor->AddHTMLAtCursor(f.Fragment);
+        work[size] = TElement::StylesComputed - styles;
+        EXPECT_NE(Doc()->Body()->InnerText().find(f.Text), String::npos);
+        if (size == 0) {
+          ExpectAWholePassAgrees();
+          ExpectAgreesThenUndoGivesBack(before);
+        }
+      }
+      EXPECT_LE(work[1], work[0]) << "style work " << work[0] << " then " << work[1];
+    }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -8,6 +8,7 @@
 
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
+#include "editor/htmledit/localrefresh.h"
 #include "framework/caret.h"
 #include "framework/inputstate.h"
 #include "framework/messages.h"
@@ -38,6 +39,25 @@ bool Inside(const THtNode* N, const THtNode* Ancestor) {
 }
 
 TPoint RoundPoint(const TPointF& P) { return TPoint{RoundEven(P.X), RoundEven(P.Y)}; }
+
+// A press into an empty cell gives it a no-break space for the caret. That
+// changes the cell alone (no longer empty): the pass styles what that
+// marks, and the cell is laid out in place, as a key in it is, not the
+// whole page. The caret stands in the new text before the refresh, which
+// places it.
+TElement* FillPressedCell(THtmlEditor& Ed, TElement* Cell) {
+  THtDocument* doc = Ed.Doc();
+  TElement* t = doc->CreateTextNode(String(1, kNbsp));
+  Cell->Add(t);
+  Cell->StyleChanged(true);
+  doc->RecalcIndexes();
+  doc->CalcStyle(doc->Styles);
+  NoteStylesPendingAtCommand(Ed);
+  Ed.SetCurrent(t);
+  Ed.Caret.CurrentChar = 1;
+  RefreshChangedBlock(Ed, Cell, false);
+  return t;
+}
 
 // The caret's block changes only by its designer frame: nothing without a
 // frame colour; its inside too where the current block is highlighted;
@@ -572,7 +592,7 @@ void THtmlEditor::SetCarettoPoint(float x, float y) {
     if (THtLineBlock* prev = lb->Previous(); prev && prev->IsText() && !prev->IsLineBreak()) lb = prev;
   e = lb->E;
   if ((e->Tag() == u"td" || e->Tag() == u"th") && !HasVisibleText(e)) {
-    CarettoElement(AddTextChild(e, String(1, kNbsp)), 1, true, false);
+    CarettoElement(FillPressedCell(*this, e), 1, true, false);
     return;
   }
   if (e->IsLineElement()) {

@@ -488,8 +488,8 @@ void THtmlEditor::InsertTextAtCaret(const String& Leading, const String& Trailin
   auto* t = ObjectAs<TTextElement>(fCurrent);
   if (!t || t->IsLineBreak()) {
     TTextElement* n = AddTextElement(nullptr, fCurrent, both);
-    // (Change tracking marks n as added here.)
-    FDoc->RecalcStyles();
+    // (Change tracking marks n as added here.) The callers' refresh of the
+    // caret's block styles the new text with its block.
     fCurrent = n;
     Caret.CurrentChar = lead + 1;
   } else if (!fTrackChanges || MarkedAdded(t)) {
@@ -509,7 +509,6 @@ void THtmlEditor::InsertTextAtCaret(const String& Leading, const String& Trailin
     SplitTextElement(t, Caret.CurrentChar, before, after);
     TTextElement* n = before ? AddTextElement(nullptr, before, both) : AddTextElement(after, nullptr, both);
     // (Change tracking marks n as added here.)
-    FDoc->RecalcStyles();
     fCurrent = n;
     Caret.CurrentChar = lead + 1;
   }

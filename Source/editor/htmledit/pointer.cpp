@@ -167,7 +167,9 @@ void THtmlEditor::MouseMove(TShiftState Shift, float X, float Y) {
   THtPanel::MouseMove(Shift, X, Y);
   if (!FDoc || !Shift.Contains(ssLeft) || fLastShiftState.Contains(ssDouble)) return;
   if (fTableDrawMode) {
-    FDoc->Recalc();
+    // The document's own move sized the drawn table and laid the page out
+    // for it: a second whole layout here gave the same boxes.
+    if (FDoc->NeedRecalc) FDoc->Recalc();
     Repaint();
   } else if (FDoc->DragElement) {
     ComputeDropPosition(X, Y);
