@@ -5062,5 +5062,46 @@ TEST_F(LocalRelayoutTest, KeysThatBringOrTakeAScrollersBarLayOutItsContentInPlac
   }
 }
 
+// Enter in a paragraph held by a note inside a table cell (a documentation
+// table's "new in version" note): the move after the split gives up at the
+// cell, whose row takes the tallest cell's height, having moved nothing
+// outside it; the table is laid out in place and what follows it moves.
+// The row growing, the row kept by a taller cell beside, and a split that
+// narrows the cell's widest line, so that the columns change. No whole
+// layout; the boxes a whole layout's; Undo exact.
+TEST_F(LocalRelayoutTest, EnterInANoteInATableCellLaysOutTheTableInPlace) {
+  const String style = u"<style>p{margin:6px 0} td p{margin:0} div.v{margin:4px 0}</style>";
+  const auto table = [&](const char16_t* Width, const char16_t* Beside) {
+    return style + u"<p>a</p><table border=\"1\"" + Width + u"><tr><td><div class=\"v\"><p>New in version 3.2.</p>" +
+           u"</div></td><td>" + Beside + u"</td></tr><tr><td>y</td><td>y</td></tr></table><p>z</p>";
+  };
+  const char16_t* full = u" width=\"100%\"";
+  const struct {
+    const char* Name;
+    String Page;
+    int Offset;  // characters from the text's start; -1 its end
+    bool Local;
+  } cases[] = {
+      {"at the note's end, the row growing", table(u"", u"x"), -1, true},
+      {"at the note's end, a taller cell beside", table(u"", u"<p>x</p><p>x</p><p>x</p><p>x</p>"), -1, true},
+      {"in the note's middle, the columns following", table(full, u"x"), 7, true},
+      // The table sized by its columns narrows: its line is placed again.
+      {"in the note's middle, the table narrowing", table(u"", u"x"), 7, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyAtLaysOutNoWholePage(
+        c.Page, u"New in version 3.2.", c.Offset,
+        [&] {
+          char16_t ch = 0;
+          uint16_t key = vkReturn;
+          editor->KeyDown(key, ch, {});
+          key = vkReturn;
+          editor->KeyUp(key, ch, {});
+        },
+        c.Local);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
