@@ -5347,5 +5347,143 @@ TEST_F(LocalRelayoutTest, TextPastedBesideAPictureOrABreakStylesItsBlockAlone) {
     }
 }
 
+// Keys in a box of a set height that scrolls its content, where the key
+// makes the content pass the box's height or fall back within it: the
+// vertical bar comes or goes, and the content is laid out again in the
+// width the bar leaves, as a layout of the page does. The box stays as it
+// stands, so nothing outside it moves: a menu fixed to the view and a box
+// in the page's flow, the latter holding a paragraph that wraps otherwise
+// beside the bar (its lines and height change with it). No whole layout;
+// the boxes and the box's scroll extent a whole layout's; the damage
+// painted a whole repaint's; Undo exact.
+TEST_F(LocalRelayoutTest, KeysThatBringOrTakeAScrollersBarLayOutItsContentInPlace) {
+  const String style =
+      u"<style>p{margin:6px 0} #m p{margin:0;height:20px} #m p.w{height:auto} #m p.t{height:40px}</style>";
+  const String fixed = u"position:fixed;top:0;left:0;width:200px;height:100px;overflow-y:auto";
+  const String inFlow = u"width:100px;height:100px;overflow-x:hidden;overflow-y:auto";
+  // Items of 20 pixels after Lead, then Tail, in the box's one child.
+  const auto page = [&](const String& Box, int Items, const char16_t* Lead = u"", const char16_t* Tail = u"") {
+    String items = Lead;
+    for (int i = 1; i <= Items; ++i) items += u"<p>m" + IntToStr(i) + u"</p>";
+    return style + u"<p>a</p><div id=\"m\" style=\"" + Box + u"\"><div>" + items + Tail + u"</div></div><p>z</p>";
+  };
+  // One line in the box's 100 pixels, two beside a bar.
+  const char16_t* wraps = u"<p class=\"w\">aaaaaaaa bbb</p>";
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* Text;
+    bool Enter;  // at the text's end; else Backspace at its start
+  } cases[] = {
+      {"a fixed menu, its bar coming", page(fixed, 5), u"m5", true},
+      {"a fixed menu, its bar going", page(fixed, 6), u"m6", false},
+      {"a box in the flow, its bar coming", page(inFlow, 3, wraps, u"<div style=\"height:6px\"></div>"), u"m3", true},
+      {"a box in the flow, its bar going", page(inFlow, 3, wraps, u"<p class=\"t\">t</p>"), u"t", false},
+  };
+  const auto press = [&](uint16_t Key) {
+    char16_t ch = 0;
+    editor->KeyDown(Key, ch, {});
+    editor->KeyUp(Key, ch, {});
+  };
+  const auto bar = [&] {
+    for (TElement* e = Doc(); e; e = e->NextElement())
+      if (e->GetAttribute(u"id") == u"m") return e->OverflowData && e->OverflowData->VVisible;
+    return false;
+  };
+  const auto expectPaintAsWhole = [&] {
+    const std::vector<uint32_t> damaged = Pixels(HP().PaintFormDamage(form.get()));
+    Doc()->PictureChanged();
+    EXPECT_TRUE(damaged == Pixels(Paint())) << "the painted damage differs from a whole repaint";
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(c.Page);
+    form->SetFocused(editor);
+    Paint();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, c.Enter ? t->LastChar() + 1 : t->FirstChar(), true, false);
+    Paint();
+    const String before = BodyHTML();
+    const bool barBefore = bar();
+    const std::string extentBefore = ScrollExtent(Doc());
+    RelayoutRefusal = {};
+    const TCost cost = Cost([&] { press(c.Enter ? vkReturn : vkBack); });
+    std::printf("%s -> %s\n", extentBefore.c_str(), ScrollExtent(Doc()).c_str());
+    {
+      auto show = [&](const char* W) {
+        std::istringstream in(BoxDump(Doc(), true));
+        std::string l;
+        while (std::getline(in, l))
+          if (l.find("run div at (0,0)") != std::string::npos || l.find("div#m") != std::string::npos)
+            std::printf("  %s: %s\n", W, l.c_str());
+      };
+      show("key");
+      Doc()->Recalc();
+      show("recalc1");
+      Doc()->Recalc();
+      show("recalc2");
+    }
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_NE(bar(), barBefore) << "the key should bring or take the bar";
+    EXPECT_EQ(cost.Layouts, 0) << (RelayoutRefusal.Function ? RelayoutRefusal.Function : "refresh") << ":"
+                               << RelayoutRefusal.Line;
+    expectPaintAsWhole();
+    const std::string extent = ScrollExtent(Doc());
+    ExpectAWholePassAgrees();
+    EXPECT_EQ(extent, ScrollExtent(Doc()));
+    Paint();
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    EXPECT_EQ(bar(), barBefore);
+    expectPaintAsWhole();
+    EXPECT_EQ(extentBefore, ScrollExtent(Doc()));
+    ExpectAWholePassAgrees();
+    EXPECT_EQ(extentBefore, ScrollExtent(Doc()));
+    form->SetFocused(nullptr);
+  }
+}
+
+// Enter in a paragraph held by a note inside a table cell (a documentation
+// table's "new in version" note): the move after the split gives up at the
+// cell, whose row takes the tallest cell's height, having moved nothing
+// outside it; the table is laid out in place and what follows it moves.
+// The row growing, the row kept by a taller cell beside, and a split that
+// narrows the cell's widest line, so that the columns change. No whole
+// layout; the boxes a whole layout's; Undo exact.
+TEST_F(LocalRelayoutTest, EnterInANoteInATableCellLaysOutTheTableInPlace) {
+  const String style = u"<style>p{margin:6px 0} td p{margin:0} div.v{margin:4px 0}</style>";
+  const auto table = [&](const char16_t* Width, const char16_t* Beside) {
+    return style + u"<p>a</p><table border=\"1\"" + Width + u"><tr><td><div class=\"v\"><p>New in version 3.2.</p>" +
+           u"</div></td><td>" + Beside + u"</td></tr><tr><td>y</td><td>y</td></tr></table><p>z</p>";
+  };
+  const char16_t* full = u" width=\"100%\"";
+  const struct {
+    const char* Name;
+    String Page;
+    int Offset;  // characters from the text's start; -1 its end
+    bool Local;
+  } cases[] = {
+      {"at the note's end, the row growing", table(u"", u"x"), -1, true},
+      {"at the note's end, a taller cell beside", table(u"", u"<p>x</p><p>x</p><p>x</p><p>x</p>"), -1, true},
+      {"in the note's middle, the columns following", table(full, u"x"), 7, true},
+      // The table sized by its columns narrows: its line is placed again.
+      {"in the note's middle, the table narrowing", table(u"", u"x"), 7, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyAtLaysOutNoWholePage(
+        c.Page, u"New in version 3.2.", c.Offset,
+        [&] {
+          char16_t ch = 0;
+          uint16_t key = vkReturn;
+          editor->KeyDown(key, ch, {});
+          key = vkReturn;
+          editor->KeyUp(key, ch, {});
+        },
+        c.Local);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

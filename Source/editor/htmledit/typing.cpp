@@ -671,6 +671,15 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
       // page places it by more than its line.
       const THtDocument::TFollowing following = FDoc->FollowingOf(root, root->OuterRect.Top + oldRootHeight);
       const bool moved = FDoc->MoveBoxesBelow(root, oldRootHeight);
+      if (!moved && cell) {
+        // The move gives up at the cell at the latest (its row takes the
+        // tallest cell's height), having moved nothing outside it: the
+        // table is laid out in place, as for text in the cell.
+        FDoc->ContentWidth = oldPageWidth;
+        FDoc->ContentHeight = oldPageHeight;
+        RelayoutAround(Ed, cell);
+        return;
+      }
       if (moved)
         FDoc->NotePaintMove(following, root);
       else

@@ -19,6 +19,7 @@
 #include "htmldraw/layout/overflow.h"
 #include "htmldraw/layout/refusal.h"
 #include "htmldraw/layout/runend.h"
+#include "htmldraw/paint/positionupdates.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmlpars/nodepool.h"
 
@@ -701,7 +702,7 @@ bool KeepsItsHeightAndScrolls(TElement* P) {
 // How a box that keeps its height and scrolls stood before its content
 // changed: what ScrollExtentFollows needs to set its scroll extent again.
 struct TScrollerBefore {
-  bool PlacedLater = false, PastBox = false;
+  bool PlacedLater = false, PastBox = false, HShown = false;
   float VBar = 0, HBar = 0;
   THtLineBlock* Own = nullptr;
 };
@@ -721,6 +722,7 @@ bool NoteScrollerBefore(TElement* P, TFlow* F, TScrollerBefore& B) {
   B.PastBox = cr.Left <= cr.Right && cr.Bottom > LaidScrollerHeight(P, B.PlacedLater) + kEps;
   B.VBar = P->VScrollBarWidth();
   B.HBar = P->HScrollBarHeight();
+  B.HShown = P->OverflowData && P->OverflowData->HVisible;
   // A fixed box's run took its baseline from the height it was laid out
   // at.
   B.Own = B.PlacedLater && P->LineBlocks->Count() > 0 ? P->LineBlocks->GetBlock(0) : nullptr;
@@ -729,10 +731,89 @@ bool NoteScrollerBefore(TElement* P, TFlow* F, TScrollerBefore& B) {
   return true;
 }
 
+// Whether what P's content reaches counts nowhere outside P: P is fixed to
+// the view or clips both ways (the boxes inside report their reach to no
+// flow or page beyond it), and each box placed out of the flow inside it
+// is placed against P or a box inside it.
+bool ReachStaysInside(TElement* P) {
+  TBaseElementStyle* s = P->FStyle;
+  if (!s) return false;
+  if (PositionOf(P) != epFixed && (s->OverflowX() == eoVisible || s->OverflowY() == eoVisible)) return false;
+  return EachFlaggedBox(P, [P](TStyledHTMLNode* C) {
+    switch (PositionOf(C)) {
+      case epStatic:
+      case epRelative:
+        return true;
+      case epAbsolute: {
+        TStyledHTMLNode* a = PlacingAncestor(C);
+        return a && Within(a, P);
+      }
+      default:
+        return false;
+    }
+  });
+}
+
+// P's vertical bar came or went as its content changed (P keeping its box
+// of a set height, as noted in B): the content is laid out again in the
+// width the bar now leaves, as the page's layout does once it finds the
+// bar changed, and what is placed out of the flow inside P placed again.
+// False where P's content reaches outside it, or the content laid out
+// beside the bar would not keep the bar so (the page's layout would lay
+// it out once more).
+bool RelayoutBesideNewBar(TElement* P, const TScrollerBefore& B) {
+  TOverflowData* o = P->OverflowData;
+  // P is laid out as the page's layout does, then placed as it places P: a
+  // box out of the flow against its container, one in the flow where its
+  // line put it (a relative offset would need the line's place again).
+  const TElementPosition pos = PositionOf(P);
+  if (B.PlacedLater || !o || o->Relayout || !P->SelfFlow || P->LineBlocks->Count() != 1 ||
+      (pos != epStatic && pos != epAbsolute && pos != epFixed) || !ReachStaysInside(P))
+    return Refuse();
+  const TRectF box = P->OuterRect;
+  const float bar = P->VScrollBarWidth();
+  // The horizontal bar is decided again from the new lines, starting from
+  // where it stood when they were laid out; the box is sized beside the
+  // new vertical bar, and the content laid out once, there.
+  o->HVisible = B.HShown;
+  P->ContentWidth = 0;
+  P->CalcRects();
+  P->ResetFlowLines();
+  P->ChildrenBeforeCalcLayout();
+  o->Relayout = true;
+  try {
+    P->CalcLayout();
+    if (pos != epStatic) P->CalcPosition(nullptr);
+  } catch (...) {
+    o->Relayout = false;
+    throw;
+  }
+  o->Relayout = false;
+  if (P->VScrollBarWidth() != bar || !Near(P->OuterRect.Top, box.Top) || !Near(P->OuterRect.Bottom, box.Bottom) ||
+      !Near(P->OuterRect.Left, box.Left) || !Near(P->OuterRect.Right, box.Right))
+    return Refuse();
+  if (P->Flags.Contains(efHasOutOfFlowElements)) {
+    const auto place = [](TStyledHTMLNode* N) {
+      if (auto* c = ObjectAs<TElement>(N); c && !c->IsText() && DisplayOf(c) != dsNone &&
+                                             (c->Flags.Contains(efHasOutOfFlowElements) ||
+                                              PositionedOut(PositionOf(c)) || Floated(c)))
+        c->PlacePositioned();
+    };
+    if (auto* b = ObjectAs<TElement>(P->Before)) b->PlacePositioned();
+    for (int i = 0, n = P->Count(); i < n; ++i) place(ObjectAs<TStyledHTMLNode>(P->FNodes->GetNode(i)));
+    if (auto* a = ObjectAs<TElement>(P->After)) a->PlacePositioned();
+  }
+  // Every line of P may have moved sideways: P is painted again whole, and
+  // the controls inside it placed again.
+  if (P->Document) PositionsChangedWithin(P->Document, P);
+  return true;
+}
+
 // After the lines of P's flow F from From on moved or grew (P keeping its
 // box, as noted in B): sets what P's content reaches and its scroll extent
-// from them, as its layout would. False where the bars come or go (the
-// lines then get another width) or the reach is not known.
+// from them, as its layout would. Where the vertical bar comes or goes the
+// content is laid out again beside it. False where the horizontal bar alone
+// comes or goes, or the reach is not known.
 bool ScrollExtentFollows(TElement* P, TFlow* F, int From, const TScrollerBefore& B) {
   P->ContentHeight = F->ContentHeight;
   const auto laidHeight = [&] { return LaidScrollerHeight(P, B.PlacedLater); };
@@ -762,7 +843,11 @@ bool ScrollExtentFollows(TElement* P, TFlow* F, int From, const TScrollerBefore&
   } else {
     P->UpdateScrollArea();
   }
-  if (P->VScrollBarWidth() != B.VBar || P->HScrollBarHeight() != B.HBar) return Refuse();
+  if (P->VScrollBarWidth() != B.VBar) {
+    if (!RelayoutBesideNewBar(P, B)) return false;
+  } else if (P->HScrollBarHeight() != B.HBar) {
+    return Refuse();
+  }
   if (P->OverflowData) P->OverflowData->Updatepos();
   return true;
 }
