@@ -5485,5 +5485,57 @@ TEST_F(LocalRelayoutTest, EnterInANoteInATableCellLaysOutTheTableInPlace) {
   }
 }
 
+// Backspace at the start of a block that joins across parents on a page of
+// a documentation theme: a menu fixed to the view that scrolls, a hidden
+// bar of links, the text in a flex row, a footer after it. Each key lays
+// out no whole page, the boxes are a whole layout's, and so after its Undo.
+// Backspace at the start of the text's heading joins the first block of
+// the hidden bar into the menu's last item: the bar has no boxes, so the
+// item alone is laid out, whether the bar keeps blocks or goes. Backspace
+// at the start of a definition's first paragraph joins it into the term:
+// the term and the definition, all the list holds, are laid out again,
+// the paragraph that becomes the definition's first styled as one (the
+// rule takes its top margin). Where the definition goes with it the term
+// ends the list anew, and the page is still laid out whole. Backspace at
+// the footer's start takes out the empty clearing block that ends the
+// text: the section left, the whole flow of the text's block, is laid out
+// again there.
+TEST_F(LocalRelayoutTest, JoinsAcrossParentsOnAThemedPageLayOutNoWholePage) {
+  const String style =
+      u"<style>body{margin:0 1em} p{margin:6px 0} h1{margin:0 0 8px} h3{margin:10px 0 0} ul{margin:6px 0}"
+      u" .nav{position:fixed;top:0;left:0;width:100%;height:40px}"
+      u" .menu{position:fixed;top:0;left:0;width:300px;height:100%;overflow-y:auto}"
+      u" .bar{display:none} .document{display:flex} .wrapper{float:left;width:100%} .text{padding:0 0 30px}"
+      u" .footer{line-height:150%;margin-top:-2em;text-align:right;margin-right:10px;padding:9px 0}"
+      u" dd{margin:3px 0 10px 30px} dd>:first-child{margin-top:0} .clearer{clear:both}</style>";
+  const auto page = [&](const String& Bar, const String& Definition = u"<p>defined</p><p>more</p>",
+                         const String& Clearer = String()) {
+    return style +
+           u"<div class=\"nav\"><div class=\"menu\"><div><h3>This Page</h3><ul><li>Report a Bug</li>"
+           u"<li><a href=\"y\">Show Source</a></li></ul></div></div></div><div class=\"bar\">" + Bar +
+           u"</div><div class=\"document\"><div class=\"wrapper\"><div class=\"text\"><section><h1>Title</h1>"
+           u"<p>para one</p><dl><dt>term</dt><dd>" + Definition + u"</dd></dl></section>" + Clearer +
+           u"</div></div></div><div class=\"footer\">footer text</div>";
+  };
+  const String links = u"<h3>Navigation</h3><ul><li>index</li></ul>";
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* Text;
+    bool Local;
+  } rows[] = {
+      {"a hidden bar's heading into a fixed menu's item", page(links), u"Title", true},
+      {"a hidden bar's only heading into a fixed menu's item", page(u"<h3>Navigation</h3>"), u"Title", true},
+      {"a definition's first paragraph into its term", page(links), u"defined", true},
+      {"a definition's only paragraph into its term", page(links, u"<p>defined</p>"), u"defined", false},
+      {"the empty clearing block ending the text, from the footer",
+       page(links, u"<p>defined</p><p>more</p>", u"<div class=\"clearer\"></div>"), u"footer text", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, r.Text, 0, [&] { editor->DeletePreviousChar(); }, r.Local);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -54,6 +54,9 @@ struct TJoinLayout {
   // The holder Gone leaves with blocks in it, where rules read Gone's
   // siblings: its children are styled again with it.
   TElement *Siblings = nullptr;
+  // The run's children after RunFirst have no boxes (a hidden bar of
+  // links Gone left): only Block's content changed, laid out in place.
+  bool BlockAlone = false;
 };
 // Takes Gone's line out of the layout where, after the join, the style pass
 // of Into alone and its layout in place give the page a whole pass gives;

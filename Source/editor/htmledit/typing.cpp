@@ -858,6 +858,34 @@ TElement* SiblingElement(TElement* E, bool Forward) {
   return nullptr;
 }
 
+// Whether Gone's going from a holder that keeps other children gives one
+// of them the place of the holder's first or last child where a rule
+// reads that place ("dd > :first-child").
+bool LeavesAReadPlace(const THtDocument* Doc, TElement* Gone) {
+  const bool first = !SiblingElement(Gone, false), last = !SiblingElement(Gone, true);
+  if (!first && !last) return false;
+  bool subject = false, other = false;
+  for (const TCSSStyleSheet* s :
+       {static_cast<const TCSSStyleSheet*>(DefaultStyleSheet()), static_cast<const TCSSStyleSheet*>(Doc->Styles)})
+    if (s) {
+      if (first) s->ReadsPseudoClass(pcFirstChild, subject, other);
+      if (last) s->ReadsPseudoClass(pcLastChild, subject, other);
+      s->ReadsPseudoClass(pcOnlyChild, subject, other);
+    }
+  return subject || other;
+}
+
+// Whether Scope's children after First, up to Last, have no boxes: hidden,
+// they take no room and their content shows nowhere.
+bool BoxlessAfter(TElement* First, TElement* Last) {
+  for (TElement* c = First->Next(); c; c = c->Next()) {
+    if (!c->IsText() && c->TagType != htComment && (DisplayOf(c) != dsNone || c->LineBlocks->Count() != 0))
+      return false;
+    if (c == Last) return true;
+  }
+  return false;
+}
+
 // Notes in R the run of Scope's children a join of Gone into Into changes,
 // where their layout again, with Into's block alone styled, gives what a
 // whole refresh gives: nothing waits for a pass from before the key, and
@@ -877,6 +905,8 @@ void NoteJoinRun(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement* Hold
   TElement* first = ChildHolding(scope, block);
   TElement* last = ChildHolding(scope, gone);
   if (!first || !last || first == last || InDocument(block, gone)) return;
+  // Gone came out of a hidden block: what it brings shows in Block alone.
+  R.BlockAlone = BoxlessAfter(first, last);
   if (GoneStays) {
     // Gone gave its first line and keeps its place: an item keeps its
     // number, no sibling's style follows. What it still holds may have
@@ -900,7 +930,7 @@ void NoteJoinRun(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement* Hold
   const bool holderStays = Holder && Gone->Parent() == Holder && !EmptyWithout(Holder, Gone);
   std::vector<TElement*> goes{Gone};
   if (Holder && !holderStays) goes.push_back(Holder);
-  if (!OtherChildrenKeepStyles(FDoc, goes)) {
+  if (!OtherChildrenKeepStyles(FDoc, goes) || (holderStays && LeavesAReadPlace(FDoc, Gone))) {
     if (!holderStays) {
       // The refresh styles only what is marked: Scope's children are.
       scope->SetStyleCalculated(false);
@@ -938,15 +968,26 @@ bool RefreshJoinedRun(THtmlEditor& Ed, const TJoinLayout& Layout) {
     for (int i = Layout.Scope->Count() - 1; i >= 0 && !last; --i)
       if (TElement* c = Layout.Scope->GetChild(i); !c->IsText() && c->TagType != htComment) last = c;
   if (!last) last = first;
+  // The rest of the run went or is still hidden after the style pass: the
+  // joined block is laid out in place, as typing into it is.
+  if (Layout.BlockAlone && (last == first || BoxlessAfter(first, last))) {
+    RelayoutAround(Ed, block);
+    Ed.Repaint();
+    Ed.UpdateCaret();
+    return true;
+  }
   // The run's children keep their margins where the joined block lies
-  // deeper: their styles and layouts are the last pass's. Where the run
+  // deeper: their styles and layouts are the last pass's. The joined block
+  // first in the run kept its start (the join added at its end), and the
+  // run's last block, another that keeps its line, its end. Where the run
   // laid out alone would give up on the way up, which then lays out the
   // page, Scope is laid out as a change within it is.
   std::vector<TElement*> runBlocks;
   for (TElement* c = first; c; c = c == last ? nullptr : c->Next()) runBlocks.push_back(c);
   const bool alone = Layout.Scope == FDoc->Body() || RunLaidOutAlone(FDoc, Layout.Scope, runBlocks);
+  const bool kept = block != first || (last != first && last->LineBlocks->Count() == 1);
   const THtDocument::TBlockRemoval run =
-      alone ? FDoc->RelayoutEnclosingRun(first, last, block != first) : THtDocument::brRefused;
+      alone ? FDoc->RelayoutEnclosingRun(first, last, kept) : THtDocument::brRefused;
   if (run == THtDocument::brDone) {
     FDoc->ResetCache();
     NoteRunRelaidOut(FDoc, first, last);

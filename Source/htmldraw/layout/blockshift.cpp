@@ -1745,27 +1745,36 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   while (blockAfter && blockAfter->LineBlocks->Count() == 0) blockAfter = SiblingBlock(blockAfter, true);
   THtLineBlock* before = blockBefore ? KeptBlockLine(blockBefore, f) : nullptr;
   THtLineBlock* after = blockAfter ? KeptBlockLine(blockAfter, f) : nullptr;
-  if ((blockBefore && !before) || (blockAfter && !after) || (!before && !after && !scroller) ||
-      (before && after && before->E == after->E) || !OnlyBlankBetween(p, blockBefore, First) ||
-      !OnlyBlankBetween(p, Last, blockAfter))
+  if ((blockBefore && !before) || (blockAfter && !after) || (before && after && before->E == after->E) ||
+      !OnlyBlankBetween(p, blockBefore, First) || !OnlyBlankBetween(p, Last, blockAfter))
     return Refuse(brRefused);
   const int L0 = before ? before->Line + 1 : 0, L1 = after ? after->Line : f->LineCount();
   if (L1 < L0 || L1 == 0) return Refuse(brRefused);
   // A block alone in a scroller, laid out again, has no neighbour to stand
   // like: it stands where it stood, on a line placed as its own was, where
   // its width stays (the line's place follows from the width alone where
-  // no float narrows it).
+  // no float narrows it). A run that is the whole flow of a parent that
+  // grows with it (a term and its definition, all a list holds) stands
+  // like its first block, which kept the flow's first line: the blocks of
+  // its width stand where it stood.
   THtLineBlock* alone = nullptr;
+  THtLineBlock* firstKept = nullptr;
   float aloneWidth = 0;
-  if (!before && !after) {
+  if (!before && !after && scroller) {
     alone = blocks.size() == 1 ? KeptBlockLine(blocks.front(), f) : nullptr;
     if (!alone || L1 != 1 || f->FirstBlock != alone || f->LastBlock != alone) return Refuse(brRefused);
+    aloneWidth = blocks.front()->OuterRect.Width();
+  } else if (!before && !after) {
+    firstKept = KeptBlockLine(blocks.front(), f);
+    if (!firstKept || firstKept->Line != 0 || f->FirstBlock != firstKept || !PlainBlock(blocks.front()))
+      return Refuse(brRefused);
     aloneWidth = blocks.front()->OuterRect.Width();
   }
   const THtLineInfo model = before ? f->Lines[static_cast<size_t>(L0 - 1)]
                             : after ? f->Lines[static_cast<size_t>(L1)]
-                                    : f->Lines[static_cast<size_t>(alone->Line)];
-  const float aloneLeft = alone ? alone->Left : 0.0f, aloneTop = alone ? alone->Top : 0.0f;
+                                    : f->Lines[static_cast<size_t>(alone ? alone->Line : 0)];
+  const float aloneLeft = alone ? alone->Left : firstKept ? firstKept->Left : 0.0f;
+  const float aloneTop = alone ? alone->Top : 0.0f;
   if (before && (!Near(model.BottomMargin, 0) ||
                  !NearFromEdges(model.Height, BlockLineHeight(before->E, before->E->OuterRect.Height()),
                                 before->E->OuterRect.Bottom)))
@@ -1919,7 +1928,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     const bool likeBefore = before && (table ? LeftLineOfPlainBlock(before, model)
                                              : (Near(b->OuterRect.Width(), before->E->OuterRect.Width()) ||
                                                 StandsLikeTableBefore(this, b, before, model, p)));
-    const bool likeOld = !table && alone && Near(b->OuterRect.Width(), aloneWidth);
+    const bool likeOld = !table && (alone || firstKept) && Near(b->OuterRect.Width(), aloneWidth);
     const bool likeAfter = !likeBefore && next &&
                            (table ? LeftLineOfPlainBlock(after, nextLine)
                                   : Near(b->OuterRect.Width(), next->OuterRect.Width()) &&
@@ -1944,6 +1953,8 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
       f->InsertAfter(pos, nr);
     else if (after)
       f->InsertBefore(after, nr);
+    else if (firstKept)
+      f->AddBlock(nr);  // the whole flow's runs left the chain above
     nr->Line = L;
     THtLineInfo line = table && !likeBefore ? nextLine : model;
     line.FirstBox = nr;
