@@ -287,8 +287,11 @@ class TLongDocument {
   std::vector<double> Lines(bool Down) {
     const std::vector<TElement*> ps = TextParagraphs(FEd);
     if (ps.empty()) return {};
-    // At the middle paragraph's start, scrolled into view, as Qt's cursor
-    // is: every move then scrolls the view by its line on both sides.
+    // At the middle paragraph's start, scrolled into view from the far
+    // side of the move, as Qt's cursor is: it stands at the edge it moves
+    // towards, and every move scrolls the view by its line on both sides.
+    FEd->Scroll(0, (Down ? 0.0f : static_cast<float>(FEd->GetContentHeight())) - FEd->OffsetY);
+    HeadlessPlatform().PaintForm(FForm.get());
     TTextElement* first = bench::FirstLaidText(ps[ps.size() / 2], true);
     FEd->CarettoElement(first, first->FirstChar(), true, false);
     HeadlessPlatform().PaintForm(FForm.get());

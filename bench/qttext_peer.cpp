@@ -370,6 +370,11 @@ std::vector<double> TQtLongDocument::Lines(int Lines, bool Down) {
   QTextEdit& e = FImpl->Edit;
   QTextDocument* d = e.document();
   LayOutWhole(e);
+  // The view starts on the far side of the move: the cursor scrolls in at
+  // the edge it moves towards, and every move scrolls a line.
+  QScrollBar* bar = e.verticalScrollBar();
+  bar->setValue(Down ? bar->minimum() : bar->maximum());
+  QApplication::processEvents();
   QTextCursor c(d);
   c.setPosition(d->findBlockByNumber(d->blockCount() / 2).position());
   e.setTextCursor(c);
