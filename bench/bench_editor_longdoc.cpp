@@ -12,7 +12,9 @@
 // word, a list, an indent, centring, a heading and a paste of 20
 // paragraphs on the middle block; the Undo of each ("undo_" rows); a
 // click at 100 points spread over the document; Up and Down through 200
-// lines from the middle; the text style gallery resting on its "Header 2"
+// lines from the middle (before these Qt's document is laid out whole
+// again: its edits leave it laid out only where it painted, and its
+// cursor would move through lines never placed); the text style gallery resting on its "Header 2"
 // tile over the middle block and closing, which puts the block back
 // ("gallery_hover", "gallery_restore"; Qt's beside them: the same heading
 // applied by hand, the heading row's runs). Each edit and Undo is timed with the paint of
@@ -285,7 +287,13 @@ class TLongDocument {
   std::vector<double> Lines(bool Down) {
     const std::vector<TElement*> ps = TextParagraphs(FEd);
     if (ps.empty()) return {};
-    FEd->CarettoStartof(ps[ps.size() / 2]);
+    // At the middle paragraph's start, scrolled into view from the far
+    // side of the move, as Qt's cursor is: it stands at the edge it moves
+    // towards, and every move scrolls the view by its line on both sides.
+    FEd->Scroll(0, (Down ? 0.0f : static_cast<float>(FEd->GetContentHeight())) - FEd->OffsetY);
+    HeadlessPlatform().PaintForm(FForm.get());
+    TTextElement* first = bench::FirstLaidText(ps[ps.size() / 2], true);
+    FEd->CarettoElement(first, first->FirstChar(), true, false);
     HeadlessPlatform().PaintForm(FForm.get());
     HeadlessPlatform().PaintForm(FForm.get());
     std::vector<double> t;

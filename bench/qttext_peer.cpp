@@ -241,6 +241,21 @@ struct TQtLongDocument::TImpl {
   QTextEdit Edit;
 };
 
+namespace {
+
+// After an edit QTextEdit lays out again only what it paints: the rest of
+// the document keeps estimated places (a Down below the view then moves
+// through lines never placed, without scrolling). The rows that read the
+// layout (the clicks, Up and Down) run on the whole document laid out, as
+// the editor's always is.
+void LayOutWhole(QTextEdit& E) {
+  QTextDocument* d = E.document();
+  d->markContentsDirty(0, d->characterCount());
+  QApplication::processEvents();
+}
+
+}  // namespace
+
 TQtLongDocument::TQtLongDocument(const std::string& Html) {
   App();
   FImpl = std::make_unique<TImpl>();
@@ -336,6 +351,7 @@ TEditSamples TQtLongDocument::Edit(TLongEdit Edit, TLongPlace Place, int Runs, c
 
 std::vector<double> TQtLongDocument::Clicks(int Points) {
   QTextEdit& e = FImpl->Edit;
+  LayOutWhole(e);
   QScrollBar* bar = e.verticalScrollBar();
   const int max = bar->maximum();
   std::vector<double> t;
@@ -353,6 +369,12 @@ std::vector<double> TQtLongDocument::Clicks(int Points) {
 std::vector<double> TQtLongDocument::Lines(int Lines, bool Down) {
   QTextEdit& e = FImpl->Edit;
   QTextDocument* d = e.document();
+  LayOutWhole(e);
+  // The view starts on the far side of the move: the cursor scrolls in at
+  // the edge it moves towards, and every move scrolls a line.
+  QScrollBar* bar = e.verticalScrollBar();
+  bar->setValue(Down ? bar->minimum() : bar->maximum());
+  QApplication::processEvents();
   QTextCursor c(d);
   c.setPosition(d->findBlockByNumber(d->blockCount() / 2).position());
   e.setTextCursor(c);

@@ -90,9 +90,12 @@ class TQtLongDocument {
   bool Loaded() const;
   // Edit at Place, Runs times; Fragment is the pasted HTML (lePaste).
   TEditSamples Edit(TLongEdit Edit, TLongPlace Place, int Runs, const std::string& Fragment);
-  // Seconds of each cursorForPosition at Points spread over the document.
+  // Seconds of each cursorForPosition at Points spread over the document,
+  // laid out whole first (untimed).
   std::vector<double> Clicks(int Points);
-  // Seconds of each of Lines moves Down from the middle, then Up back.
+  // Seconds of each of Lines moves Down (or Up) from the middle block's
+  // start, the document laid out whole and the cursor scrolled into view
+  // first (untimed).
   std::vector<double> Lines(int Lines, bool Down);
 
  private:

@@ -10,6 +10,7 @@
 #include "framework/controls.h"
 #include "htmlcss/builtinsheets.h"
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/paint/linepaint.h"
@@ -134,9 +135,18 @@ bool InRect(const TRectF& R, float X, float Y) { return X >= R.Left && X < R.Rig
 bool InsideClip(TElement* E, float X, float Y) {
   TBaseElementStyle* s = E->BaseStyle();
   if (!s) return true;
-  const float dx = X - E->RealLeft() - E->OuterRect.Left, dy = Y - E->RealTop() - E->OuterRect.Top;
-  if (s->OverflowX() != eoVisible && (dx < 0 || dx > E->CalcWidth())) return false;
-  if (s->OverflowY() != eoVisible && (dy < 0 || dy > E->CalcHeight())) return false;
+  // The box's place is looked up only where an axis clips: a hit walk asks
+  // this of every element it enters, and most clip nothing.
+  const bool clipsX = s->OverflowX() != eoVisible, clipsY = s->OverflowY() != eoVisible;
+  if (!clipsX && !clipsY) return true;
+  if (clipsX) {
+    const float dx = X - E->RealLeft() - E->OuterRect.Left;
+    if (dx < 0 || dx > E->CalcWidth()) return false;
+  }
+  if (clipsY) {
+    const float dy = Y - E->RealTop() - E->OuterRect.Top;
+    if (dy < 0 || dy > E->CalcHeight()) return false;
+  }
   return true;
 }
 
@@ -211,9 +221,9 @@ bool OnNegativeLayer(TElement* E) {
 }
 
 // Whether E's box or the runs of its lines may reach the point (document
-// coordinates), vertically; boxes positioned out of its lines, transformed
-// boxes and flex containers always may.
-bool MayReach(TElement* E, float Y) {
+// coordinates), vertically, or come within Slack of it; boxes positioned
+// out of its lines, transformed boxes and flex containers always may.
+bool MayReach(TElement* E, float Y, float Slack = 1) {
   if (E->Flags.Contains(efHasOutOfFlowElements) || (E->FStyle && E->FStyle->HasTransform())) return true;
   // Flex lines do not widen the flow's rectangle by their items.
   if (DisplayOf(E) == dsFlex || DisplayOf(E) == dsInlineFlex) return true;
@@ -225,7 +235,7 @@ bool MayReach(TElement* E, float Y) {
     top = std::min(top, at + f->ContentRect.Top);
     bottom = std::max(bottom, at + f->ContentRect.Bottom);
   }
-  return Y >= top - 1 && Y <= bottom + 1;
+  return Y >= top - Slack && Y <= bottom + Slack;
 }
 
 // The children of E that may hold a point Slack or less away from Y (in
@@ -233,15 +243,18 @@ bool MayReach(TElement* E, float Y) {
 // when E's lines stand in order down its flow: those with runs on the
 // lines around Y, found by a search over the lines, where a walk over the
 // children would meet every block of a long page for the few near the
-// point. False when the lines cannot tell: then every child may.
+// point. False when the lines cannot tell: then every child may. Boxes
+// out of the lines stand anywhere: the children that are or hold one (E's
+// flag says whether any does) come in too, each in its place.
 bool NearChildren(TElement* E, float Y, float Slack, std::vector<TElement*>& Out) {
   TFlow* f = E->SelfFlow;
   // A short flow is walked as fast; a scrolled or cell-aligned content
   // box stands elsewhere than its lines say.
-  if (!f || f->LineCount() <= 8 || E->Flags.Contains(efHasOutOfFlowElements) || E->OverflowData || E->VDelta != 0)
-    return false;
+  if (!f || f->LineCount() <= 8 || E->OverflowData || E->VDelta != 0) return false;
   const TDisplayStyle d = DisplayOf(E);
-  if ((d != dsBlock && d != dsListItem) || !LinesInOrder(f)) return false;
+  const bool besides = E->Flags.Contains(efHasOutOfFlowElements);
+  if ((d != dsBlock && d != dsListItem) || !(besides ? LinesInOrderBesidesBoxesOutOfThem(f) : LinesInOrder(f)))
+    return false;
   const float y = Y - (E->RealTop() + E->OuterRect.Top + E->TopDelta());
   Slack += f->OrderSlack;
   const std::vector<THtLineInfo>& lines = f->Lines;
@@ -255,15 +268,28 @@ bool NearChildren(TElement* E, float Y, float Slack, std::vector<TElement*>& Out
     return L.Y <= y + Slack;
   });
   HitSearchSteps += probes;
-  if (first == last) return true;
-  THtLineBlock* r = first->FirstBox;
-  while (r && r->PreviousBlock() && r->PreviousBlock()->Line == r->Line) r = r->PreviousBlock();
-  const int end = static_cast<int>(last - lines.begin());
-  for (; r && r->Line < end; r = r->NextBlock()) {
+  if (first != last) {
+    THtLineBlock* r = first->FirstBox;
+    while (r && r->PreviousBlock() && r->PreviousBlock()->Line == r->Line) r = r->PreviousBlock();
+    const int end = static_cast<int>(last - lines.begin());
+    for (; r; r = r->NextBlock()) {
+      ++HitSearchSteps;
+      TElement* c = r->E;
+      while (c && c->Parent() != E) c = c->Parent();
+      // The runs of a box out of the lines stand on no line in order.
+      if (besides && c && OutOfItsLines(c)) continue;
+      if (r->Line >= end) break;
+      if (c && (Out.empty() || Out.back() != c)) Out.push_back(c);
+    }
+  }
+  if (!besides) return true;
+  // A look at each child's flags: far less than a walk into each.
+  std::vector<TElement*> lined;
+  lined.swap(Out);
+  for (int i = 0, n = E->Count(); i < n; ++i) {
     ++HitSearchSteps;
-    TElement* c = r->E;
-    while (c && c->Parent() != E) c = c->Parent();
-    if (c && (Out.empty() || Out.back() != c)) Out.push_back(c);
+    TElement* c = E->GetChild(i);
+    if (std::find(lined.begin(), lined.end(), c) != lined.end() || OutOfItsLines(c)) Out.push_back(c);
   }
   return true;
 }
@@ -361,6 +387,9 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
   // do not reach the point (on a long page all but a few), or, where the
   // lines are in order, meets only the children on the lines around it.
   // An inline box's rectangle need not hold all its lines.
+  // The table grid's marks reach past a table's box: with the grid on, a
+  // block passed over lies that much further from the point.
+  const float reach = Document->DesignerGrid ? kGridSlack : 1;
   std::vector<TElement*> near;
   const bool few =
       !stacked && NearChildren(this, p.Y, Document->DesignerGrid ? kHitSlack + kGridSlack : kHitSlack, near);
@@ -368,7 +397,8 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
     ++HitSearchSteps;
     TElement* c = few ? near[static_cast<size_t>(i)] : GetChild(i);
     if (!c->IsText()) {
-      if (!stacked && (TBoxHits::Waiting() || (BlockBox(c) && !Document->DesignerGrid)) && !MayReach(c, p.Y)) continue;
+      if (!stacked && (TBoxHits::Waiting() || BlockBox(c)) && !MayReach(c, p.Y, TBoxHits::Waiting() ? 1 : reach))
+        continue;
       c->GetLineBlockAt(p.X, p.Y, ATag, AStyleClass, Res, Outside || !inside);
       continue;
     }

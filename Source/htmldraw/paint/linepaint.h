@@ -34,6 +34,14 @@ bool PaintsInPhases(TElement* E);
 // lines (painting the rows in view, hit testing a point). Kept in F until
 // the flow changes.
 bool LinesInOrder(TFlow* F);
+// Whether C, a child in its parent's flow, stands out of its lines or holds
+// a box that does: floated, positioned or shifted, or flagged as holding
+// such a box.
+bool OutOfItsLines(TElement* C);
+// The same as LinesInOrder where the runs of the owner's children that
+// stand out of their lines are left out: a search over the lines then finds
+// the other children, and those are taken apart (their flags tell them).
+bool LinesInOrderBesidesBoxesOutOfThem(TFlow* F);
 
 // Paints the stretch of text runs of one line that begins at Start as one
 // string or text object; returns the stretch's last run, after which the

@@ -26,6 +26,7 @@
 #include "htcanvas/path.h"
 #include "htmlcss/borderrecord.h"
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/shadows.h"
 #include "htmldraw/layout/boxrules.h"
@@ -485,9 +486,27 @@ bool InlineBoxReaches(TElement* E, const THtLineBlock* R, const THtLineInfo& L) 
 // padding or content area reaches past its run does not count as inside
 // either. Worked out at the first paint or hit search after a change of
 // the flow, kept until the next.
+bool OutOfItsLines(TElement* C) {
+  if (C->IsText()) return false;
+  if (C->Flags.Contains(efHasOutOfFlowElements)) return true;
+  const TBaseElementStyle* s = C->BaseStyle();
+  return s && (s->Position() != epStatic || StyleFloat(s) != fNone);
+}
+
+bool LinesInOrderBesidesBoxesOutOfThem(TFlow* F) {
+  LinesInOrder(F);
+  return F->LinesOrdered >= 1;
+}
+
 bool LinesInOrder(TFlow* F) {
   if (F->LinesOrdered >= 0) return F->LinesOrdered == 1;
   LineOrderSteps += static_cast<int64_t>(F->Lines.size());
+  // Where the owner holds boxes out of the lines, the runs of the children
+  // that are or hold them are left out: in order without them, the flow
+  // is ordered but for them (2).
+  TElement* owner = F->Owner;
+  const bool besides = owner && owner->Flags.Contains(efHasOutOfFlowElements);
+  bool left = false;
   constexpr float kSlack = 1;
   // A reach past this is no longer a band around the line: walk the flow.
   constexpr float kMaxSlack = 200;
@@ -500,6 +519,14 @@ bool LinesInOrder(TFlow* F) {
   if (ordered && !F->Lines.front().FirstBox) ordered = false;
   int line = 0;
   for (THtLineBlock* r = F->FirstBlock; ordered && r; r = r->NextBlock()) {
+    if (besides) {
+      TElement* c = r->E;
+      while (c && c->Parent() != owner) c = c->Parent();
+      if (c && OutOfItsLines(c)) {
+        left = true;
+        continue;
+      }
+    }
     if (r->Line < line || r->Line >= F->LineCount() || !r->InFlow() || r->Vertical()) {
       ordered = false;
       break;
@@ -522,9 +549,9 @@ bool LinesInOrder(TFlow* F) {
     slack = std::max({slack, l.Y - top, bottom - (l.Y + l.Height)});
     if (slack > kMaxSlack) ordered = false;
   }
-  F->LinesOrdered = ordered ? 1 : 0;
+  F->LinesOrdered = ordered ? (left ? 2 : 1) : 0;
   F->OrderSlack = ordered ? slack : 0;
-  return ordered;
+  return F->LinesOrdered == 1;
 }
 
 namespace {

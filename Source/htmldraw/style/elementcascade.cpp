@@ -212,6 +212,84 @@ bool PassedOver(TElement* C) {
   return C->StyleCalculated() && std::find(OnlyChildren->begin(), OnlyChildren->end(), C) == OnlyChildren->end();
 }
 
+// --- boxes out of the lines -----------------------------------------------------------------------
+// An element's efHasOutOfFlowElements says that a box below it, or one it
+// generates, stands out of the lines (floated, positioned out of the flow,
+// or shifted). The hit searches pass over the blocks it calls plain and
+// positioned boxes are placed through it, so a restyle keeps it exact both
+// ways: set where such a box comes, cleared where the last one goes.
+
+// Whether E brings such a box to its parent: E itself, shown, or one below
+// it.
+bool BringsOutOfFlow(TElement* E) {
+  if (E->IsText()) return false;
+  if (E->Flags.Contains(efHasOutOfFlowElements)) return true;
+  const TBaseElementStyle* s = E->FStyle;
+  return s && E->Flags.Contains(efVisible) && (OutOfFlowStyle(s) || s->fPosition == epRelative);
+}
+
+bool GeneratesOutOfFlow(TElement* E) {
+  return (E->Before && E->Before->FStyle && OutOfFlowStyle(E->Before->FStyle)) ||
+         (E->After && E->After->FStyle && OutOfFlowStyle(E->After->FStyle));
+}
+
+// E's flag from its generated boxes and its children.
+bool HoldsOutOfFlow(TElement* E) {
+  if (GeneratesOutOfFlow(E)) return true;
+  for (int i = 0, n = E->Count(); i < n; ++i)
+    if (BringsOutOfFlow(E->GetChild(i))) return true;
+  return false;
+}
+
+void PutOutOfFlow(TElement* E, bool Value) {
+  if (Value)
+    E->Flags.Include(efHasOutOfFlowElements);
+  else
+    E->Flags.Exclude(efHasOutOfFlowElements);
+}
+
+// The element whose children's pass runs: it takes its flag from them at
+// the end of the pass.
+thread_local const TElement* ChildPassOf = nullptr;
+
+class TChildPass {
+ public:
+  explicit TChildPass(const TElement* E) : FOuter(std::exchange(ChildPassOf, E)) {}
+  TChildPass(const TChildPass&) = delete;
+  TChildPass& operator=(const TChildPass&) = delete;
+  ~TChildPass() { ChildPassOf = FOuter; }
+
+ private:
+  const TElement* FOuter;
+};
+
+// What E brings to its parent changed outside the parent's pass: each
+// ancestor takes its flag again from its children, up to one that keeps
+// it or whose pass runs (it takes its flag at the end).
+void KeepOutOfFlowUp(TElement* E) {
+  for (TElement* a = E->Parent(); a && a != ChildPassOf; a = a->Parent()) {
+    const bool now = HoldsOutOfFlow(a);
+    if (now == a->Flags.Contains(efHasOutOfFlowElements)) return;
+    PutOutOfFlow(a, now);
+  }
+}
+
+// Watches what E brings to its parent across a restyle of E or of its
+// children.
+class TOutOfFlowWatch {
+ public:
+  explicit TOutOfFlowWatch(TElement* E) : FE(E), FBrought(BringsOutOfFlow(E)) {}
+  TOutOfFlowWatch(const TOutOfFlowWatch&) = delete;
+  TOutOfFlowWatch& operator=(const TOutOfFlowWatch&) = delete;
+  ~TOutOfFlowWatch() {
+    if (BringsOutOfFlow(FE) != FBrought) KeepOutOfFlowUp(FE);
+  }
+
+ private:
+  TElement* FE;
+  bool FBrought;
+};
+
 }  // namespace
 
 namespace {
@@ -296,12 +374,20 @@ bool TElement::CalcNamedChildStyles(TCSSStyleSheet* Styles, const std::vector<TE
                               ChildPlaces(n, first == e, last == e)),
                  Styles);
   }
-  bool counters = false;
+  bool counters = false, out = false;
   for (TElement* e : children) {
     const bool named = std::find(Only.begin(), Only.end(), e) != Only.end();
     if (named || !e->StyleCalculated()) Changed = e->CalcStyle(Styles) || Changed;
     counters = counters || !e->Counters().empty();
+    out = out || BringsOutOfFlow(e);
   }
+  // The children not looked at are as they were: a flag the pass may have
+  // made stale (a removed child, one that no longer floats) is taken again
+  // from all of them.
+  if (out || GeneratesOutOfFlow(this))
+    Flags.Include(efHasOutOfFlowElements);
+  else if (Flags.Contains(efHasOutOfFlowElements))
+    PutOutOfFlow(this, HoldsOutOfFlow(this));
   if (counters) {
     // A child that took counters links those after it.
     TElement* withCounters = nullptr;
@@ -317,20 +403,28 @@ bool TElement::CalcNamedChildStyles(TCSSStyleSheet* Styles, const std::vector<TE
 }
 
 bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
-  if (!FNodes) return false;
+  if (!FNodes) {
+    PutOutOfFlow(this, GeneratesOutOfFlow(this));
+    return false;
+  }
+  const TChildPass pass(this);
   const bool unstyledOnly = UnstyledChildrenOf == this;
   bool changed = false;
   if (unstyledOnly && OnlyChildren && CalcNamedChildStyles(Styles, *OnlyChildren, changed)) return changed;
   CalcStructuralPseudoClasses();
   TElement* withCounters = nullptr;
+  // The pass meets every child: the flag is taken from them afresh.
+  bool out = GeneratesOutOfFlow(this);
   for (int i = 0; i < FNodes->Count(); ++i, ++ChildrenVisited)
     if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i))) {
       c->PrevCounterSibling = withCounters;
       c->CounterLinked = true;
       if (!unstyledOnly || !PassedOver(c)) changed = c->CalcStyle(Styles) || changed;
       if (!c->Counters().empty()) withCounters = c;
+      out = out || BringsOutOfFlow(c);
     }
   ChildCounters = withCounters != nullptr;
+  PutOutOfFlow(this, out);
   return changed;
 }
 
@@ -339,6 +433,7 @@ bool CalcUnstyledChildStyles(TElement* Parent, TCSSStyleSheet* Styles) {
 }
 
 bool CalcChildStylesOf(TElement* Parent, TCSSStyleSheet* Styles, const std::vector<TElement*>* Only) {
+  const TOutOfFlowWatch watch(Parent);
   const TElement* outer = std::exchange(UnstyledChildrenOf, Parent);
   const std::vector<TElement*>* outerOnly = std::exchange(OnlyChildren, Only);
   try {
@@ -381,6 +476,7 @@ void TElement::BuildSelfStyleSheet() {
 }
 
 bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
+  const TOutOfFlowWatch watch(this);
   // A node that shares its parent's style (a text node) has nothing of
   // its own to compute.
   if (!FStyle || !OwnsStyle()) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "htmldraw/layout/boxrules.h"
 #include "htmldraw/paint/linepaint.h"
 #include "htmldraw/runtestutil.h"
 
@@ -256,6 +257,107 @@ TEST_F(LineSearch, APointHitsWhatTheWalkOverEveryChildHits) {
     }
     EXPECT_GT(hit, static_cast<int>(searchedHits.size()) / 3);
   }
+}
+
+// Whether a shown box below E, or one E generates, stands out of its lines
+// (floated, positioned out of the flow, or shifted): what E's flag for the
+// hit searches and the placing of positioned boxes must say.
+bool HoldsOutOfFlowBox(TElement* E) {
+  const auto out = [](TElement* X) {
+    const TBaseElementStyle* s = X ? X->FStyle : nullptr;
+    return s && (boxrules::OutOfFlowStyle(s) || s->fPosition == epRelative);
+  };
+  for (TStyledHTMLNode* p : {E->Before, E->After})
+    if (out(ObjectAs<TElement>(p))) return true;
+  for (int i = 0; i < E->Count(); ++i) {
+    TElement* c = E->GetChild(i);
+    if (c->IsText()) continue;
+    if ((c->Flags.Contains(efVisible) && out(c)) || HoldsOutOfFlowBox(c)) return true;
+  }
+  return false;
+}
+
+// Restyles that add a box out of the lines deep in the page, restyle its
+// ancestors, shift, hide and remove it keep every element's flag as a fresh
+// look at its boxes gives it; the hit searches, which pass over the blocks
+// the flags call plain, hit what the walk over every child hits.
+TEST_F(LineSearch, OutOfFlowFlagsFollowTheEditsOfTheBoxes) {
+  String plain;
+  for (int i = 0; i < 10; ++i) plain += u"<p>paragraph " + IntToStr(i) + u" of plain words here</p>";
+  Lay(u"<div id=outer style='width:400px'>" + plain +
+      u"<div id=mid><div id=inner><p id=target>the target of the edits</p><p>more <span id=s>span text</span> "
+      u"words</p></div></div>" + plain + u"</div>" + plain);
+  // The element and its new inline style; no style: the element goes.
+  static const struct {
+    const char16_t* Id;
+    const char16_t* Style;
+  } kEdits[] = {{u"target", u"float:left;width:60px"},
+                {u"mid", u"color:red"},
+                {u"outer", u"width:420px"},
+                {u"target", u""},
+                {u"s", u"position:absolute;top:4px;left:140px"},
+                {u"inner", u"display:none"},
+                {u"inner", u""},
+                {u"s", u"position:relative;top:2px"},
+                {u"mid", u"color:blue"},
+                {u"s", nullptr},
+                {u"target", u"position:absolute;top:0;left:300px"},
+                {u"target", nullptr}};
+  for (const auto& e : kEdits) {
+    const String what = String(e.Id) + u" " + (e.Style ? String(e.Style) : String(u"removed"));
+    TElement* el = El(e.Id);
+    ASSERT_TRUE(el);
+    if (e.Style)
+      el->SetAttribute(u"style", e.Style);
+    else
+      el->Parent()->DeleteChild(el);
+    doc->CalcStyle(doc->Styles);
+    doc->CalcSize(500, 400);
+    for (TElement* x = doc.get(); x; x = x->NextElement()) {
+      if (x->IsText()) continue;
+      EXPECT_EQ(x->Flags.Contains(efHasOutOfFlowElements), HoldsOutOfFlowBox(x))
+          << StringToUTF8(x->Tag()) << " " << StringToUTF8(x->GetAttribute(u"id")) << " after " << StringToUTF8(what);
+    }
+    for (TElement* x = doc.get(); x; x = x->NextElement()) x->Flags.Include(efDrawn);
+    const std::vector<THits> searchedHits = Grid();
+    for (TElement* x = doc.get(); x; x = x->NextElement())
+      if (x->SelfFlow) x->SelfFlow->LinesOrdered = 0;
+    const std::vector<THits> walkedHits = Grid();
+    ASSERT_EQ(searchedHits.size(), walkedHits.size());
+    for (size_t i = 0; i < searchedHits.size(); ++i)
+      EXPECT_TRUE(searchedHits[i] == walkedHits[i]) << "point " << i << " after " << StringToUTF8(what);
+  }
+}
+
+// With the editor's table grid on, a hit passes over the blocks away from
+// the point as it does with the grid off, only within the grid's reach:
+// on a page of short sections (each walked, having few lines) whose blocks
+// hold a few lines each, the steps are about those of the hit without
+// the grid.
+TEST_F(LineSearch, TheGridPassesOverBlocksAwayFromThePointToo) {
+  String body;
+  for (int i = 0; i < 200; ++i) {
+    body += u"<section>";
+    for (int k = 0; k < 6; ++k)
+      body += u"<div><p>block " + IntToStr(i) + u" <b>part</b> <i>" + IntToStr(k) + u"</i></p><p>more</p></div>";
+    body += u"</section>";
+  }
+  Lay(body);
+  const float bottom = doc->Body()->OuterRect.Bottom;
+  std::vector<int64_t> steps;
+  std::vector<THits> hits;
+  for (bool grid : {false, true}) {
+    doc->DesignerGrid = grid;
+    const int64_t before = HitSearchSteps;
+    for (float f : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f}) {
+      THtLineBlock* r = nullptr;
+      doc->GetLineBlockAt(20, std::round(bottom * f), String(), String(), r);
+      hits.push_back(THits{r, {}, nullptr});
+    }
+    steps.push_back(HitSearchSteps - before);
+  }
+  for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(hits[i] == hits[i + 5]) << "point " << i;
+  EXPECT_LE(steps[1], steps[0] * 2) << steps[0] << " " << steps[1];
 }
 
 // The steps of a hit (children and lines met) grow with the logarithm of

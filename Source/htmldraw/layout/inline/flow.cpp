@@ -86,7 +86,7 @@ void TFlow::BoxChanged(TElement* E) {
   if (!f) return;
   f->ForgetLinesFrom(E->LineBlocks->GetBlock(0)->Line);
   float reach = 0;
-  if (f->LinesOrdered == 1 && (E->LineBlocks->Count() != 1 || !PaintsInsideBox(E, &reach) || reach > f->OrderSlack))
+  if (f->LinesOrdered >= 1 && (E->LineBlocks->Count() != 1 || !PaintsInsideBox(E, &reach) || reach > f->OrderSlack))
     f->LinesOrdered = -1;
 }
 

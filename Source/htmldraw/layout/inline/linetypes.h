@@ -322,7 +322,9 @@ class TFlow : public TObject {
   // Whether the lines stand in order down the flow and every run paints
   // within its line's rows (see LinesInOrder): the paint then finds the
   // runs in view by a search over the lines. -1 while not known; any
-  // change of the chain or of the lines forgets it.
+  // change of the chain or of the lines forgets it. 2: in order but for
+  // the runs of children standing out of their lines (see
+  // LinesInOrderBesidesBoxesOutOfThem).
   int8_t LinesOrdered = -1;
   // How far a run of an ordered flow reaches above or below its line (a
   // block's content through its box's edge, by collapsed margins or tall
