@@ -544,6 +544,22 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          PasteHtml(u"<a href=\"y\">link</a>");
        },
        u"<thead><tr><th>alinkb</th><th>cd</th></tr></thead><tbody><tr><td>e</td><td>f</td></tr></tbody></table></div></a></div>"},
+      // The caret goes to the end of the text before the selection, whose
+      // space then ends the line and is kept as a no-break one.
+      {"a link's text and the text after it up to a break deleted, a space before them",
+       u"<p>ab <i><a href=\"x\">cd</a>ef<br>gh</i></p>",
+       [this] {
+         Select(u"cd", 1, u"ef", 3);
+         Press(vkBack, {}, u"\b");
+       },
+       u"<p>ab&nbsp;<i><br/>gh</i></p>"},
+      {"a selection from the end of a text with a trailing space up to a break deleted",
+       u"<p>ab <i>cd<b>ef</b><br>gh</i></p>",
+       [this] {
+         Select(u"ab ", 4, u"ef", 3);
+         Press(vkBack, {}, u"\b");
+       },
+       u"<p>ab&nbsp;<i><br/>gh</i></p>"},
   };
   for (const Case& c : cases) Check(c);
 }

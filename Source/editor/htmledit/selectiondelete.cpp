@@ -206,6 +206,15 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       // so does one on a page with no line at all (formulas only).
       TElement* firstLine = FDoc->Body()->NextLineElement();
       if (CoversLines(sel, FDoc->Body()) || !firstLine || !InDocument(firstLine, FDoc->Body())) top = FDoc->Body();
+      // A start taken whole leaves the caret at the end of the line before
+      // it in its block, whose space, now ending the line, becomes a
+      // no-break one (KeepTrailingSpace): the snapshot holds that text.
+      if (sel->StartElement != sel->EndElement && sel->FullSelected(sel->StartElement))
+        if (auto* prev = ObjectAs<TTextElement>(sel->StartElement->PreviousLineElement());
+            prev && !prev->IsLineBreak() && !prev->Text().empty() && prev->Text().back() == u' ' &&
+            !InDocument(prev, top) &&
+            InDocument(prev, static_cast<TElement*>(sel->StartElement->NearestBlockParent())))
+          while (top->Parent() && top->Parent() != FDoc && !InDocument(prev, top)) top = top->Parent();
       // A block whose whole content goes may go with it: the snapshot
       // holds the place it leaves (an undo of the block alone would
       // replace what then stands there).
