@@ -541,6 +541,8 @@ TElement* CellAround(TElement* Root) {
 // only its height changed; the whole document where that is not sound.
 void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   THtDocument* FDoc = Ed.Doc();
+  // The lines as painted before the edit, if it noted them: used once.
+  const THtDocument::TLinesSeen linesBefore = std::exchange(FDoc->LinesBefore, THtDocument::TLinesSeen{});
   const int oldHeight = boxrules::RoundInt(container->ContentHeight);
   TElement* root = Ed.BlockLayoutRoot(container);
   // One root is laid out in place; the document when the root is the
@@ -683,8 +685,9 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
       FDoc->ResetCache();
     } else {
       // Nothing around the root moved: the next paint places the bars and
-      // controls of the root alone.
-      PositionsChangedWithin(FDoc, root);
+      // controls of the root alone, and repaints the lines that changed.
+      FDoc->NotePaintLines(root, linesBefore);
+      PositionsPlacedWithin(FDoc, root);
     }
   }
 }
@@ -1264,6 +1267,8 @@ void THtmlEditor::TypeAfterLink(Char Key, const String& Ins) {
 bool THtmlEditor::TypeIntoText(Char Key, const String& Ins) {
   TTextElement* t = CurrentText();
   DocChanged(t->Parent(), eopTyping, true);
+  // Its lines as painted: the paint after the key repaints those that change.
+  FDoc->NoteLinesBefore(t);
   String s = t->VisibleText();
   bool punctuation = false;
   const bool placeholderPos = Caret.CurrentChar <= t->FirstChar() ||
