@@ -302,6 +302,8 @@ TEST_F(BandPaintTest, ACharacterThatRewrapsNothingRepaintsOnlyItsLine) {
        u"<p>First line<br>Second line<br>Third line<br>Fourth line<br>Fifth line</p>"},
       {"a middle line of many, nested in sections", u"Deep two", true,
        u"<section><div><p>Deep one<br>Deep two<br>Deep three<br>Deep four</p></div></section>"},
+      // The character goes into a new text after the link.
+      {"the end of a link", u"the link", true, u"<p>See <a href=\"#x\">the link</a><br>and on</p>"},
       // The block's own painting stays as it was: its tint, background
       // image, border and shadow, its list marker.
       {"the caret's block tinted", u"Second line", true,
@@ -323,7 +325,10 @@ TEST_F(BandPaintTest, ACharacterThatRewrapsNothingRepaintsOnlyItsLine) {
        u"<p>Both \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ways<br>second</p>"},
       {"glyphs taller than their lines", u"Tight two", true,
        u"<p style=\"line-height:6px;font-size:20px\">Tight one<br>Tight two<br>Tight three</p>"},
-      // The block's band: a shadow of the text, an inline box's background.
+      // The block's band: a shadow of the text, an inline box's background,
+      // a new bold box for the character (its block's shape changed).
+      {"a pending bold style", u"Bold two", false, u"<p>Bold one<br>Bold two<br>Bold three</p>",
+       [](THtmlEditor* E) { E->TextStyle.SetBold(true); }},
       {"a text shadow", u"Shadow two", false,
        u"<p style=\"text-shadow:0 12px 4px #888\">Shadow one<br>Shadow two<br>Shadow three</p>"},
       {"an inline box with a background", u"Boxed two", false,

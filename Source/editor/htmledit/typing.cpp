@@ -1197,6 +1197,7 @@ void THtmlEditor::TypingSnapshot(TElement* Parent, TElement* New) {
 }
 
 void THtmlEditor::TypeIntoNewText(const String& Ins) {
+  FDoc->NoteLinesBefore(fCurrent);
   auto* cur = ObjectAs<TTextElement>(fCurrent);
   TElement* parent = fCurrent->Parent();
   auto* t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
@@ -1235,6 +1236,7 @@ void THtmlEditor::FillTypedText(TTextElement* T, const String& Ins) {
 }
 
 void THtmlEditor::TypeAfterLink(Char Key, const String& Ins) {
+  FDoc->NoteLinesBefore(fCurrent);
   TElement* link = AncestorTag(fCurrent, u"a");
   TElement* next = fCurrent->NextLineElement();
   while (next && InDocument(next, link)) next = next->NextLineElement();
@@ -1267,7 +1269,8 @@ void THtmlEditor::TypeAfterLink(Char Key, const String& Ins) {
 bool THtmlEditor::TypeIntoText(Char Key, const String& Ins) {
   TTextElement* t = CurrentText();
   DocChanged(t->Parent(), eopTyping, true);
-  // Its lines as painted: the paint after the key repaints those that change.
+  // Its lines as painted: the paint after the key repaints those that
+  // change (so too for a new text, or one after a link).
   FDoc->NoteLinesBefore(t);
   String s = t->VisibleText();
   bool punctuation = false;

@@ -249,39 +249,42 @@ void MixText(uint64_t& H, StringView S) {
 }
 
 // Each element of Root's subtree (generated boxes too) gets its place in
-// document order; Shape keys their tags, attributes and which texts are
+// document order, and each text its parent's: a text paints in its
+// parent's style. Shape keys the elements' tags, attributes and which are
 // empty. Two subtrees of one shape under the same sheets get the same
-// styles, element by element, whatever their texts say.
+// styles, element by element, whatever their texts say and however they
+// are cut into texts: no selector counts texts but one of an empty element.
 void ShapeOf(TElement* Root, uint64_t& Shape, std::unordered_map<const TElement*, int>& Places) {
-  // Without recursion: inline boxes may nest deeply. Nil marks the end of
-  // an element's children.
-  std::vector<TElement*> stack{Root};
+  // Without recursion: inline boxes may nest deeply. A nil element marks
+  // the end of its parent's children.
+  std::vector<std::pair<TElement*, int>> stack{{Root, -1}};
+  int places = 0;
   while (!stack.empty()) {
-    TElement* e = stack.back();
+    const auto [e, parent] = stack.back();
     stack.pop_back();
     if (!e) {
       Mix(Shape, 4);
       continue;
     }
-    Places.emplace(e, static_cast<int>(Places.size()));
-    Mix(Shape, 1);
-    if (e->IsText()) {
-      Mix(Shape, e->Content().empty() ? 2 : 3);
-      Mix(Shape, e->IsLineBreak());
-    } else {
-      MixText(Shape, e->Tag());
-      if (const THtAttributes* a = e->Attributes())
-        for (int i = 0; i < a->Count; ++i) {
-          MixText(Shape, a->GetName(i));
-          MixText(Shape, a->GetValue(i));
-        }
+    if (e->IsText() && parent >= 0) {
+      Places.emplace(e, parent);
+      continue;
     }
-    stack.push_back(nullptr);
+    const int place = places++;
+    Places.emplace(e, place);
+    Mix(Shape, e->Count() == 0 && e->Content().empty() ? 1 : 2);
+    MixText(Shape, e->Tag());
+    if (const THtAttributes* a = e->Attributes())
+      for (int i = 0; i < a->Count; ++i) {
+        MixText(Shape, a->GetName(i));
+        MixText(Shape, a->GetValue(i));
+      }
+    stack.emplace_back(nullptr, place);
     for (int i = e->Count() - 1; i >= -2; --i)
       if (TElement* c = i == -2   ? ObjectAs<TElement>(e->Before)
                         : i == -1 ? ObjectAs<TElement>(e->After)
                                   : e->GetChild(i))
-        stack.push_back(c);
+        stack.emplace_back(c, place);
   }
 }
 
@@ -356,7 +359,9 @@ bool SeeLines(TElement* Root, THtDocument::TLinesSeen& Seen) {
 void THtDocument::NoteLinesBefore(TElement* E) {
   LinesBefore = TLinesSeen{};
   TElement* root = E && !E->SelfFlow && E->Container ? static_cast<TElement*>(E->Container) : E;
-  if (!root || PaintBandsWhole || SpellChecking || !SeeLines(root, LinesBefore)) LinesBefore = TLinesSeen{};
+  // Styles waiting for a pass may change with the edit's restyle, beyond
+  // what the shape tells.
+  if (!root || PaintBandsWhole || SpellChecking || Changed || !SeeLines(root, LinesBefore)) LinesBefore = TLinesSeen{};
 }
 
 void THtDocument::NotePaintLines(TElement* Root, const TLinesSeen& Before) {
