@@ -365,10 +365,11 @@ TEST_F(BandPaintTest, ACharacterThatRewrapsNothingRepaintsOnlyItsLine) {
       // The line's rows and the glyphs' reach, a row of rounding each side;
       // the block's band is taller than that by half the margin alone.
       const int64_t rows = static_cast<int64_t>(std::ceil(area / double(width)));
-      if (c.Lines && !(undo && c.UndoBand))
+      if (c.Lines && !(undo && c.UndoBand)) {
         EXPECT_LE(rows, line + static_cast<int64_t>(std::ceil(font / 2)) * 2 + 2) << "block " << blockHeight;
-      else if (!c.Lines)
+      } else if (!c.Lines) {
         EXPECT_GE(rows, static_cast<int64_t>(blockHeight) + 16);
+      }
     }
   }
 }

@@ -807,6 +807,7 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
     doc->RecalcStyles();
     doc->Recalc();
   }
+  doc->LinesBefore = THtDocument::TLinesSeen{};
   ed->Caret.SelectRight = State->CaretAtStart;
   // The element put back in place stands where its path led.
   struct TKept {

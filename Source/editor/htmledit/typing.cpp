@@ -1131,6 +1131,7 @@ void THtmlEditor::AddChar(Char Key) {
     FinishTyping(punctuation);
   } catch (Exception& e) {
     FLastSurrogate = 0;
+    if (FDoc) FDoc->LinesBefore = THtDocument::TLinesSeen{};
     e.SetMessage(u"AddChar: " + e.Message());
     throw;
   }
@@ -1321,6 +1322,8 @@ void THtmlEditor::FinishTyping(bool Punctuation) {
     EnableCaret();
     throw;
   }
+  // The lines noted for this key are no use to a later one.
+  FDoc->LinesBefore = THtDocument::TLinesSeen{};
   EnableCaret();
   Repaint();
   if (Punctuation)
