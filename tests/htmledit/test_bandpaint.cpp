@@ -273,6 +273,107 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
   }
 }
 
+// A character that rewraps nothing, and its Undo, change the pixels of its
+// line alone: the paint repaints that line's rows, widened by half the
+// font's size for the glyphs' reach, not its whole block and a margin
+// round it. Where a line's runs cannot be told apart that way (a shadow,
+// an inline box painting a background) the block's band is painted as
+// before; either way the window's pixels are a whole repaint's.
+TEST_F(BandPaintTest, ACharacterThatRewrapsNothingRepaintsOnlyItsLine) {
+  const char16_t* kStripes =
+      u"url(data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAADCAIAAADdv/LVAAAAEElEQVR4nGP4zwAEC0DEfwAPwAKfgAo1zgAAAABJRU5ErkJggg==)";
+  auto tinted = [](THtmlEditor* E) {
+    E->Doc()->HighlightCurrentBlock = true;
+    E->SetBlockHighlightColor(0x508080A0);
+  };
+  const struct {
+    const char* Name;
+    const char16_t* Text;  // the caret goes to its end
+    bool Lines;            // only the caret's line is repainted
+    String Extra;
+    std::function<void(THtmlEditor*)> Prepare = Nothing;
+    bool Focused = false;
+    // The Undo lays out the whole list (its numbers): its band is painted.
+    bool UndoBand = false;
+  } cases[] = {
+      {"a one-line paragraph of the body", u"Top one", true, u"<p>Top one</p><p>Top two</p>"},
+      {"the end of a wrapped paragraph in a div", u"Paragraph 5 ", true, String()},
+      {"a middle line of many", u"Second line", true,
+       u"<p>First line<br>Second line<br>Third line<br>Fourth line<br>Fifth line</p>"},
+      {"a middle line of many, nested in sections", u"Deep two", true,
+       u"<section><div><p>Deep one<br>Deep two<br>Deep three<br>Deep four</p></div></section>"},
+      // The character goes into a new text after the link.
+      {"the end of a link", u"the link", true, u"<p>See <a href=\"#x\">the link</a><br>and on</p>"},
+      // The block's own painting stays as it was: its tint, background
+      // image, border and shadow, its list marker.
+      {"the caret's block tinted", u"Second line", true,
+       u"<p>First line<br>Second line<br>Third line</p>", tinted, true},
+      {"a background image and a shadow on the block", u"Second line", true,
+       u"<p style=\"background:#eee " + String(kStripes) +
+           u";border:3px dashed #c33;box-shadow:3px 3px 5px #888\">First line<br>Second line<br>Third line</p>"},
+      {"a list item's first line", u"Item one", true, u"<ul><li>Item one<br>Item two</li><li>Item three</li></ul>",
+       Nothing, false, true},
+      // What moves on the line, or is drawn along it.
+      {"a wavy underline", u"Wavy one", true,
+       u"<p style=\"text-decoration:underline wavy #c00\">Wavy one<br>Wavy two</p>"},
+      {"right-aligned lines", u"Right one", true, u"<p style=\"text-align:right\">Right one<br>Right two</p>"},
+      {"centred lines", u"Centred one", true, u"<p style=\"text-align:center\">Centred one<br>Centred two</p>"},
+      {"justified lines", u"Justified", true,
+       u"<p style=\"text-align:justify\">Justified text of a paragraph with words enough to wrap onto a second "
+       u"line here and a third.</p>"},
+      {"a line of two directions", u"Both \u05E9\u05DC\u05D5\u05DD", true,
+       u"<p>Both \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ways<br>second</p>"},
+      {"glyphs taller than their lines", u"Tight two", true,
+       u"<p style=\"line-height:6px;font-size:20px\">Tight one<br>Tight two<br>Tight three</p>"},
+      // The block's band: a shadow of the text, an inline box's background,
+      // a new bold box for the character (its block's shape changed).
+      {"a pending bold style", u"Bold two", false, u"<p>Bold one<br>Bold two<br>Bold three</p>",
+       [](THtmlEditor* E) { E->TextStyle.SetBold(true); }},
+      {"a text shadow", u"Shadow two", false,
+       u"<p style=\"text-shadow:0 12px 4px #888\">Shadow one<br>Shadow two<br>Shadow three</p>"},
+      {"an inline box with a background", u"Boxed two", false,
+       u"<p>Boxed <span style=\"background:#fc8;padding:8px\">one</span><br>Boxed two</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    form->SetFocused(c.Focused ? editor : nullptr);
+    ASSERT_TRUE(LoadWithCaret(Page(c.Extra), c.Text, true, c.Prepare));
+    const int offset = Doc()->DocOffsetY();
+    TElement* block = static_cast<TElement*>(editor->Current()->NearestBlockParent());
+    const float blockHeight = block->OuterRect.Height();
+    const int line = editor->Caret.Height;
+    const float font = block->FStyle->IntFontSize;
+    for (const bool undo : {false, true}) {
+      SCOPED_TRACE(undo ? "its Undo" : "the key");
+      if (undo)
+        editor->Undo();
+      else
+        Type(editor);
+      ASSERT_EQ(Doc()->DocOffsetY(), offset);
+      block = static_cast<TElement*>(editor->Current()->NearestBlockParent());
+      ASSERT_FLOAT_EQ(block->OuterRect.Height(), blockHeight);
+      HeadlessPlatform().PaintFormDamage(form.get());
+      EXPECT_TRUE(Doc()->LastPaintBanded);
+      const int64_t area = Doc()->LastPaintArea;
+      const TRect& clip = Doc()->KeptPicture.ClipRect;
+      const int width = clip.Right - clip.Left;
+      ASSERT_GT(width, 0);
+      const std::vector<uint32_t> banded = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
+      Doc()->PictureChanged();
+      const std::vector<uint32_t> whole = PaintPixels();
+      EXPECT_EQ(FirstDifferentRow(banded, whole, kWidth + 50), -1);
+      // The line's rows and the glyphs' reach, a row of rounding each side;
+      // the block's band is taller than that by half the margin alone.
+      const int64_t rows = static_cast<int64_t>(std::ceil(area / double(width)));
+      if (c.Lines && !(undo && c.UndoBand)) {
+        EXPECT_LE(rows, line + static_cast<int64_t>(std::ceil(font / 2)) * 2 + 2) << "block " << blockHeight;
+      } else if (!c.Lines) {
+        EXPECT_GE(rows, static_cast<int64_t>(blockHeight) + 16);
+      }
+    }
+  }
+}
+
 // The block the designer frame goes round for the caret in E: a list's
 // item's frame is its list's.
 TElement* FrameOf(TElement* E) {

@@ -725,6 +725,9 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
     ~TForgetRunEnd() { ForgetRunEndGoing(); }
   } forgetRunEnd;
   if (target) {
+    // The lines of a block whose text alone goes back: the paint repaints
+    // those that change.
+    if (target != doc && target != doc->Body()) doc->NoteLinesBefore(target);
     if (SaveCurrent) {
       THtEditorStateStack* other = this == ed->History ? ed->RedoHistory : ed->History;
       other->AddRunState(target, State->ReplacesFollowing, State->Following);
@@ -815,6 +818,7 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
     doc->RecalcStyles();
     doc->Recalc();
   }
+  doc->LinesBefore = THtDocument::TLinesSeen{};
   ed->Caret.SelectRight = State->CaretAtStart;
   // The element put back in place stands where its path led.
   struct TKept {

@@ -541,6 +541,8 @@ TElement* CellAround(TElement* Root) {
 // only its height changed; the whole document where that is not sound.
 void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   THtDocument* FDoc = Ed.Doc();
+  // The lines as painted before the edit, if it noted them: used once.
+  const THtDocument::TLinesSeen linesBefore = std::exchange(FDoc->LinesBefore, THtDocument::TLinesSeen{});
   const int oldHeight = boxrules::RoundInt(container->ContentHeight);
   TElement* root = Ed.BlockLayoutRoot(container);
   // One root is laid out in place; the document when the root is the
@@ -692,8 +694,9 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
       FDoc->ResetCache();
     } else {
       // Nothing around the root moved: the next paint places the bars and
-      // controls of the root alone.
-      PositionsChangedWithin(FDoc, root);
+      // controls of the root alone, and repaints the lines that changed.
+      FDoc->NotePaintLines(root, linesBefore);
+      PositionsPlacedWithin(FDoc, root);
     }
   }
 }
@@ -1191,6 +1194,7 @@ void THtmlEditor::AddChar(Char Key) {
     FinishTyping(punctuation);
   } catch (Exception& e) {
     FLastSurrogate = 0;
+    if (FDoc) FDoc->LinesBefore = THtDocument::TLinesSeen{};
     e.SetMessage(u"AddChar: " + e.Message());
     throw;
   }
@@ -1257,6 +1261,7 @@ void THtmlEditor::TypingSnapshot(TElement* Parent, TElement* New) {
 }
 
 void THtmlEditor::TypeIntoNewText(const String& Ins) {
+  FDoc->NoteLinesBefore(fCurrent);
   auto* cur = ObjectAs<TTextElement>(fCurrent);
   TElement* parent = fCurrent->Parent();
   auto* t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
@@ -1301,6 +1306,7 @@ void THtmlEditor::FillTypedText(TTextElement* T, const String& Ins) {
 }
 
 void THtmlEditor::TypeAfterLink(Char Key, const String& Ins) {
+  FDoc->NoteLinesBefore(fCurrent);
   TElement* link = AncestorTag(fCurrent, u"a");
   TElement* next = fCurrent->NextLineElement();
   while (next && InDocument(next, link)) next = next->NextLineElement();
@@ -1333,6 +1339,9 @@ void THtmlEditor::TypeAfterLink(Char Key, const String& Ins) {
 bool THtmlEditor::TypeIntoText(Char Key, const String& Ins) {
   TTextElement* t = CurrentText();
   DocChanged(t->Parent(), eopTyping, true);
+  // Its lines as painted: the paint after the key repaints those that
+  // change (so too for a new text, or one after a link).
+  FDoc->NoteLinesBefore(t);
   String s = t->VisibleText();
   bool punctuation = false;
   const bool placeholderPos = Caret.CurrentChar <= t->FirstChar() ||
@@ -1382,6 +1391,8 @@ void THtmlEditor::FinishTyping(bool Punctuation) {
     EnableCaret();
     throw;
   }
+  // The lines noted for this key are no use to a later one.
+  FDoc->LinesBefore = THtDocument::TLinesSeen{};
   EnableCaret();
   Repaint();
   if (Punctuation)

@@ -360,6 +360,26 @@ class THtDocument : public TElement {
   // the view. An empty Local notes a change that leaves the picture as it
   // is (the paint then repaints nothing).
   void NotePaintRect(TElement* Within, const TRectF& Local);
+  // The lines of a block's own flow as the picture shows them, taken
+  // before an edit changes the text in the block (a typed character, its
+  // Undo): E or the block that holds its lines. NotePaintLines then notes
+  // only the rows of the lines that look different.
+  struct TLinesSeen {
+    struct TLine {
+      float Top = 0, Bottom = 0;  // the line's and its runs' rows
+      float Reach = 0;            // how far its glyphs may reach past them
+      uint64_t Key = 0;           // its runs: elements, places, flags, text
+    };
+    TElement* Root = nullptr;
+    uint64_t Shape = 0;  // the block's elements, attributes and empty texts
+    std::vector<TLine> Lines;
+  };
+  TLinesSeen LinesBefore;
+  void NoteLinesBefore(TElement* E);
+  // Root was laid out again in place and nothing around it moved: notes
+  // the rows of the lines that differ from Before (LinesBefore as the
+  // layout found it), or Root's band where they cannot be told.
+  void NotePaintLines(TElement* Root, const TLinesSeen& Before);
   // Where what follows Block stands before the layout moves it (the boxes
   // below a block that grew, a block placed after it or taken out after
   // it); OldBottom is Block's margin-box bottom before, in its parent's

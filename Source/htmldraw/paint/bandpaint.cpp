@@ -9,7 +9,9 @@
 // the kept picture too: the bands then end just below the block.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "htmldraw/paint/bandpaint.h"
 
@@ -18,6 +20,8 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/linetypes.h"
+#include "htmldraw/layout/inline/textelement.h"
+#include "htmlpars/attributes.h"
 
 namespace ht {
 
@@ -224,6 +228,170 @@ void THtDocument::NotePaintRect(TElement* Within, const TRectF& Local) {
     return;
   }
   PaintRects.push_back(TPaintRect{r, PaintMove.Moves});
+}
+
+namespace {
+
+// --- the lines a text edit changed ---
+
+void Mix(uint64_t& H, uint64_t V) {
+  H = (H ^ V) * 1099511628211ull;
+  H ^= H >> 31;
+}
+void MixFloat(uint64_t& H, float V) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &V, sizeof bits);
+  Mix(H, bits);
+}
+void MixText(uint64_t& H, StringView S) {
+  Mix(H, S.size());
+  for (Char c : S) Mix(H, c);
+}
+
+// Each element of Root's subtree (generated boxes too) gets its place in
+// document order, and each text its parent's: a text paints in its
+// parent's style. Shape keys the elements' tags, attributes and which are
+// empty. Two subtrees of one shape under the same sheets get the same
+// styles, element by element, whatever their texts say and however they
+// are cut into texts: no selector counts texts but one of an empty element.
+void ShapeOf(TElement* Root, uint64_t& Shape, std::unordered_map<const TElement*, int>& Places) {
+  // Without recursion: inline boxes may nest deeply. A nil element marks
+  // the end of its parent's children.
+  std::vector<std::pair<TElement*, int>> stack{{Root, -1}};
+  int places = 0;
+  while (!stack.empty()) {
+    const auto [e, parent] = stack.back();
+    stack.pop_back();
+    if (!e) {
+      Mix(Shape, 4);
+      continue;
+    }
+    if (e->IsText() && parent >= 0) {
+      Places.emplace(e, parent);
+      continue;
+    }
+    const int place = places++;
+    Places.emplace(e, place);
+    Mix(Shape, e->Count() == 0 && e->Content().empty() ? 1 : 2);
+    MixText(Shape, e->Tag());
+    if (const THtAttributes* a = e->Attributes())
+      for (int i = 0; i < a->Count; ++i) {
+        MixText(Shape, a->GetName(i));
+        MixText(Shape, a->GetValue(i));
+      }
+    stack.emplace_back(nullptr, place);
+    for (int i = e->Count() - 1; i >= -2; --i)
+      if (TElement* c = i == -2   ? ObjectAs<TElement>(e->Before)
+                        : i == -1 ? ObjectAs<TElement>(e->After)
+                                  : e->GetChild(i))
+        stack.emplace_back(c, place);
+  }
+}
+
+// What a line's runs paint depends on alone, and rows it can reach: its
+// text (glyphs reach past the run's box by an accent or a swash, half the
+// font's size at most) and the edges of inline boxes that paint nothing of
+// their own. False for anything else: a block, a replaced or floated box,
+// a shadow, a box with a background, border or outline, vertical lines.
+bool SeeLines(TElement* Root, THtDocument::TLinesSeen& Seen) {
+  TFlow* f = Root->SelfFlow;
+  if (!f || f->Lines.empty() || Root->OverflowData || Root->Flags.Contains(efHasOutOfFlowElements)) return false;
+  // A flow of blocks (a page's body) is told by their boxes, not here.
+  for (THtLineBlock* r = f->FirstBlock; r; r = r->NextBlock())
+    if (r->Flags.Contains(trfBlock)) return false;
+  std::unordered_map<const TElement*, int> places;
+  Seen.Root = Root;
+  Seen.Shape = 0;
+  ShapeOf(Root, Seen.Shape, places);
+  Seen.Lines.assign(f->Lines.size(), {});
+  for (size_t i = 0; i < f->Lines.size(); ++i) {
+    const THtLineInfo& l = f->Lines[i];
+    THtDocument::TLinesSeen::TLine& s = Seen.Lines[i];
+    s.Top = l.Y;
+    s.Bottom = l.Y + l.Height;
+    MixFloat(s.Key, l.Y);
+    MixFloat(s.Key, l.Height);
+    MixFloat(s.Key, l.Ascent);
+  }
+  THtTextRunFlags ignored{trfProcessed, trfSpellIncorrect};
+  for (THtLineBlock* r = f->FirstBlock; r; r = r->NextBlock()) {
+    TElement* e = r->E;
+    if (!e || r->Line < 0 || static_cast<size_t>(r->Line) >= f->Lines.size() || !r->InFlow() || r->Vertical() ||
+        r->Flags.Contains(trfBlock))
+      return false;
+    const auto place = places.find(e);
+    TBaseElementStyle* st = e->FStyle;
+    if (place == places.end() || !st || !st->NoTextShadow() || st->HasTransform() ||
+        e->Flags.Contains(efDesignerSelected))
+      return false;
+    if (!r->IsText() && !e->IsText()) {
+      if ((!r->Flags.Contains(trfInlineStart) && !r->Flags.Contains(trfInlineEnd)) || e->IsReplacedElement() ||
+          e->Flags.Contains(efHasBackground) || e->Flags.Contains(efHasBorder) ||
+          st->PropertySet.Contains(cspOutline) || st->PropertySet.Contains(cspOutlineStyle) || !st->NoShadow() ||
+          !TFlow::PaintsInsideBox(e))
+        return false;
+    }
+    THtDocument::TLinesSeen::TLine& s = Seen.Lines[static_cast<size_t>(r->Line)];
+    Mix(s.Key, static_cast<uint64_t>(place->second));
+    Mix(s.Key, (r->Flags - ignored).Bits().to_ulong());
+    Mix(s.Key, static_cast<uint64_t>(r->Bidi));
+    MixFloat(s.Key, r->Left);
+    MixFloat(s.Key, r->Top);
+    MixFloat(s.Key, r->LogicalWidth);
+    MixFloat(s.Key, r->LogicalHeight);
+    MixFloat(s.Key, r->Ascent);
+    if (auto* t = ObjectAs<TTextElement>(e); t && r->IsText() && !r->IsLineBreak()) {
+      const String& text = t->Text();
+      const size_t from = static_cast<size_t>(std::max(0, r->Start - 1));
+      MixText(s.Key, StringView(text).substr(std::min(from, text.size()), static_cast<size_t>(std::max(0, r->Count))));
+    }
+    s.Top = std::min(s.Top, r->Top);
+    s.Bottom = std::max(s.Bottom, r->Top + r->LogicalHeight);
+    s.Reach = std::max(s.Reach, std::ceil(st->IntFontSize / 2));
+  }
+  for (const auto& s : Seen.Lines)
+    if (!std::isfinite(s.Top) || !std::isfinite(s.Bottom) || !std::isfinite(s.Reach)) return false;
+  return true;
+}
+
+}  // namespace
+
+void THtDocument::NoteLinesBefore(TElement* E) {
+  LinesBefore = TLinesSeen{};
+  TElement* root = E && !E->SelfFlow && E->Container ? static_cast<TElement*>(E->Container) : E;
+  // Styles waiting for a pass may change with the edit's restyle, beyond
+  // what the shape tells.
+  if (!root || PaintBandsWhole || SpellChecking || Changed || !SeeLines(root, LinesBefore)) LinesBefore = TLinesSeen{};
+}
+
+void THtDocument::NotePaintLines(TElement* Root, const TLinesSeen& Before) {
+  const TLinesSeen& before = Before;
+  if (PaintBandsWhole) return;
+  TLinesSeen now;
+  if (!Root || before.Root != Root || SpellChecking || !SeeLines(Root, now) || now.Shape != before.Shape ||
+      now.Lines.size() != before.Lines.size()) {
+    NotePaintBand(Root, false);
+    return;
+  }
+  float top = std::numeric_limits<float>::infinity(), bottom = -top;
+  for (size_t i = 0; i < now.Lines.size(); ++i) {
+    const TLinesSeen::TLine &a = before.Lines[i], &b = now.Lines[i];
+    if (a.Key == b.Key) continue;
+    const float reach = std::max(a.Reach, b.Reach);
+    top = std::min(top, std::min(a.Top, b.Top) - reach);
+    bottom = std::max(bottom, std::max(a.Bottom, b.Bottom) + reach);
+  }
+  if (!(top < bottom)) {
+    NotePaintRect(Root, TRectF{});
+    return;
+  }
+  // The runs' frame, in Root's box frame; across the view, as a band. No
+  // box shadow or outline is painted from these lines (SeeLines): the
+  // glyphs' reach is all the margin they need.
+  float x = 0, y = 0;
+  Root->AddOffsets(x, y);
+  constexpr float kAcross = 1e6f;
+  NotePaintRect(Root, TRectF{-kAcross, y + top, kAcross, y + bottom});
 }
 
 namespace {
@@ -613,6 +781,7 @@ void THtDocument::KeepPicture(bool Usable, const TRect& ViewPort, const TRect& C
   PaintBandsWhole = false;
   PaintMove = TPaintMove{};
   BelowBands = 0;
+  LinesBefore = TLinesSeen{};
   KeptPicture = BandPictureState(*this, ViewPort, Clip, Width, Height);
   // A repaint asked for while painting finds the picture out of date.
   KeptPicture.Valid = Usable && !NeedRepaint;

@@ -188,6 +188,10 @@ void PositionsChangedWithin(THtDocument* Doc, TElement* Root) { PositionsChanged
 void PositionsChangedWithin(THtDocument* Doc, TElement* Root, bool Below) {
   // What the layout changed is also what the next paint repaints.
   Doc->NotePaintBand(Root, Below);
+  PositionsPlacedWithin(Doc, Root);
+}
+
+void PositionsPlacedWithin(THtDocument* Doc, TElement* Root) {
   TLockGuard lock(PendingLock());
   TPending* p = Find(Doc);
   if (!p || !p->Limited) return;

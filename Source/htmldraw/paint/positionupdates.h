@@ -25,6 +25,9 @@ void PositionsMovedBelow(THtDocument* Doc, TElement* Root);
 // Either of the two (Below: the boxes after Root moved). Each also notes
 // the band of the view the next paint repaints.
 void PositionsChangedWithin(THtDocument* Doc, TElement* Root, bool Below);
+// As PositionsChangedWithin(Doc, Root), the caller noting what the paint
+// repaints.
+void PositionsPlacedWithin(THtDocument* Doc, TElement* Root);
 // E's update depends on where it stands (a bar, a control): called from
 // its update.
 void NotePlaced(TElement* E);
