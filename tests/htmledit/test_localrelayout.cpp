@@ -5591,5 +5591,63 @@ TEST_F(LocalRelayoutTest, BlocksMovedUpFromFarDownStandWhereAWholeLayoutPutsThem
   }
 }
 
+// A rule put in a cell, and its Undo, before a later table whose cells
+// span its head and body and hold a floated picture: the later table is
+// moved down and back in place, its rows the heights a whole layout gives.
+TEST_F(LocalRelayoutTest, ARuleInACellAndItsUndoMoveALaterTableAsAWholeLayoutPlacesIt) {
+  const String page =
+      u"<blockquote></blockquote><div><h2></h2><p style=\"line-height:150%;direction:rtl;\"><br>&nbsp;</p>"
+      u"<h2>hea</h2>link<table><tbody><tr><td id=\"c\" style=\"vertical-align:middle;\"><br>&nbsp;</td></tr>"
+      u"<tr><td>&nbsp;</td></tr></tbody></table><li><h5></h5></li><li><hr></li><li></li><li></li>"
+      u"<li style=\"line-height:150%;direction:rtl;\">&nbsp;</li><li style=\"line-height:150%;direction:rtl;\">n"
+      u"<table><thead><tr><th>&nbsp;</th></tr></thead></table>x</li>"
+      u"<p style=\"line-height:150%;direction:rtl;\">vfnxwordvab cfnx</p><table border=\"1\"><thead><tr>"
+      u"<td rowspan=\"3\">&nbsp;</td><td></td></tr></thead><tbody><tr><td rowspan=\"2\">"
+      u"<img height=\"40\" style=\"float:left\"></td></tr><tr></tr></tbody></table></div>";
+  LoadBody(page);
+  Paint();
+  const String before = BodyHTML();
+  auto* t = ObjectAs<TTextElement>(ByTag(u"td")->GetChild(1));
+  ASSERT_NE(t, nullptr);
+  CaretInto(t, 0);
+  ASSERT_NE(editor->AddHR(), nullptr);
+  ExpectAgreesThenUndoGivesBack(before);
+}
+
+// A picture floated in a cell that spans two body rows sizes them alike
+// wherever the table stands: below blocks of fractional heights, and moved
+// down in place by a rule put in a cell of an earlier table, then back by
+// its Undo. The rows share what the cell needs beyond the first row's own
+// height (29 px), each a rounded half: a cell height read a fraction short
+// of the picture's would round the first share down.
+TEST_F(LocalRelayoutTest, AFloatInASpanningCellSizesItsRowsAlikeWhereverTheTableStands) {
+  const auto page = [](const String& Above) {
+    return u"<div style=\"height:32px\"></div><div><table><tr><td>x</td></tr></table>" + Above +
+           u"<table border=\"1\"><thead><tr><td style=\"height:3px\"></td></tr></thead><tbody><tr>"
+           u"<td rowspan=\"2\"><img height=\"40\" style=\"float:left\"></td><td><div style=\"height:11px\"></div>"
+           u"</td></tr><tr></tr></tbody></table></div>";
+  };
+  const char16_t* aboves[] = {u"", u"<div style=\"height:17.37px\"></div>",
+                              u"<div style=\"height:415.84px\"></div>", u"<div style=\"height:20000.13px\"></div>"};
+  // The spanning cell's two rows, after the table's head row and the
+  // earlier table's row.
+  const auto rows = [&] {
+    return std::make_pair(ByTag(u"tr", 2)->OuterRect.Height(), ByTag(u"tr", 3)->OuterRect.Height());
+  };
+  const auto shared = std::make_pair(28.0f, 14.0f);
+  for (const char16_t* above : aboves) {
+    SCOPED_TRACE(StringToUTF8(above));
+    LoadBody(page(above));
+    Paint();
+    EXPECT_EQ(rows(), shared);
+    const String before = BodyHTML();
+    CaretInto(TextOf(u"x"), 0);
+    ASSERT_NE(editor->AddHR(), nullptr);
+    EXPECT_EQ(rows(), shared);
+    ExpectAgreesThenUndoGivesBack(before);
+    EXPECT_EQ(rows(), shared);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

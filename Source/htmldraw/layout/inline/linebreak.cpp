@@ -422,17 +422,55 @@ float BaselineRaise(const THtLineBlock* R) {
   return finite(m.FValue * height / 100);
 }
 
+namespace {
+
+// Where F's box coordinates start, from the top-left of the content box of
+// B, its block container: summed up the containers in between, each in
+// the flow of the next. Read as the difference of two page positions it
+// would carry the page position's rounding, and a float's reach (a
+// height that sizes a cell, and a row) would change with where its block
+// stands on the page. False where a box on the way is placed otherwise
+// (positioned out of the flow or dragged).
+bool OriginInBlock(TElement* F, TElement* B, float& X, float& Y) {
+  X = Y = 0;
+  TElement* e = F;
+  // A deeper chain is taken from page positions.
+  for (int steps = 0; steps < 1024; ++steps) {
+    const TElementPosition pos = PositionOf(e);
+    if ((pos != epStatic && pos != epRelative) || e->Flags.Contains(efDrag)) return false;
+    auto* c = ObjectAs<TElement>(e->Container);
+    if (!c || c == e) return false;
+    const float scrollX = c == c->Document ? 0 : static_cast<float>(c->GetScrollLeft());
+    const float scrollY = c == c->Document ? 0 : static_cast<float>(c->GetScrollTop());
+    X -= scrollX;
+    Y -= scrollY;
+    if (!(Floated(e) && DisplayOf(c) != dsTableCell)) Y += c->VDelta;
+    if (c == B) return true;
+    X += c->OuterRect.Left + c->LeftDelta();
+    Y += c->OuterRect.Top + c->TopDelta();
+    e = c;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TFlow::GrowContainerForFloat(THtLineBlock* Run) {
   TElement* f = Run->E;
   auto* B = ObjectAs<TElement>(f->BlockContainer());
   if (!B) return;
-  const float fl = f->RealLeft(), bl = B->RealLeft();
+  // The float's box in B's content coordinates.
   const TRectF inner = B->InnerRect();
+  float ox, oy;
+  if (!OriginInBlock(f, B, ox, oy)) {
+    ox = f->RealLeft() - B->RealLeft() - inner.Left;
+    oy = f->RealTop() - B->RealTop() - inner.Top;
+  }
   if (StyleFloat(f->FStyle) == fLeft)
-    B->ContentWidth = std::max(B->ContentWidth, fl + f->OuterRect.Right - bl - inner.Left);
+    B->ContentWidth = std::max(B->ContentWidth, ox + f->OuterRect.Right);
   else
-    B->ContentWidth = std::max(B->ContentWidth, bl + inner.Right - (fl + f->OuterRect.Left));
-  B->ContentHeight = std::max(B->ContentHeight, f->RealTop() + f->OuterRect.Bottom - B->RealTop() - inner.Top);
+    B->ContentWidth = std::max(B->ContentWidth, inner.Right - inner.Left - (ox + f->OuterRect.Left));
+  B->ContentHeight = std::max(B->ContentHeight, oy + f->OuterRect.Bottom);
   if (B->SelfFlow)
     B->SelfFlow->MinWidth =
         std::max(B->SelfFlow->MinWidth, std::ceil(f->MinContentWidth() + f->InnerDeltaX() + f->OuterDeltaX()));
