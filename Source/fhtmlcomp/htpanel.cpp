@@ -212,13 +212,7 @@ void THtPanel::CreateDocument() {
   };
   FDoc->OnClick = [this](TObject* S) { DoDocumentClick(S); };
   FDoc->CurrentFile = CurrentFile;
-  // Every document of the panel starts with the same rules: they are read
-  // once, into the process's cache of style texts, and shared. A text
-  // importing other sheets is read into the document, whose address the
-  // imports resolve against.
-  const String styles = fStyles->Text();
-  if (styles.find(u"@import") == String::npos) FDoc->ParseStyles(styles);
-  else FDoc->Styles->Parse(styles, -1);
+  FDoc->Styles->Parse(fStyles->Text(), -1);
   if (FScript->Count() > 0)
     if (THtScriptAdapter* a = FDoc->GetScriptAdapter()) a->AddScript(FScript->Text(), u"passcript");
   FDoc->Control = this;

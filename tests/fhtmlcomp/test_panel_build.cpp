@@ -4,9 +4,7 @@
 
 #include "framework/stdctrls.h"
 #include "htcanvasfmx/canvasfmx.h"
-#include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/scriptadapter.h"
-#include "htmldraw/style/selfstyles.h"
 #include "panel_test_util.h"
 #include "support/bitmap_pixels.h"
 
@@ -26,44 +24,6 @@ TEST_F(PanelTest, ChangesWhileLoadingBuildNothingAndLoadedBuildsOnce) {
   Build(Tall(500));
   EXPECT_EQ(panel->DocumentsMade(), made + 1);
   EXPECT_EQ(Doc()->Parses, 1);
-}
-
-// The panel's rules are the same for each document it builds: the text is
-// read once and its rules shared, not read again into every document. A
-// text importing a sheet is read into each document, which asks the
-// panel for the import.
-TEST_F(PanelTest, ThePanelsRulesAreReadOncePerTextWhateverTheDocumentsBuilt) {
-  struct TCase {
-    const char16_t* Styles;
-    int OwnRules;  // the rules each document reads itself
-  };
-  const TCase cases[] = {
-      {u"body {padding: 7px} p {color: red}", 0},
-      {u"@import url(x.css); p {color: red}", 2},
-  };
-  int imports = 0;
-  panel->OnGetURL = [&](THtDocument*, const String& Url, TElement*) {
-    ++imports;
-    return Url == u"x.css" ? String(u"body {padding: 7px}") : String();
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(StringToUTF8(c.Styles));
-    imports = 0;
-    panel->Styles()->SetText(c.Styles);
-    TCSSStyleSheet* shared = nullptr;
-    for (int build = 0; build < 3; ++build) {
-      Build(u"<p>x</p>");
-      ASSERT_TRUE(Doc()->Body() && Doc()->Body()->FStyle);
-      EXPECT_EQ(Doc()->Body()->FStyle->PaddingLeftPx(), 7);
-      EXPECT_EQ(Doc()->Styles->SectionCount(), c.OwnRules);
-      TCSSStyleSheet* sheet = nullptr;
-      const bool cached = DocumentStyles()->FindSS(panel->Styles()->Text(), sheet);
-      EXPECT_EQ(cached, c.OwnRules == 0);
-      if (build == 0) shared = sheet;
-      EXPECT_EQ(sheet, shared);
-    }
-    EXPECT_EQ(imports, c.OwnRules ? 4 : 0);  // the panel's text changed, and three builds
-  }
 }
 
 TEST_F(PanelTest, AStylesChangeRebuildsAndReturnsToTheTopUnlessPositionsArePreserved) {
