@@ -381,10 +381,9 @@ bool RunsPaintFrom(TFlow* F, float Origin, const THtLineBlock* After, float Y, i
 // Whether the tint of E, laid over the kept picture, gives the pixels of a
 // whole repaint: nothing the paint draws after the tint reaches the rows
 // of E's frame (the tint's line stays inside the frame; Bottom: the row
-// below the frame's bottom, document units). E
-// and each block holding it are plain boxes of flows in order, nothing
-// out of the flow anywhere above them, and what follows each in its flow
-// paints below the frame.
+// below the frame's bottom, document units). E and each block holding it
+// are plain boxes of flows in order, nothing out of the flow anywhere
+// above them, and what follows each in its flow paints below the frame.
 bool TintPaintsLast(THtDocument& D, TElement* E, float Bottom) {
   if (!E->Flags.Contains(efDesignerSelected) || (D.DesignerSelectionColor >> 24) == 0 || !D.HighlightCurrentBlock ||
       (D.Selection && !D.Selection->Empty()) || D.TouchEnabled || D.SizingElement || D.BlendedSelection ||
@@ -403,7 +402,9 @@ bool TintPaintsLast(THtDocument& D, TElement* E, float Bottom) {
       if (p != D.Body() && p->Parent() != &D) return false;
       // The root's stacking layer is the one the page paints in.
       const std::vector<int>& layers = p->ZLayers();
-      if (p->Flags.Contains(efHasOutOfFlowElements) || (p->FStyle && p->FStyle->HasTransform()) ||
+      // A clip of theirs is not the tint's.
+      if (p->Flags.Contains(efHasOutOfFlowElements) || !p->FStyle || p->FStyle->HasTransform() ||
+          p->FStyle->OverflowX() != eoVisible || p->FStyle->OverflowY() != eoVisible ||
           (p->Flags.Contains(efStackingContext) && (layers.size() > 1 || (layers.size() == 1 && layers[0] != 0))))
         return false;
     }
