@@ -61,6 +61,9 @@ struct THtCanvasScene {
   // clears with it before drawing anything; that Clear then costs nothing.
   uint32_t Background = 0;
   bool EditorMode = false;
+  // The scene draws over the picture Bitmap holds: nothing is cleared
+  // first (a mark laid over kept pixels).
+  bool OverBitmap = false;
 
   void Init(const TRect& AViewPort, TObject* ACanvas);
   void AddUpdateRect(const TRect& R);

@@ -101,7 +101,7 @@ void THtCanvasFMX::BeginScene(const THtCanvasScene& AScene) {
   }
   InitialMatrix = AffineOf(device);
   FClipRects.assign(1, RectToRectF(Scene.ClipRect));
-  bool clearPending = true;
+  bool clearPending = !(bitmap && Scene.OverBitmap);
 
   int dx = ScrollPixels(Scene.ScrollX, FScreenScale);
   int dy = ScrollPixels(Scene.ScrollY, FScreenScale);
@@ -133,7 +133,7 @@ void THtCanvasFMX::BeginScene(const THtCanvasScene& AScene) {
       Canvas = bitmap->Canvas();
     }
     Scene.AddScrollUpdateRects(dx, dy, FViewPort.Width(), FViewPort.Height(), 0, nullptr, nullptr);
-  } else {
+  } else if (!Scene.OverBitmap) {
     FBackBuffer.reset();
   }
 

@@ -466,6 +466,106 @@ TEST_F(BandPaintTest, TheCaretTakingTheFrameToAnotherBlockRepaintsOnlyTheFrames)
   }
 }
 
+// The block the caret comes to changes only by the tint laid over it. Where
+// nothing the paint draws after the tint reaches the block's frame, the
+// paint lays the tint alone over the kept picture and repaints only the
+// frame the caret left; else (a box out of the flow anywhere, a later
+// block pulled up or painting past its box) it repaints the new frame
+// too. Either way the window's pixels are a whole repaint's.
+TEST_F(BandPaintTest, TheBlockTakingTheTintIsNotRepaintedWhereNothingPaintsOverIt) {
+  // Paragraphs p0..p7 in a wrapper, one after it; Style styles them, Extra
+  // opens the body.
+  auto page = [](const char16_t* Style, const char16_t* Extra) {
+    String s = String(u"<html><head><style>body{margin:4px;font-size:14px} p{margin:6px 0} .a{background:#ddeeff}") +
+               Style + u"</style></head><body>" + Extra + u"<div id=\"w\">";
+    for (int i = 0; i < 8; ++i)
+      s += u"<p id=\"p" + IntToStr(i) + (i % 2 ? u"\" class=\"a\">" : u"\">") + u"Line " + IntToStr(i) +
+           u" has words enough to wrap onto a second line in this view.</p>";
+    return s + u"</div><p id=\"after\">After the wrapper</p></body></html>";
+  };
+  // Clicks into the first line of the next block.
+  auto click = [](THtmlEditor* E) {
+    auto* n = ObjectAs<TElement>(FrameOf(E->Current())->NextSibling());
+    ASSERT_TRUE(n);
+    const float top = n->RealTop() + n->OuterRect.Top + n->MarginTop;
+    E->SetCarettoPoint(60, top + 6 - static_cast<float>(E->Doc()->DocOffsetY()));
+  };
+  auto down = [](THtmlEditor* E) {
+    TElement* at = FrameOf(E->Current());
+    for (int i = 0; i < 8 && FrameOf(E->Current()) == at; ++i) E->CaretDown();
+  };
+  auto downTwice = [&](THtmlEditor* E) {
+    down(E);
+    down(E);
+  };
+  const struct {
+    const char* Name;
+    const char16_t* Text;  // the caret starts there
+    std::function<void(THtmlEditor*)> Move;
+    bool Laid;
+    const char16_t* Style = u"";
+    const char16_t* Extra = u"";
+    int Passed = 1;  // the frames the caret left before the paint
+  } cases[] = {
+      {"a click into a plain paragraph", u"Line 2 ", click, true},
+      {"a click into a paragraph with a background", u"Line 4 ", click, true},
+      {"Down into the next paragraph", u"Line 3 ", down, true},
+      {"two blocks down before the paint", u"Line 1 ", downTwice, true, u"", u"", 2},
+      {"the next block's background and border start below the frame", u"Line 2 ", click, true,
+       u"#p4{border-top:3px solid #c33;background:#fed}"},
+      {"the last block of the wrapper, the next one below it", u"Line 6 ", click, true},
+      {"the next block pulled up over the frame", u"Line 2 ", click, false, u"#p4{margin-top:-10px}"},
+      {"the block after the wrapper casting a shadow up over it", u"Line 6 ", click, false,
+       u"#after{box-shadow:0 -8px 4px #888}"},
+      {"the next block's outline reaching into the frame", u"Line 2 ", click, false,
+       u"#p4{outline:4px solid #3c3;outline-offset:2px}"},
+      {"the next block's shadow cast upwards", u"Line 2 ", click, false, u"#p4{box-shadow:0 -8px 4px #888}"},
+      {"the next block shifted up", u"Line 2 ", click, false, u"#p4{position:relative;top:-10px}"},
+      {"a float beside", u"Line 2 ", click, false, u"",
+       u"<div style=\"float:right;width:90px;height:400px;background:rgba(250,200,120,0.6)\"></div>"},
+      {"a positioned box over the block", u"Line 2 ", click, false, u"",
+       u"<div style=\"position:absolute;left:200px;top:40px;width:180px;height:240px;"
+       u"background:rgba(40,60,90,0.4)\"></div>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    form->SetFocused(editor);
+    ASSERT_TRUE(LoadWithCaret(page(c.Style, c.Extra), c.Text, false, [](THtmlEditor* E) {
+      E->Doc()->HighlightCurrentBlock = true;
+      E->SetBlockHighlightColor(0x508080A0);
+    }));
+    TElement* from = FrameOf(editor->Current());
+    const int offset = Doc()->DocOffsetY();
+    c.Move(editor);
+    TElement* to = FrameOf(editor->Current());
+    ASSERT_TRUE(from && to && from != to);
+    ASSERT_EQ(Doc()->DocOffsetY(), offset);
+    Doc()->LastPaintArea = -1;
+    const std::vector<uint32_t> banded = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
+    EXPECT_TRUE(Doc()->LastPaintBanded);
+    const int64_t area = Doc()->LastPaintArea, tint = Doc()->LastPaintTintArea;
+    Doc()->PictureChanged();
+    const std::vector<uint32_t> whole = PaintPixels();
+    EXPECT_EQ(FirstDifferentRow(banded, whole, kWidth + 50), -1);
+    EXPECT_EQ(tint > 0, c.Laid);
+    // Laid over, the new block is not repainted: the paint repaints the
+    // frames the caret left (siblings before the new block here), each
+    // frame's box grown by its line's reach.
+    const auto frameArea = [](TElement* F) {
+      return (static_cast<int64_t>(std::ceil(F->OuterRect.Width())) + 6) *
+             (static_cast<int64_t>(std::ceil(F->OuterRect.Height())) + 6);
+    };
+    int64_t left = 0;
+    TElement* f = from;
+    for (int i = 0; i < c.Passed && f; ++i, f = ObjectAs<TElement>(f->NextSibling())) left += frameArea(f);
+    ASSERT_EQ(f, to);
+    if (c.Laid)
+      EXPECT_LE(area, left);
+    else
+      EXPECT_GT(area, left);
+  }
+}
+
 // What follows an edited block moved by whole pixels: the kept picture's
 // rows below it move, and only the block's band (and a strip pulled up
 // from below the view) is painted. Where something that stays reaches

@@ -63,8 +63,10 @@ TElement* FillPressedCell(THtmlEditor& Ed, TElement* Cell) {
 // frame colour; its inside too where the current block is highlighted;
 // else a line along its edges, with the resize handles on them. The next
 // paint repaints just that round E, as the frame is drawn now (Flagged: E
-// has, or had, the designer's flag).
-void NoteFramePaint(THtDocument* D, TElement* E, bool Flagged) {
+// has, or had, the designer's flag). A block that has just taken the
+// highlight changes only by the tint laid over it (Gained): the paint may
+// draw that alone over the kept picture.
+void NoteFramePaint(THtDocument* D, TElement* E, bool Flagged, bool Gained = false) {
   TBaseElementStyle* s = E->FStyle;
   if (!Flagged) {
     D->NotePaintRect(E, TRectF{});
@@ -87,6 +89,10 @@ void NoteFramePaint(THtDocument* D, TElement* E, bool Flagged) {
   if (handles) {
     const float scale = D->Surface && D->Surface->ScaleFactor() > 0 ? D->Surface->ScaleFactor() : 1.0f;
     m += std::round(5 / std::sqrt(scale));
+  }
+  if (Gained && framed && !handles && !cell && s->Resize() == erNone) {
+    D->NotePaintTint(E);
+    return;
   }
   const TRectF f = E->DesignerRect();
   const TRectF all{f.Left - m, f.Top - m, f.Right + m, f.Bottom + m};
@@ -281,7 +287,8 @@ void THtmlEditor::SetCurrent(TElement* Value) {
     return;
   }
   if (old) NoteFramePaint(FDoc, old, oldFlagged);
-  if (DesignerElement) NoteFramePaint(FDoc, DesignerElement, DesignerElement->Flags.Contains(efDesignerSelected));
+  if (DesignerElement)
+    NoteFramePaint(FDoc, DesignerElement, DesignerElement->Flags.Contains(efDesignerSelected), true);
   Repaint();
 }
 

@@ -380,6 +380,11 @@ class THtDocument : public TElement {
   // the rows of the lines that differ from Before (LinesBefore as the
   // layout found it), or Root's band where they cannot be told.
   void NotePaintLines(TElement* Root, const TLinesSeen& Before);
+  // Block has just taken the current-block tint (the designer's flag) and
+  // nothing else about it changed: the next paint lays the tint over the
+  // kept picture where that gives a whole repaint's pixels, else repaints
+  // the block's frame.
+  void NotePaintTint(TElement* Block);
   // Where what follows Block stands before the layout moves it (the boxes
   // below a block that grew, a block placed after it or taken out after
   // it); OldBottom is Block's margin-box bottom before, in its parent's
@@ -428,6 +433,9 @@ class THtDocument : public TElement {
   // was a band paint: counted work for tests.
   int64_t LastPaintArea = 0;
   bool LastPaintBanded = false;
+  // The area (viewport pixels) over which the last paint laid a block's
+  // tint on the kept picture, outside LastPaintArea.
+  int64_t LastPaintTintArea = 0;
   // The rows the last paint moved inside the kept picture below an edited
   // block (0: none).
   int LastPaintMovedRows = 0;
@@ -745,6 +753,11 @@ class THtDocument : public TElement {
     int Moves = 0;
   };
   std::vector<TPaintRect> PaintRects;
+  // The block the current-block tint came to since the kept picture, which
+  // holds the block untinted: where nothing paints over the block after
+  // its tint, the paint lays the tint over the kept pixels, else it
+  // repaints the block's frame (NotePaintTint).
+  TElement* PaintTint = nullptr;
   bool PaintBandsWhole = false;
   // The moves noted since the kept picture (NotePaintMove), as one: what
   // stood from From (document units, as the picture shows it) down moved
@@ -836,6 +849,7 @@ class THtDocument : public TElement {
   void PrepareSceneTarget(TScenePass& Pass);
   void PlaceSceneClip(TScenePass& Pass);
   void PaintSceneRoot(TScenePass& Pass);
+  void LayTintOver(TScenePass& Pass);
   void ShowBufferedScene(const TScenePass& Pass);
   // Caches Image (nil for a miss) under Key as loaded; Image.
   THtImage* CacheImage(const String& Key, THtImage* Image);

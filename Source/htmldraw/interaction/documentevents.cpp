@@ -35,6 +35,11 @@ void THtDocument::ElementDestroyed(TElement* E) {
     Selection->SavedFromLost = true;
   }
   if (SizingElement == E) SizingElement = nullptr;
+  // The tint's block going: the picture changes round it anyway.
+  if (PaintTint == E) {
+    PaintTint = nullptr;
+    PaintBandsWhole = true;
+  }
   if (DragElement == E) DragElement = nullptr;
   std::erase(DragOverList, E);
   if (ActiveTable == E) ActiveTable = nullptr;

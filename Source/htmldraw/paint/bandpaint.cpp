@@ -22,6 +22,7 @@
 #include "htmldraw/layout/inline/linetypes.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmlpars/attributes.h"
+#include "htmldraw/paint/linepaint.h"
 
 namespace ht {
 
@@ -228,6 +229,13 @@ void THtDocument::NotePaintRect(TElement* Within, const TRectF& Local) {
     return;
   }
   PaintRects.push_back(TPaintRect{r, PaintMove.Moves});
+}
+
+void THtDocument::NotePaintTint(TElement* Block) {
+  if (PaintBandsWhole || !Block) return;
+  // A block the tint passed through before the paint had its frame noted
+  // as it lost the tint; the kept picture shows it untinted all the same.
+  PaintTint = Block;
 }
 
 namespace {
@@ -478,6 +486,102 @@ bool OutOfFlowEndAbove(TElement* E, float Y) {
   return true;
 }
 
+// How far past its frame the tint's line may reach (as the editor notes
+// the frame's rectangle).
+constexpr float kTintReach = 3;
+// The runs the test below reads after the box before it gives up (the
+// runs of the few lines that may reach the frame).
+constexpr int kTintRuns = 256;
+
+// A box of the flow whose painting stays inside the box and its own
+// layer: no clip, transform, filter, own stacking layer or box out of
+// the flow in it.
+bool PlainBlock(TElement* E) {
+  TBaseElementStyle* s = E->FStyle;
+  if (!s || E->IsText() || E->IsReplacedElement()) return false;
+  const TDisplayStyle d = boxrules::DisplayOf(E);
+  if (d != dsBlock && d != dsListItem) return false;
+  if (E->Flags.Contains(efStackingContext) || E->Flags.Contains(efHasOutOfFlowElements) ||
+      E->Flags.Contains(efVertical) || E->OverflowData)
+    return false;
+  if (boxrules::PositionOf(E) != epStatic || boxrules::Floated(E) || s->HasTransform() || s->Opacity() != 1 ||
+      s->OverflowX() != eoVisible || s->OverflowY() != eoVisible || s->PropertySet.Contains(cspFilter) ||
+      s->PropertySet.Contains(cspClipPath) || s->PropertySet.Contains(cspMaskImage))
+    return false;
+  return true;
+}
+
+bool RunsPaintFrom(TFlow* F, float Origin, const THtLineBlock* After, float Y, int Depth, int& Budget);
+
+// Whether all that N, a block in a flow, paints lies at Y (document units)
+// or below: its background and border where it has any, and its lines.
+bool PaintsFrom(TElement* N, float Y, int Depth, int& Budget) {
+  if (Depth > 4 || !PlainBlock(N) || !TFlow::PaintsInsideBox(N)) return false;
+  TBaseElementStyle* s = N->FStyle;
+  const float top = N->RealTop() + N->OuterRect.Top;
+  if ((N->Flags.Contains(efHasBackground) || N->Flags.Contains(efHasBorder) || !s->NoShadow()) &&
+      top + N->MarginTop < Y)
+    return false;
+  TFlow* f = N->SelfFlow;
+  if (!f || !f->FirstBlock) return true;
+  return RunsPaintFrom(f, top + N->TopDelta(), nullptr, Y, Depth + 1, Budget);
+}
+
+// Whether the runs of F (an ordered flow; its frame's top at Origin) after
+// After (from the first without one) paint at Y or below. Runs paint
+// within their boxes there: a block's as PaintsFrom says, any other from
+// its top; past the lines that may reach above Y, none is read.
+bool RunsPaintFrom(TFlow* F, float Origin, const THtLineBlock* After, float Y, int Depth, int& Budget) {
+  if (!LinesInOrder(F)) return false;
+  const THtLineBlock* r = After ? After->NextBlock() : F->FirstBlock;
+  for (; r; r = r->NextBlock()) {
+    if (r->Line < 0 || r->Line >= F->LineCount() || (After && r->Line <= After->Line) || --Budget < 0) return false;
+    if (Origin + F->Lines[static_cast<size_t>(r->Line)].Y - F->OrderSlack >= Y) return true;
+    if (r->Flags.Contains(trfBlock)) {
+      if (!r->E || !PaintsFrom(r->E, Y, Depth, Budget)) return false;
+    } else if (Origin + r->Top < Y) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the tint of E, laid over the kept picture, gives the pixels of a
+// whole repaint: nothing the paint draws after the tint reaches the rows
+// of E's frame (the tint's line stays inside the frame; Bottom: the row
+// below the frame's bottom, document units). E and each block holding it
+// are plain boxes of flows in order, nothing out of the flow anywhere
+// above them, and what follows each in its flow paints below the frame.
+bool TintPaintsLast(THtDocument& D, TElement* E, float Bottom) {
+  if (!E->Flags.Contains(efDesignerSelected) || (D.DesignerSelectionColor >> 24) == 0 || !D.HighlightCurrentBlock ||
+      (D.Selection && !D.Selection->Empty()) || D.TouchEnabled || D.SizingElement || D.BlendedSelection ||
+      !D.RepaintAreas.empty() || !PlainBlock(E) || E->FStyle->Resize() != erNone || !E->Flags.Contains(efVisible))
+    return false;
+  int budget = kTintRuns;
+  // Up to the root box: nothing follows it.
+  for (TElement* c = E; c->Parent() != &D;) {
+    TElement* p = c->Parent();
+    if (!p || !c->LineBlocks || c->LineBlocks->Count() != 1) return false;
+    const THtLineBlock* run = c->LineBlocks->GetBlock(0);
+    TFlow* flow = run->Flow();
+    if (!flow || flow->Owner != p || !run->Flags.Contains(trfBlock)) return false;
+    if (!PlainBlock(p) || p->Flags.Contains(efDesignerSelected)) {
+      // The root and the body take the flags of what they hold.
+      if (p != D.Body() && p->Parent() != &D) return false;
+      // The root's stacking layer is the one the page paints in.
+      const std::vector<int>& layers = p->ZLayers();
+      // A clip of theirs is not the tint's.
+      if (p->Flags.Contains(efHasOutOfFlowElements) || !p->FStyle || p->FStyle->HasTransform() ||
+          p->FStyle->OverflowX() != eoVisible || p->FStyle->OverflowY() != eoVisible ||
+          (p->Flags.Contains(efStackingContext) && (layers.size() > 1 || (layers.size() == 1 && layers[0] != 0))))
+        return false;
+    }
+    if (!RunsPaintFrom(flow, c->RealTop(), run, Bottom, 0, budget)) return false;
+    c = p;
+  }
+  return true;
+}
+
 }  // namespace
 
 THtDocument::TFollowing THtDocument::FollowingOf(TElement* Block, float OldBottom) {
@@ -586,10 +690,11 @@ namespace {
 // Both band paints: in place, and (Shift given) after a vertical scroll of
 // whole pixels since the kept picture, which then moves by Shift rows.
 std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height,
-                             float ScrollX, float ScrollY, int* Shift, TPictureRowMove* Move) {
+                             float ScrollX, float ScrollY, int* Shift, TPictureRowMove* Move, std::vector<TRect>* Tint) {
   std::vector<TRect> rects;
   if (Shift) *Shift = 0;
   if (Move) *Move = TPictureRowMove{};
+  if (Tint) Tint->clear();
   if (D.PaintBandsWhole || !D.KeptPicture.Valid || D.Paged || D.Transparent || FixedPartsRefuseBands(D) ||
       D.Changed || D.NeedRecalc || D.SubscribedtoAnimation || D.HasAnimatedImages)
     return rects;
@@ -613,7 +718,7 @@ std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect&
     if (moved == 0) return rects;
     kept.OffsetY = now.OffsetY;
     *Shift = static_cast<int>(std::nearbyint(device));
-  } else if (D.PaintBands.empty() && D.PaintRects.empty()) {
+  } else if (D.PaintBands.empty() && D.PaintRects.empty() && !D.PaintTint) {
     return rects;
   }
   if (!(kept == now)) {
@@ -693,15 +798,14 @@ std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect&
   for (const TRect& r : rects) painted.emplace_back(r.Top, r.Bottom);
   JoinRows(painted);
   const double originX = ViewPort.Left - Clip.Left + static_cast<double>(D.FDocOffsetX) * scale;
-  for (const THtDocument::TPaintRect& p : D.PaintRects) {
-    const TRectF& r = p.Rect;
-    if (!(r.Right > r.Left && r.Bottom > r.Top)) continue;
+  auto addRect = [&](const TRectF& r, int Moves) {
+    if (!(r.Right > r.Left && r.Bottom > r.Top)) return;
     const int t = FloorInt(originY + r.Top * scale), b = CeilInt(originY + r.Bottom * scale);
     const int l = D.RepaintAreas.empty() ? std::clamp(FloorInt(originX + r.Left * scale), 0, w) : 0;
     const int rr = D.RepaintAreas.empty() ? std::clamp(CeilInt(originX + r.Right * scale), 0, w) : w;
     const bool among = rowsDY != 0 && b > rowsFrom;
-    const bool before = among && p.Moves < pm.Moves;
-    const bool after = !among || p.Moves > 0 || t < rowsFrom;
+    const bool before = among && Moves < pm.Moves;
+    const bool after = !among || Moves > 0 || t < rowsFrom;
     for (const int dy : {0, rowsDY}) {
       if ((dy == 0 && !after) || (dy != 0 && !before)) continue;
       int at = std::clamp(t + dy, 0, h);
@@ -716,10 +820,58 @@ std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect&
       if (at < cb) rects.push_back(TRect{l, at, rr, cb});
       if (rowsDY == 0) break;
     }
+  };
+  for (const THtDocument::TPaintRect& p : D.PaintRects) addRect(p.Rect, p.Moves);
+  // The block that took the tint: its frame, laid over the kept picture
+  // where nothing else is painted over it, else repainted with the rest.
+  if (TElement* e = D.PaintTint) {
+    const float x = e->RealLeft(), y = e->RealTop();
+    const TRectF f = e->DesignerRect();
+    const double reach = kTintReach;
+    const TRect r{std::clamp(FloorInt(originX + (x + f.Left) * scale - reach), 0, w),
+                  std::clamp(FloorInt(originY + (y + f.Top) * scale - reach), 0, h),
+                  std::clamp(CeilInt(originX + (x + f.Right) * scale + reach), 0, w),
+                  std::clamp(CeilInt(originY + (y + f.Bottom) * scale + reach), 0, h)};
+    if (r.Left < r.Right && r.Top < r.Bottom) {
+      // The tint's line lies inside the frame, drawn without smoothing: its
+      // last row is the one whose middle lies above the frame's bottom.
+      const double below = std::floor(originY + (y + f.Bottom) * scale - 0.5) + 1;
+      bool over = Tint && scale > 0 && now.ScreenScale == 1 && rowsDY == 0 && moved == 0 &&
+                  TintPaintsLast(D, e, static_cast<float>((below - originY) / scale));
+      // Where the paint repaints anyway (the frame the caret left, next to
+      // this one), it draws the tint with the rest.
+      std::vector<TRect> parts{r};
+      for (const TRect& q : rects) {
+        if (!over) break;
+        std::vector<TRect> left;
+        for (const TRect& p : parts) {
+          if (!RectsIntersect(p, q)) {
+            left.push_back(p);
+            continue;
+          }
+          if (p.Top < q.Top) left.push_back(TRect{p.Left, p.Top, p.Right, q.Top});
+          if (q.Bottom < p.Bottom) left.push_back(TRect{p.Left, q.Bottom, p.Right, p.Bottom});
+          const int t = std::max(p.Top, q.Top), b = std::min(p.Bottom, q.Bottom);
+          if (p.Left < q.Left) left.push_back(TRect{p.Left, t, q.Left, b});
+          if (q.Right < p.Right) left.push_back(TRect{q.Right, t, p.Right, b});
+        }
+        parts.swap(left);
+        over = parts.size() <= kMaxPaintBands;
+      }
+      // Else it is repainted as a rectangle noted now (it stands where the
+      // block is).
+      if (over)
+        *Tint = std::move(parts);
+      else
+        addRect(TRectF{x + f.Left - kTintReach, y + f.Top - kTintReach, x + f.Right + kTintReach,
+                       y + f.Bottom + kTintReach},
+                pm.Moves);
+    }
   }
   if (!AddFixedBoxes(D, rects, ViewPort.Left - Clip.Left, ViewPort.Top - Clip.Top, scale, w, h, rowsFrom, rowsDY)) {
     if (Shift) *Shift = 0;
     if (Move) *Move = TPictureRowMove{};
+    if (Tint) Tint->clear();
     return {};
   }
   // Bands wholly outside the view change nothing on it; a band must still
@@ -733,11 +885,12 @@ std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect&
 std::vector<TRect> THtDocument::BandRectsFor(const TRect& ViewPort, const TRect& Clip, int Width, int Height,
                                              bool Scrolled) {
   // A scroll since the kept picture counts as one when the host says so.
-  return BandRects(*this, ViewPort, Clip, Width, Height, 0, Scrolled ? 1 : 0, nullptr, nullptr);
+  return BandRects(*this, ViewPort, Clip, Width, Height, 0, Scrolled ? 1 : 0, nullptr, nullptr, nullptr);
 }
 
 bool PictureOnlyMoved(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height) {
-  if (D.PaintBandsWhole || !D.PaintBands.empty() || !D.PaintRects.empty() || !D.KeptPicture.Valid || D.Paged ||
+  if (D.PaintBandsWhole || !D.PaintBands.empty() || !D.PaintRects.empty() || D.PaintTint || !D.KeptPicture.Valid ||
+      D.Paged ||
       D.Transparent || D.Changed || D.NeedRecalc || D.SubscribedtoAnimation || D.HasAnimatedImages)
     return false;
   const THtDocument::TKeptPicture now = BandPictureState(D, ViewPort, Clip, Width, Height);
@@ -749,8 +902,8 @@ bool PictureOnlyMoved(THtDocument& D, const TRect& ViewPort, const TRect& Clip, 
 }
 
 std::vector<TRect> ScrolledBandRects(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height,
-                                     float ScrollX, float ScrollY, int& Shift, TPictureRowMove* Move) {
-  return BandRects(D, ViewPort, Clip, Width, Height, ScrollX, ScrollY, &Shift, Move);
+                                     float ScrollX, float ScrollY, int& Shift, TPictureRowMove* Move, std::vector<TRect>* Tint) {
+  return BandRects(D, ViewPort, Clip, Width, Height, ScrollX, ScrollY, &Shift, Move, Tint);
 }
 
 std::vector<TRect> THtDocument::PendingBandRects(bool MovedWithScroll) {
@@ -761,7 +914,8 @@ std::vector<TRect> THtDocument::PendingBandRects(bool MovedWithScroll) {
   int shift = 0;
   std::vector<TRect> rects =
       MovedWithScroll && k.Valid && FDocOffsetY != k.OffsetY && FDocOffsetX == k.OffsetX
-          ? ScrolledBandRects(*this, k.ViewPort, k.ClipRect, k.Width, k.Height, 0, static_cast<float>(scrolled), shift)
+          ? ScrolledBandRects(*this, k.ViewPort, k.ClipRect, k.Width, k.Height, 0, static_cast<float>(scrolled), shift,
+                              nullptr, nullptr)
           : BandRectsFor(k.ViewPort, k.ClipRect, k.Width, k.Height, false);
   // The caller invalidates only these on the screen: should the paint be
   // whole after all, it asks for the rest (KeepPicture).
@@ -778,6 +932,7 @@ std::vector<TRect> THtDocument::PendingBandRects(bool MovedWithScroll) {
 void THtDocument::KeepPicture(bool Usable, const TRect& ViewPort, const TRect& Clip, int Width, int Height) {
   PaintBands.clear();
   PaintRects.clear();
+  PaintTint = nullptr;
   PaintBandsWhole = false;
   PaintMove = TPaintMove{};
   BelowBands = 0;

@@ -24,8 +24,15 @@ struct TPictureRowMove {
   TRect Fallback;
 };
 
+// With Tint given, the frame of the block that took the current-block
+// tint (THtDocument::NotePaintTint) is left out of the rectangles where the
+// tint laid over the kept picture gives a whole repaint's pixels: Tint
+// receives the parts of that rectangle the other rectangles leave (bitmap
+// coordinates; none when there is no such tint), where the painter draws
+// the tint alone.
 std::vector<TRect> ScrolledBandRects(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height,
-                                     float ScrollX, float ScrollY, int& Shift, TPictureRowMove* Move = nullptr);
+                                     float ScrollX, float ScrollY, int& Shift, TPictureRowMove* Move = nullptr,
+                                     std::vector<TRect>* Tint = nullptr);
 
 // The kept picture shows the document as it is, at other offsets: moving
 // it by the scroll (the surface's own scroll, which also repaints the

@@ -151,6 +151,9 @@ struct THtDocument::TScenePass {
   int width = 0, height = 0;
   int shift = 0;
   std::vector<TRect> bands;
+  // Where the tint of the block that took it is laid over the kept picture
+  // (bitmap coordinates; none: nowhere).
+  std::vector<TRect> tint;
   bool surfaceMoves = false;
 };
 
@@ -160,6 +163,7 @@ void THtDocument::PaintScene() {
   ++PaintCount;
   LastPaintCopiedArea = 0;
   LastPaintShiftedArea = 0;
+  LastPaintTintArea = 0;
   HasAnimatedImages = false;
   if (BeforePaint) BeforePaint(this);
   if (!Scene.Canvas && !Paged) return;
@@ -231,7 +235,7 @@ void THtDocument::PlanSceneBands(TScenePass& Pass) {
   TPictureRowMove rows;
   if (keepable)
     Pass.bands = ScrolledBandRects(*this, Scene.ViewPort, clip, width, height, Scene.ScrollX, Scene.ScrollY,
-                                   Pass.shift, &rows);
+                                   Pass.shift, &rows, &Pass.tint);
   // The picture's move is mostly a move of its origin in B: the window
   // gets its one copy at the end either way.
   if (Pass.shift != 0) {
@@ -378,6 +382,7 @@ void THtDocument::PaintSceneRoot(TScenePass& Pass) {
   endScene.Dismiss();
   Surface->EndScene();
   fCacheReady = true;
+  if (!bands.empty() && !Pass.tint.empty() && PaintTint) LayTintOver(Pass);
   const bool whole = bands.empty() && !Pass.surfaceMoves && scene.UpdateRects.Empty();
   // B stays opaque through paints of parts of it over the same background.
   if (Pass.buffered && !Pass.cached)
@@ -390,6 +395,28 @@ void THtDocument::PaintSceneRoot(TScenePass& Pass) {
                   (Pass.surfaceMoves || (bands.empty() ? scene.UpdateRects.Empty()
                                                        : scene.UpdateRects.Count() >= static_cast<int>(bands.size()))),
               Scene.ViewPort, clip, Pass.width, Pass.height);
+}
+
+// The tint of the block that took it, drawn alone over the kept picture
+// in B, as the paint draws it after the block's content: the band paint
+// found that nothing else is painted over the block's frame.
+void THtDocument::LayTintOver(TScenePass& Pass) {
+  THtCanvasScene scene = Pass.scene;
+  scene.UpdateRects.Clear();
+  for (const TRect& r : Pass.tint) {
+    scene.UpdateRects.Add(r);
+    LastPaintTintArea += int64_t(r.Width()) * r.Height();
+  }
+  scene.ScrollX = scene.ScrollY = 0;
+  scene.OverBitmap = true;
+  Surface->BeginScene(scene);
+  TScopeExit endScene([this] { Surface->EndScene(); });
+  TElement* e = PaintTint;
+  THtDrawInfo di;
+  di.ZIndex = e->FStyle ? e->FStyle->ZIndex : 0;
+  di.CX = e->RealLeft();
+  di.CY = e->RealTop();
+  e->DrawDesignerSelection(di);
 }
 
 // B's picture to the window, whole (the window's own clip keeps what the
