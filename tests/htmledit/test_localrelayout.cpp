@@ -5649,5 +5649,73 @@ TEST_F(LocalRelayoutTest, AFloatInASpanningCellSizesItsRowsAlikeWhereverTheTable
   }
 }
 
+// Enter and Backspace beside floats on a page of a documentation theme:
+// a note whose floated label sits beside its text, and a sidebar floated
+// beside the paragraphs, a code block inside it. The boxes after each key
+// are a whole layout's, and so after its Undo; the rows marked local lay
+// out no whole page.
+TEST_F(LocalRelayoutTest, KeysBesideFloatsLayOutNoWholePage) {
+  const String style =
+      u"<style>p{margin:6px 0} pre{margin:4px 0;padding:4px}"
+      u" aside.footnote>span{float:left} aside.footnote>span:last-of-type{padding-right:0.5em}"
+      u" aside.footnote>p{margin-left:2em} aside.footnote>p:last-of-type{margin-bottom:0}"
+      u" aside.sidebar{float:right;width:40%;margin:0 0 0.5em 1em;padding:7px;border:1px solid}"
+      u" p.sidebar-title{font-weight:bold}</style>";
+  const String note =
+      style + u"<p>before the note</p><aside class=\"footnote\"><span class=\"label\"><span>[</span><a href=\"#n\">1</a>"
+              u"<span>]</span></span><p>The note's text.</p></aside><p>after the note</p>";
+  const String sidebar =
+      style + u"<h1>Title</h1><aside class=\"sidebar\"><p class=\"sidebar-title\">Side title</p>"
+              u"<pre>side code one\nside code two</pre><p>side words</p></aside><p>first beside</p>"
+              u"<p>second beside</p><pre>code beside</pre><p>below all</p>";
+  // A short sidebar beside a long paragraph that wraps on below it.
+  const char16_t* wraps =
+      u"the first paragraph beside, long enough to wrap on its narrowed lines past the sidebar's end, and on"
+      u" beyond it at the full width of the page for a few more lines of words";
+  const String shortSidebar = style +
+                              u"<h1>Title</h1><aside class=\"sidebar\"><p class=\"sidebar-title\">Side title</p>"
+                              u"</aside><p>" + wraps + u"</p><p>second below</p><pre>code below</pre>";
+  const auto enter = [&] {
+    char16_t ch = 0;
+    uint16_t key = vkReturn;
+    editor->KeyDown(key, ch, {});
+    key = vkReturn;
+    editor->KeyUp(key, ch, {});
+  };
+  const auto back = [&] { editor->DeletePreviousChar(); };
+  const struct {
+    const char* Name;
+    const String& Page;
+    const char16_t* Text;
+    int Offset;
+    bool Enter;
+    bool Local;
+  } rows[] = {
+      // Where the floats before a paragraph end beside it, the block put in
+      // after it is laid out against them and what follows moves down.
+      {"Enter at the end of a paragraph the sidebar ends beside", shortSidebar, wraps, -1, true, true},
+      {"Enter late in a paragraph the sidebar ends beside", shortSidebar, wraps, 150, true, true},
+      // Still the page's layout: the paragraph split early ends above the
+      // sidebar's end, which then reaches what follows it; the sidebar
+      // reaching past the paragraph; a float that grows (the label, the
+      // sidebar taking a block) changes the lines its band reaches.
+      {"Enter early in a paragraph the sidebar ends beside", shortSidebar, wraps, 20, true, false},
+      {"Enter at the end of a paragraph the sidebar reaches past", sidebar, u"first beside", -1, true, false},
+      {"Backspace at the start of a paragraph beside the sidebar", sidebar, u"second beside", 0, false, false},
+      {"Enter at the end of a note's floated label", note, u"]", -1, true, false},
+      {"Enter at the end of a sidebar's title", sidebar, u"Side title", -1, true, false},
+      {"Enter at the end of a sidebar's last paragraph", sidebar, u"side words", -1, true, false},
+      {"Enter in a sidebar's code block", sidebar, u"side code one\nside code two", 4, true, false},
+      {"Backspace at the start of a sidebar's paragraph", sidebar, u"side words", 0, false, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    if (r.Enter)
+      ExpectAKeyAtLaysOutNoWholePage(r.Page, r.Text, r.Offset, enter, r.Local);
+    else
+      ExpectAKeyAtLaysOutNoWholePage(r.Page, r.Text, r.Offset, back, r.Local);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -1233,6 +1233,55 @@ const TFlow::TLinesAbove& TFlow::LinesAbove(int Line) {
   return Above[want - 1];
 }
 
+namespace {
+
+// The floats placed before Old (P's floated children, or floats inside its
+// children, up to a few blocks back) whose bands in P's map reach below
+// Old's line top (Top) but end by End, where what follows Old starts: a
+// block put in after Old is laid out against them as a whole pass lays it
+// out, and what follows, moving down, stays below them. Beside receives
+// them. False where a band reaches further, or is no such float's (one
+// from outside P, one inside Old): the band's float is matched among the
+// boxes walked, never read, so a band left by a float freed since is no
+// danger.
+bool FloatsBesideNewBlock(TElement* P, TElement* Old, float Top, float End,
+                          std::vector<TStyledHTMLNode*>& Beside) {
+  Beside.clear();
+  const TBlockFloats* m = P->FFloatMap;
+  if (!m) return true;
+  std::vector<const TBlockSideRec*> reaching;
+  for (const TBlockSide* side : {m->Left, m->Right})
+    for (const TBlockSideRec& b : side->Items)
+      if (b.Bottom > Top + kEps) {
+        if (!b.Element || b.Top > Top + kEps || b.Bottom > End + kEps) return false;
+        reaching.push_back(&b);
+      }
+  if (reaching.empty()) return true;
+  // The floats that stand before Old; a float far above it that reaches
+  // this far is rare, and is left to the parent's layout.
+  constexpr int kBlocksBack = 16;
+  std::vector<TStyledHTMLNode*> floats;
+  int n = 0;
+  for (TElement* s = Old->Previous(); s && n < kBlocksBack; s = s->Previous()) {
+    if (s->IsText()) continue;
+    ++n;
+    if (Floated(s))
+      floats.push_back(s);
+    else if (s->Flags.Contains(efHasOutOfFlowElements))
+      EachFlaggedBox(s, [&floats](TStyledHTMLNode* E) {
+        if (Floated(E)) floats.push_back(E);
+        return true;
+      });
+  }
+  for (const TBlockSideRec* b : reaching) {
+    if (std::find(floats.begin(), floats.end(), b->Element) == floats.end()) return false;
+    if (std::find(Beside.begin(), Beside.end(), b->Element) == Beside.end()) Beside.push_back(b->Element);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
   if (!Block || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas)) return Refuse();
   const float newHeight = Block->OuterRect.Height();
@@ -1283,7 +1332,12 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return Refuse();
   // What Old's text reaches past its box stays where it is: the new line
   // must end below it, which placing that line checks.
-  if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !LinesHoldNoBlock(Old)) return Refuse();
+  // Floats before Old may stand beside it, where they end above what
+  // follows it: the new block is laid out against them.
+  std::vector<TStyledHTMLNode*> beside;
+  const float nextTop = last ? f->ContentHeight : f->Lines[static_cast<size_t>(L) + 1].Y;
+  if (!FloatsBesideNewBlock(p, Old, run->Top, nextTop, beside) || !MovesRigidly(Old) || !LinesHoldNoBlock(Old))
+    return Refuse();
   // What stands above Old's line (Old itself moves rigidly) must not be
   // placed against a box that grows: known here, before anything changed,
   // instead of once the new line is in and the page must be laid out.
@@ -1291,7 +1345,7 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   if (!LaterRunsMoveWithLines(f, run->NextBlock())) return Refuse();
   New->CalcBlockBoxes(nullptr);
   New->BeforeCalcLayout();
-  if (New->LineBlocks->Count() != 1 || !MovesRigidly(New)) return Refuse();
+  if (New->LineBlocks->Count() != 1 || !MovesRigidly(New) || (!beside.empty() && AvoidsFloats(New))) return Refuse();
   if (Old->MarginBottom < 0 || New->MarginTop < 0 || New->MarginBottom < 0 ||
       !Near(New->MarginLeft, Old->MarginLeft) || !Near(New->OuterRect.Width(), Old->OuterRect.Width()) ||
       !Near(New->LineBlocks->GetBlock(0)->LogicalWidth, run->LogicalWidth))
@@ -1405,6 +1459,12 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
           : EarlierLinesEndAbove(f, run, oldEnd) &&
                 Old->OuterRect.Bottom - std::max(0.0f, Old->MarginBottom) <= y + New->MarginTop + kEps &&
                 ReachBottom(Old) <= y + nl.Height + kEps;
+  // Floats standing beside Old and New end above what follows, which
+  // moves down, away from them.
+  std::vector<TStyledHTMLNode*> beside;
+  if (!FloatsBesideNewBlock(p, Old, run->Top, last ? oldFlowHeight : nextY, beside) ||
+      (!beside.empty() && dy < -kEps))
+    return Refuse();
   if (!earlier || !MoveLaterRuns(f, nr, dy, {L + 1, 1}, true)) return Refuse();
   if (ordered == 1 && TFlow::PaintsInsideBox(New)) f->LinesOrdered = 1;
   f->ContentHeight += dy;
@@ -1412,8 +1472,11 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   float pdy = f->ContentHeight - oldFlowHeight;
   if (!ResizeToContent(this, p, L + 1, pdy)) return Refuse();
   // Nothing above Old changed, and the floats of the parent's map end
-  // above it.
+  // above it or beside it, where they stay: the maps above hold their
+  // bands as they stood.
   ChangedFrom = run->Top;
+  InnerFloatMoves.clear();
+  for (TStyledHTMLNode* e : beside) InnerFloatMoves.emplace_back(e, 0.0f);
   return MoveBoxesFrom(nullptr, p, oldHeight, pdy);
 }
 
