@@ -21,8 +21,8 @@
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/linetypes.h"
 #include "htmldraw/layout/inline/textelement.h"
-#include "htmlpars/attributes.h"
 #include "htmldraw/paint/linepaint.h"
+#include "htmlpars/attributes.h"
 
 namespace ht {
 
