@@ -1503,7 +1503,8 @@ bool THtDocument::TakeOutEmptyLastBlock(TElement* Gone) {
       !p->SizeFlags.Contains(sfFixedHeight) && !p->SizeFlags.Contains(sfDefiniteHeight))
     return Refuse();
   // The parent's content spans what it did, less the empty box, which
-  // reached no further sideways than the line before.
+  // reached no further sideways than the line before; at the flow's end,
+  // it reached no lower than the parent's box either.
   const TRectF g = gone->R();
   if (!prev || before.FirstBox->R().Left > g.Left + kEps || before.FirstBox->R().Right < g.Right - kEps)
     return Refuse();
