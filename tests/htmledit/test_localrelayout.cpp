@@ -5545,7 +5545,8 @@ namespace {
 
 // Backspace at the start of a footer after the text of a documentation
 // theme (the text in a floated column of a flex row): the empty block that
-// clears the floats at the text's end joins nothing and goes. Where its
+// clears the floats at the text's end joins nothing and goes, with the
+// blank text before it that the key takes first. Where its
 // line, of no height, stood after the section and the text's padding held
 // the margins, its going moves nothing: no more runs are laid out where
 // the section holds 200 paragraphs more. Where the section's last margin
@@ -5581,7 +5582,7 @@ TEST_F(LocalRelayoutTest, AnEmptyClearingBlockTakenOutBeforeAFooterMovesNothing)
       for (int i = 0; i < (size ? 200 : 2); ++i) more += u"<p>w w w w w w w w</p>";
       const String page = style + u"<div class=\"document\"><div class=\"wrapper\"><div class=\"" + r.TextClass +
                           u"\"><section><h1>Title</h1>" + more + r.Last +
-                          u"</section><div class=\"clearer\"></div></div></div></div>"
+                          u"</section>\n<div class=\"clearer\"></div></div></div></div>"
                           u"<div class=\"footer\">footer text</div>";
       ExpectAKeyAtLaysOutNoWholePage(page, u"footer text", 0, backspace, r.Local, &runs[size]);
     }

@@ -1045,7 +1045,14 @@ bool TakeOutEmptyBlock(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement
   for (int i = 0; i < Gone->Count(); ++i)
     if (!IsBlankUnlaid(Gone->GetChild(i))) return false;
   if (Gone->Tag() == u"li" || HoldsCounters(Gone) || !OtherChildrenKeepStyles(FDoc, {Gone})) return false;
-  return FDoc->TakeOutEmptyLastBlock(Gone);
+  // The command's own changes so far (blank texts before Gone removed,
+  // which had no line, or lay in Into, laid out after the join) leave the
+  // other lines as they were.
+  const bool pending = FDoc->NeedRecalc;
+  FDoc->NeedRecalc = false;
+  const bool done = FDoc->TakeOutEmptyLastBlock(Gone);
+  FDoc->NeedRecalc = FDoc->NeedRecalc || pending;
+  return done;
 }
 
 }  // namespace
