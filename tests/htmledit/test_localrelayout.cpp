@@ -5719,3 +5719,58 @@ TEST_F(LocalRelayoutTest, KeysBesideFloatsLayOutNoWholePage) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Backspace at the start of a footer after the text of a documentation
+// theme (the text in a floated column of a flex row): the empty block that
+// clears the floats at the text's end joins nothing and goes, with the
+// blank text before it that the key takes first. Where its
+// line, of no height, stood after the section and the text's padding held
+// the margins, its going moves nothing: no more runs are laid out where
+// the section holds 200 paragraphs more. Where the section's last margin
+// would pass out through the text, or the block cleared a float reaching
+// below the section, more is laid out. The boxes are a whole layout's
+// each time, and again after the Undo.
+TEST_F(LocalRelayoutTest, AnEmptyClearingBlockTakenOutBeforeAFooterMovesNothing) {
+  const String style =
+      u"<style>body{margin:0 1em} p{margin:6px 0} .document{display:flex} .wrapper{float:left;width:100%}"
+      u" .text{padding:0 0 30px} .bare{padding:0} .footer{margin-top:-2em;padding:9px 0} .clearer{clear:both}"
+      u" .tall{float:left;width:40px;height:400px} dd{margin:3px 0 10px 30px}</style>";
+  const struct {
+    const char* Name;
+    const char16_t* TextClass;
+    const char16_t* Last;  // the section's last block
+    bool Bounded;          // the key's runs do not grow with the section
+    bool Local;
+  } rows[] = {
+      {"after a paragraph", u"text", u"<p>last</p>", true, true},
+      {"after a definition whose margin passes out of the section", u"text", u"<dl><dt>t</dt><dd>d</dd></dl>", true,
+       true},
+      {"the section's margin passing out through the text", u"text bare", u"<dl><dt>t</dt><dd>d</dd></dl>", false,
+       true},
+      {"clearing a float that reaches below the section", u"text", u"<p><span class=\"tall\"></span>last</p>", false,
+       false},
+  };
+  const auto backspace = [&] { editor->DeletePreviousChar(); };
+  for (const auto& r : rows) {
+    int64_t runs[2] = {};
+    for (int size = 0; size < 2; ++size) {
+      SCOPED_TRACE(std::string(r.Name) + (size ? " long" : " short"));
+      String more;
+      for (int i = 0; i < (size ? 200 : 2); ++i) more += u"<p>w w w w w w w w</p>";
+      const String page = style + u"<div class=\"document\"><div class=\"wrapper\"><div class=\"" + r.TextClass +
+                          u"\"><section><h1>Title</h1>" + more + r.Last +
+                          u"</section>\n<div class=\"clearer\"></div></div></div></div>"
+                          u"<div class=\"footer\">footer text</div>";
+      ExpectAKeyAtLaysOutNoWholePage(page, u"footer text", 0, backspace, r.Local, &runs[size]);
+    }
+    if (r.Bounded) {
+      EXPECT_LE(runs[1], runs[0]) << r.Name << ": runs " << runs[0] << " then " << runs[1];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -3,6 +3,7 @@
 // character, and the relayout of only the block that holds the caret.
 #include <algorithm>
 #include <cmath>
+#include <source_location>
 
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
@@ -17,6 +18,7 @@
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/layout/refusal.h"
 #include "htmldraw/paint/positionupdates.h"
 #include "htmldraw/style/childstyles.h"
 #include "htmlpars/attributes.h"
@@ -537,6 +539,12 @@ TElement* CellAround(TElement* Root) {
   return nullptr;
 }
 
+// Notes the caller's line as the reason the page is laid out whole, where
+// no check noted one first.
+void NoteLayoutCause(std::source_location At = std::source_location::current()) {
+  if (!RelayoutRefusal.Function) RelayoutRefusal = {At.function_name(), static_cast<int>(At.line())};
+}
+
 // Lays out Container's layout root in place and moves what follows when
 // only its height changed; the whole document where that is not sound.
 void RelayoutAround(THtmlEditor& Ed, TElement* container) {
@@ -573,6 +581,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   const float oldRootSides = cell ? sides(root) : 0;
   const float oldRootMinWidth = !whole && root->SelfFlow ? root->SelfFlow->MinWidth : 0;
   if (whole) {
+    NoteLayoutCause();
     FDoc->Recalc();
   } else {
     const std::vector<TFlowCursor> cursors = PointAncestorFlows(root);
@@ -666,6 +675,22 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
       FDoc->ResetCache();
       NoteRunRelaidOut(FDoc, runFirst, runLast);
     } else if (relayout) {
+      // Each cause notes a line of its own, so a count over many keys
+      // tells them apart (a check of the run's layout may have noted one).
+      if (!sameEdges)
+        NoteLayoutCause();
+      else if (newHeight == 0)
+        NoteLayoutCause();
+      else if (rootWasEmpty)
+        NoteLayoutCause();
+      else if (newHeight != oldHeight && !rootResized && !inTable)
+        NoteLayoutCause();
+      else if (reachChanged)
+        NoteLayoutCause();
+      else if (placedByFloats)
+        NoteLayoutCause();
+      else
+        NoteLayoutCause();
       FDoc->Recalc();
       FDoc->ResetCache();
     } else if (rootResized) {
@@ -1007,6 +1032,32 @@ bool RefreshJoinedRun(THtmlEditor& Ed, const TJoinLayout& Layout) {
   return true;
 }
 
+// Gone, an empty block on its own in its parent's last line (a block that
+// clears the floats above it, ending the text), joins nothing into Into:
+// its line leaves the layout, which moves nothing, and Into alone is laid
+// out after the join. False, with nothing done, where its going could
+// change more: another child's style or count, a schema that may still
+// refuse the join (Gone would stay without its line).
+bool TakeOutEmptyBlock(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement* Holder) {
+  THtDocument* FDoc = Ed.Doc();
+  TElement* body = FDoc ? FDoc->Body() : nullptr;
+  if (!Into || !Gone || Holder || !body || Ed.fEditorSchema || Ed.StylesPendingAtCommand ||
+      Ed.LayoutPendingAtCommand || !Into->Parent() || !InDocument(Into, body) || !Gone->Parent() ||
+      !InDocument(Gone, body) || InDocument(Into, Gone) || InDocument(Gone, Into))
+    return false;
+  for (int i = 0; i < Gone->Count(); ++i)
+    if (!IsBlankUnlaid(Gone->GetChild(i))) return false;
+  if (Gone->Tag() == u"li" || HoldsCounters(Gone) || !OtherChildrenKeepStyles(FDoc, {Gone})) return false;
+  // The command's own changes so far (blank texts before Gone removed,
+  // which had no line, or lay in Into, laid out after the join) leave the
+  // other lines as they were.
+  const bool pending = FDoc->NeedRecalc;
+  FDoc->NeedRecalc = false;
+  const bool done = FDoc->TakeOutEmptyLastBlock(Gone);
+  FDoc->NeedRecalc = FDoc->NeedRecalc || pending;
+  return done;
+}
+
 }  // namespace
 
 TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone, bool Adjacent, TElement* Scope,
@@ -1016,6 +1067,11 @@ TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone, bool Ad
   TElement* scope = Into ? Into->Parent() : nullptr;
   r.Scope = Adjacent ? scope : Scope;
   TElement* body = FDoc ? FDoc->Body() : nullptr;
+  // Across parents, an empty block joins nothing: its line alone goes.
+  if (!Adjacent && TakeOutEmptyBlock(Ed, Into, Gone, Holder)) {
+    r.LineTakenOut = true;
+    return r;
+  }
   // Where the refresh would take the page or Scope whole anyway.
   if (!Adjacent || !scope || !Gone || Gone->Parent() != scope || scope == FDoc || !body ||
       (scope != body && !InDocument(scope, body)) || Ed.StylesPendingAtCommand || Ed.LayoutPendingAtCommand) {

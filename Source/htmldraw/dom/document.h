@@ -222,6 +222,12 @@ class THtDocument : public TElement {
   // caller then lays out the document.
   enum TBlockRemoval { brRefused, brDone, brPartly };
   TBlockRemoval TakeOutBlockAfter(TElement* Old, TElement* Gone);
+  // Before Gone, an empty block of no height on the last line of its
+  // parent's flow (a block that only clears the floats above it), goes:
+  // takes its line out, which moves nothing and changes no other line.
+  // False, with nothing changed, where its going could change a margin, a
+  // float's clearance or the parent's height: the caller lays out more.
+  bool TakeOutEmptyLastBlock(TElement* Gone);
   // First to Last, a run of blocks of one parent between two blocks that
   // keep their lines, were changed, added or put in the place of others
   // (whose lines may still stand, their boxes freed): lays the run out on

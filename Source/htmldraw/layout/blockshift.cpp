@@ -1645,6 +1645,57 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
   return brDone;
 }
 
+bool THtDocument::TakeOutEmptyLastBlock(TElement* Gone) {
+  if (!Gone || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas))
+    return Refuse();
+  TElement* p = Gone->Parent();
+  if (!p || p == this || Gone->LineBlocks->Count() != 1 || !PlainBlock(Gone) || PositionOf(Gone) != epStatic ||
+      Floated(Gone))
+    return Refuse();
+  // Nothing inside that has a box: no float, nothing placed out of the flow.
+  for (int i = 0; i < Gone->Count(); ++i)
+    if (Gone->GetChild(i)->LineBlocks->Count() != 0) return Refuse();
+  THtLineBlock* gone = Gone->LineBlocks->GetBlock(0);
+  TFlow* f = gone->Flow();
+  if (!f || f->Owner != p || p->SelfFlow != f || !gone->Flags.Contains(trfBlock)) return Refuse();
+  const int G = gone->Line;
+  if (G < 1 || G + 1 != f->LineCount()) return Refuse();
+  const THtLineInfo& line = f->Lines[static_cast<size_t>(G)];
+  const THtLineInfo& before = f->Lines[static_cast<size_t>(G) - 1];
+  if (!line.IsBlock || line.FirstBox != gone || (gone->NextBlock() && gone->NextBlock()->Line == G)) return Refuse();
+  // No box, no margins: the line stands where the one before ends, and
+  // the flow ends there.
+  const float end = before.Y + before.Height + before.BottomMargin;
+  if (!NoContentHeight(Gone) || !Near(Gone->OuterRect.Height(), 0) || !Near(Gone->MarginTop, 0) ||
+      !Near(Gone->MarginBottom, 0) || !Near(line.Height, 0) || !Near(line.BottomMargin, 0) ||
+      !NearFromEdges(line.Y, end, Gone->OuterRect.Bottom) || !Near(f->ContentHeight, line.Y))
+    return Refuse();
+  // It cleared nothing (the floats of the parent's map end above it), and
+  // so it stood on its own line only.
+  if (!FloatsEndAbove(p, gone->Top)) return Refuse();
+  // The block before becomes the last: its bottom margin would now meet
+  // the parent's, where no border, padding or formatting context holds it.
+  TElement* prev = before.IsBlock && before.FirstBox ? before.FirstBox->E : nullptr;
+  if (prev && prev->MarginBottom > 0 && p->CollapsibleMargin(2) && !AvoidsFloats(p) &&
+      !p->SizeFlags.Contains(sfFixedHeight) && !p->SizeFlags.Contains(sfDefiniteHeight))
+    return Refuse();
+  // The parent's content spans what it did, less the empty box, which
+  // reached no further sideways than the line before; at the flow's end,
+  // it reached no lower than the parent's box either.
+  const TRectF g = gone->R();
+  if (!prev || before.FirstBox->R().Left > g.Left + kEps || before.FirstBox->R().Right < g.Right - kEps)
+    return Refuse();
+  const int8_t ordered = f->LinesOrdered;
+  const int known = f->AboveKnown;
+  gone->RemoveFromFlow();
+  f->LinesOrdered = ordered;
+  f->AboveKnown = std::min(known, G);
+  f->Lines.pop_back();
+  if (f->Line >= G) f->Line = G - 1;
+  if (f->Below.Line >= G) f->Below = {};
+  return true;
+}
+
 namespace {
 
 // The run of a block laid out on a line of its own in its parent's flow F
