@@ -5537,60 +5537,6 @@ TEST_F(LocalRelayoutTest, JoinsAcrossParentsOnAThemedPageLayOutNoWholePage) {
   }
 }
 
-// A selection typed over takes a heading out of a quotation of 150% line
-// height (a heading's lines are fractional), undone and redone: the redo
-// lays the quotation out in place and moves the blocks after it up from
-// places past 512 px, where a float keeps fewer fractional digits and the
-// sums that placed them had rounded. The lines moved stand after the line
-// before them and their boxes are sized at their new tops, as a whole
-// layout sets them, not at the old places plus the shrink: the page's
-// extent, rounded up, is not a pixel taller than a whole layout's.
-TEST_F(LocalRelayoutTest, BlocksMovedUpFromFarDownStandWhereAWholeLayoutPutsThem) {
-  const String after = u"<blockquote><div><table border=\"1\"><tr><td>&nbsp;</td></tr><tr><td>&nbsp;</td></tr>"
-                       u"</table></div></blockquote><div style=\"height:200px\"></div>";
-  const struct {
-    const char* Name;
-    String Page;
-  } cases[] = {
-      {"from a paragraph", u"<blockquote style=\"line-height:150%\"><p>s</p><p>a</p><p>b</p><h3>h<br><br></h3><p>d</p>"
-                           u"e<br>c</blockquote>" + after},
-      {"from a cell", u"<blockquote style=\"line-height:150%\"><table border=\"1\"><tr><td>x</td><td>s</td></tr>"
-                      u"</table><p>a</p><p>b</p><h3>h<br><br></h3><p>d</p>e<br>c</blockquote>" + after},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    LoadBody(c.Page);
-    form->Show();
-    editor->SetFocus();
-    Paint();
-    const String before = BodyHTML();
-    TDocSelection* sel = editor->Selection();
-    sel->Clear();
-    editor->CarettoElement(TextOf(u"c"), 1, true, false);
-    sel->StartPos = 1;
-    sel->SetStartElement(TextOf(u"s"));
-    sel->EndPos = 1;
-    sel->SetEndElement(TextOf(u"c"));
-    HP().KeyPress(form.get(), 'Q', {}, u"Q");
-    HP().KeyPress(form.get(), 0, {}, u".");
-    const String typed = BodyHTML();
-    ASSERT_EQ(typed.find(u"<h3>"), String::npos) << StringToUTF8(typed);
-    Paint();
-    ExpectAWholePassAgrees();
-    while (editor->CanUndo()) editor->Undo();
-    EXPECT_EQ(BodyHTML(), before);
-    Paint();
-    ExpectAWholePassAgrees();
-    const TCost redo = Cost([&] {
-      while (editor->CanRedo()) editor->Redo();
-    });
-    EXPECT_EQ(BodyHTML(), typed);
-    EXPECT_EQ(redo.Layouts, 0);
-    Paint();
-    ExpectAWholePassAgrees();
-  }
-}
-
 // A rule put in a cell, and its Undo, before a later table whose cells
 // span its head and body and hold a floated picture: the later table is
 // moved down and back in place, its rows the heights a whole layout gives.

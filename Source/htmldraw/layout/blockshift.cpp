@@ -514,103 +514,14 @@ struct TRenumber {
 // How many lines ahead of a walk over the chain their runs are fetched.
 constexpr int kFetchAhead = 16;
 
-// The bottom of E's margin box standing at Top, as E's layout sizes it:
-// the sum rounds to the magnitude of the place, so a box moved by a delta
-// keeps its old place's rounding. Its inner height is the one its layout
-// gives (its content's, or a declared one), not the one read back from its
-// edges, which lost digits at the old place. NaN where E's box does not
-// follow from that height (its bottom at OldTop is not OldBottom).
-float LaidBottom(TElement* E, float OldTop, float OldBottom, float Top) {
-  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-  if (E->IsText() || E->IsReplacedElement() || E->Flags.Contains(efVertical)) return kNaN;
-  float inner = E->ContentHeight;
-  if (E->SizeFlags.Contains(sfDefiniteHeight)) {
-    const float kept = E->InnerHeight;
-    E->CalcBoxHeight();
-    inner = E->InnerHeight;
-    E->InnerHeight = kept;
-  }
-  inner = ClampContentHeight(E, inner);
-  const float dY = E->InnerDeltaY() + E->OuterDeltaY();
-  if (!std::isfinite(inner) || OldTop + inner + dY != OldBottom) return kNaN;
-  return Top + inner + dY;
-}
-
-// The height a block's line takes from the block's margin box between Top
-// and Bottom, as the flow's layout reads it (the border box's edges and
-// the positive margins).
-float LineFromBox(const TElement* E, float Top, float Bottom) {
-  const float border = (Bottom - E->MarginBottom) - (Top + E->MarginTop);
-  return border + std::max(0.0f, E->MarginTop) + std::max(0.0f, E->MarginBottom);
-}
-
-// Where a flow's last line ended before a move and ends after it.
-struct TLineEnds {
-  float Old, New;
-};
-
-// Where the lines of F after L stand once line L grew or shrank by DY:
-// the first at FirstY (NaN: its old place plus DY), each other one after
-// the line before it as far as it stood from it (a collapsed margin), as
-// the flow's layout sets them, not at its old place plus DY, which keeps
-// the rounding of the old place's magnitude; a block's box is sized again
-// at its new top. Moves: each line's move; Bottoms: the new bottom of each
-// line's block box (NaN: moved with it). Returns where the last of them
-// ended and ends (NaN where there is none).
-TLineEnds PlaceLaterLines(TFlow* F, int L, float DY, float FirstY, std::vector<float>& Moves,
-                          std::vector<float>& Bottoms) {
-  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-  const size_t n = F->Lines.size();
-  Moves.assign(n > static_cast<size_t>(L) + 1 ? n - L - 1 : 0, DY);
-  Bottoms.assign(Moves.size(), kNaN);
-  TLineEnds ends{kNaN, kNaN};
-  for (size_t i = static_cast<size_t>(L) + 1; i < n; ++i) {
-    THtLineInfo& line = F->Lines[i];
-    const float oldY = line.Y, oldHeight = line.Height;
-    float y = oldY + DY;
-    const float at = i == static_cast<size_t>(L) + 1 ? FirstY : ends.New - (ends.Old - oldY);
-    if (std::fabs(at - y) <= kEps) y = at;
-    float height = oldHeight;
-    THtLineBlock* box = line.IsBlock ? line.FirstBox : nullptr;
-    if (box && box->E && !box->IsText() && box->Top == oldY && box->E->OuterRect.Top == oldY) {
-      TElement* e = box->E;
-      const float bottom = LaidBottom(e, oldY, e->OuterRect.Bottom, y);
-      if (!std::isnan(bottom) && std::fabs(bottom - (e->OuterRect.Bottom + (y - oldY))) <= kEps) {
-        Bottoms[i - L - 1] = bottom;
-        if (oldHeight == LineFromBox(e, oldY, e->OuterRect.Bottom)) {
-          const float h = LineFromBox(e, y, bottom);
-          if (std::fabs(h - oldHeight) <= kEps) height = h;
-        }
-      }
-    }
-    Moves[i - L - 1] = y - oldY;
-    line.Y = y;
-    line.Height = height;
-    ends = {oldY + (oldHeight + line.BottomMargin), y + (height + line.BottomMargin)};
-  }
-  return ends;
-}
-
-// F's extent once its lines after a change moved: as far past its last
-// line's end as it stood (NaN: Ends knows no line), where that agrees with
-// Moved, the extent moved by the change.
-float MovedExtent(float OldExtent, const TLineEnds& Ends, float Moved) {
-  const float extent = Ends.New - (Ends.Old - OldExtent);
-  return std::isfinite(extent) && std::fabs(extent - Moved) <= kEps ? extent : Moved;
-}
-
 // Moves the runs of F after Run that stand on a later line, and their
 // boxes, by DY, numbering them as Renumber says in the same walk; False
 // when one of them is not placed by its line alone. Checked: the caller
 // found each of them moving with its line before it changed the flow.
-// Each line is placed as PlaceLaterLines says (FirstY: the first one's
-// new top, where the caller knows it), its runs moving with it; Ends,
-// where given, takes where the last line ended and ends.
 // Where F knows nothing yet of what the moved lines reach, the same walk
 // works it out (as LinesReach would), for the resize of F's owner that
 // follows and for the next change above them.
-bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {}, bool Checked = false,
-                   float FirstY = std::numeric_limits<float>::quiet_NaN(), TLineEnds* Ends = nullptr) {
+bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {}, bool Checked = false) {
   const int L = Run->Line;
   TFlow::TLinesBelow& below = F->Below;
   if (below.From) {
@@ -625,9 +536,7 @@ bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {
   // nothing is checked again.
   const THtLineBlock* rigid = !Checked && BelowKnown(F) && below.Rigid ? below.From : nullptr;
   LineMoveSteps += std::max(0, lines - L - 1);
-  std::vector<float> moves, bottoms;
-  const TLineEnds ends = PlaceLaterLines(F, L, DY, FirstY, moves, bottoms);
-  if (Ends) *Ends = ends;
+  for (size_t i = static_cast<size_t>(L) + 1; i < F->Lines.size(); ++i) F->Lines[i].Y += DY;
   TFlow::TLinesBelow moved;
   float reach = -1;
   int seen = 0;
@@ -649,17 +558,8 @@ bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {
       return Refuse();
     }
     if (r->Line > L) {
-      const size_t at = static_cast<size_t>(r->Line - L - 1);
-      const float dy = at < moves.size() ? moves[at] : DY;
-      r->Top += dy;
-      if (!r->IsText() && !IsEdge(r) && r->E) {
-        r->E->OffsetRects(0, dy);
-        if (at < bottoms.size() && !std::isnan(bottoms[at]) && r->Line < lines &&
-            F->Lines[static_cast<size_t>(r->Line)].FirstBox == r) {
-          r->E->OuterRect.Bottom = bottoms[at];
-          r->E->CalcRects();
-        }
-      }
+      r->Top += DY;
+      if (!r->IsText() && !IsEdge(r) && r->E) r->E->OffsetRects(0, DY);
       if (r->Line < lines && F->Lines[static_cast<size_t>(r->Line)].FirstBox == r) {
         ++seen;
         if (!known && AddLineReach(F->Lines[static_cast<size_t>(r->Line)], reach, moved.Text)) {
@@ -714,21 +614,9 @@ bool GrowLine(TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float D
     if (later < 0 || !EarlierLinesEndAbove(F, Run, bottom, later + DY)) return Refuse();
   }
   F->ForgetLinesFrom(L);
-  // The next line stands after this one's new end as far as it stood
-  // from its old end (a collapsed margin), as the flow's layout sets it.
-  const float oldEnd = line.Y + (line.Height + line.BottomMargin);
   line.Height += DY;
-  const float oldContent = F->ContentHeight;
-  const float firstY = L + 1 < F->LineCount()
-                           ? line.Y + (line.Height + line.BottomMargin) -
-                                 (oldEnd - F->Lines[static_cast<size_t>(L) + 1].Y)
-                           : std::numeric_limits<float>::quiet_NaN();
   F->ContentHeight += DY;
-  TLineEnds ends{};
-  if (!MoveLaterRuns(F, Run, DY, {}, false, firstY, &ends)) return false;
-  // The flow's end follows its last line's, where the grown one is not it.
-  F->ContentHeight = MovedExtent(oldContent, ends, F->ContentHeight);
-  return true;
+  return MoveLaterRuns(F, Run, DY);
 }
 
 // Resizes P, whose flow grew by DY from its line From on, as its layout
@@ -773,11 +661,9 @@ bool ResizeToContent(THtDocument* Doc, TElement* P, int From, float& DY) {
   if (!Near(P->OuterRect.Height(), P->InnerHeight + P->InnerDeltaY() + P->OuterDeltaY())) return Refuse();
   // A text line that moved stays within the box when the box moves with it.
   if (text && !Near(inner(P->ContentHeight + DY) - inner(P->ContentHeight), DY)) return Refuse();
-  // P's content is its flow's, as its layout takes it.
-  P->ContentHeight = Near(P->ContentHeight + DY, f->ContentHeight) ? f->ContentHeight : P->ContentHeight + DY;
+  P->ContentHeight += DY;
   const float oldHeight = P->OuterRect.Height();
-  const float edges = P->InnerDeltaY() + P->OuterDeltaY();
-  P->OuterRect.Bottom = P->OuterRect.Top + inner(P->ContentHeight) + edges;
+  P->OuterRect.Bottom = P->OuterRect.Top + inner(P->ContentHeight) + P->InnerDeltaY() + P->OuterDeltaY();
   P->CalcRects();
   if (lines) {
     const float oldReach = cr.Bottom;
@@ -2260,23 +2146,16 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     f->Lines[static_cast<size_t>(L - 1)].Height -= givenBack;
     y -= givenBack;
   }
-  const float nextMet = sameEnd ? 0.0f : next->CollapseTopMargin(f, next->MarginTop);
-  const float dy = sameEnd ? y - oldEnd : y - nextMet - oldNextY;
-  // The next line stands where the flow's layout sets it: after the run's
-  // end, as far as it stood from the old end or by the margin it now meets.
-  const float nextY = !after     ? std::numeric_limits<float>::quiet_NaN()
-                      : sameEnd ? y - (oldEnd - oldNextY)
-                                : y - nextMet;
+  const float dy = sameEnd ? y - oldEnd : y - next->CollapseTopMargin(f, next->MarginTop) - oldNextY;
   restoreCursor(added);
   // What is known of the lines from the next one on holds for them (the
   // move numbers it as it numbers their runs).
   if (after && below.Line >= L1) f->Below = below;
   if (!EarlierLinesEndAbove(f, before ? before->NextBlock() : f->FirstBlock, y)) return refuseRenumbered();
-  TLineEnds ends{};
-  if (!MoveLaterRuns(f, pos, dy, {L1, shift}, true, nextY, &ends)) return Refuse(brPartly);
+  if (!MoveLaterRuns(f, pos, dy, {L1, shift}, true)) return Refuse(brPartly);
   if (!PutBandsBack(taken, dy)) return Refuse(brPartly);
   if (ordered == 1 && paintsInside) f->LinesOrdered = 1;
-  f->ContentHeight = MovedExtent(f->ContentHeight, ends, f->ContentHeight + dy);
+  f->ContentHeight += dy;
   if (scroller) return ScrollExtentFollows(p, f, L0, scroll) ? brDone : Refuse(brPartly);
   const float oldHeight = p->OuterRect.Height();
   float pdy = f->ContentHeight - oldFlowHeight;
