@@ -50,7 +50,8 @@ TEST_F(EditorTest, ClickPlacesCaretAtNearestBoundary) {
 }
 
 // A click finds its line by a search over the laid-out boxes: the steps of
-// the hit searches do not grow with the paragraphs before the point.
+// the hit searches do not grow with the paragraphs before the point, and a
+// click on text searches the page once.
 TEST_F(EditorTest, AClickSearchesTheLinesNotTheBlocksBeforeIt) {
   std::vector<int64_t> steps;
   for (int n : {200, 4000}) {
@@ -62,9 +63,16 @@ TEST_F(EditorTest, AClickSearchesTheLinesNotTheBlocksBeforeIt) {
     const TRectF r = target->FirstRun()->RealRect();
     editor->Scroll(0, r.Top - 100 - editor->OffsetY);
     const float top = r.Top - static_cast<float>(editor->OffsetY);
-    const int64_t before = HitSearchSteps;
+    const TPointF at = Doc()->ViewporttoDocument(TPointF{r.Left + 17, top + 3});
+    THtLineBlock* hit = nullptr;
+    int64_t before = HitSearchSteps;
+    Doc()->GetLineBlockAt(at.X, at.Y, String(), String(), hit);
+    ASSERT_TRUE(hit && hit->E == target) << n;
+    const int64_t once = HitSearchSteps - before;
+    before = HitSearchSteps;
     // On the text, and in the margin above it.
     editor->SetCarettoPoint(r.Left + 17, top + 3);
+    EXPECT_EQ(HitSearchSteps - before, once) << n;
     EXPECT_EQ(editor->Current(), target) << n;
     EXPECT_EQ(editor->Caret.CurrentChar, 3) << n;
     editor->SetCarettoPoint(r.Left + 17, top - 5);

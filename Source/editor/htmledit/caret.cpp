@@ -556,25 +556,23 @@ void THtmlEditor::SetCarettoPoint(float x, float y) {
   // Far outside the view is no place anyone clicked.
   if (std::fabs(x) > 1e6f || std::fabs(y) > 1e6f) return;
   const TPointF p = FDoc->ViewporttoDocument(TPointF{x, y});
-  // An svg picked as a whole.
-  {
-    TRef<THtNodeList> hits = FDoc->ElementsFromPoint(x, y);
-    if (hits && hits->Count() > 0) {
-      auto* top = static_cast<TElement*>(hits->GetNode(0));
-      TElement* svg = nullptr;
-      bool foreign = false;
-      for (TElement* e = top; e; e = e->Parent()) {
-        if (e->Tag() == u"foreignobject") foreign = true;
-        if (e->Tag() == u"svg") svg = e;
-      }
-      if (svg && !foreign) {
-        PickWholeElement(svg, false);
-        return;
-      }
-    }
-  }
   THtLineBlock* lb = nullptr;
   FDoc->GetLineBlockAt(p.X, p.Y, String(), String(), lb);
+  // An svg picked as a whole. The hit search ends on the topmost element
+  // under the point, inside a drawing the shape or text there: a second
+  // search for that element alone doubled a click's walk.
+  if (lb && lb->E) {
+    TElement* svg = nullptr;
+    bool foreign = false;
+    for (TElement* e = lb->E; e; e = e->Parent()) {
+      if (e->Tag() == u"foreignobject") foreign = true;
+      if (e->Tag() == u"svg") svg = e;
+    }
+    if (svg && !foreign) {
+      PickWholeElement(svg, false);
+      return;
+    }
+  }
   if (lb && lb->E && !lb->E->IsLineElement()) {
     TElement* e = lb->E;
     if (e->Tag() == u"html" && FDoc->Body()) e = FDoc->Body();

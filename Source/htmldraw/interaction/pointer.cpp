@@ -227,11 +227,13 @@ bool MayReach(TElement* E, float Y, float Slack = 1) {
   if (E->Flags.Contains(efHasOutOfFlowElements) || (E->FStyle && E->FStyle->HasTransform())) return true;
   // Flex lines do not widen the flow's rectangle by their items.
   if (DisplayOf(E) == dsFlex || DisplayOf(E) == dsInlineFlex) return true;
-  const TRectF b = DocumentBorderRect(E);
-  float top = b.Top, bottom = b.Bottom;
+  // Its place read once: each read climbs the containers to the root.
+  const float realTop = E->RealTop();
+  const TRectF b = E->BorderRect();
+  float top = b.Top + realTop, bottom = b.Bottom + realTop;
   if (const TFlow* f = E->SelfFlow; f && f->ContentRect.Left <= f->ContentRect.Right) {
     // The flow's rectangle is in margin-box coordinates.
-    const float at = E->RealTop() + E->OuterRect.Top;
+    const float at = realTop + E->OuterRect.Top;
     top = std::min(top, at + f->ContentRect.Top);
     bottom = std::max(bottom, at + f->ContentRect.Bottom);
   }
