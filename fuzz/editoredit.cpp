@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "../tests/support/engine_startup.h"
@@ -53,7 +54,9 @@ const char16_t kSchema[] =
     u"<xs:element name=\"body\"><xs:complexType><xs:choice maxOccurs=\"40\"><xs:element ref=\"p\"/>"
     u"<xs:element ref=\"ul\"/></xs:choice></xs:complexType></xs:element></xs:schema>";
 
-void CheckInvariants(THtmlEditor* Ed) {
+// Parsed: the body last checked; a step that left the body as it was (a
+// caret move, an option set) is not checked and parsed again.
+void CheckInvariants(THtmlEditor* Ed, String& Parsed) {
   THtDocument* d = Ed->Doc();
   if (!d) return;
   if (TElement* c = Ed->Current()) {
@@ -61,10 +64,12 @@ void CheckInvariants(THtmlEditor* Ed) {
     if (auto* t = ObjectAs<TTextElement>(c))
       CHECK(Ed->Caret.CurrentChar >= 0 && Ed->Caret.CurrentChar <= static_cast<int>(t->Text().size()) + 1);
   }
-  const String body = d->Body()->InnerHTML();
+  String body = d->Body()->InnerHTML();
+  if (body == Parsed) return;
   CHECK(NoLoneSurrogate(body));
   TOwned<THtmlNode> again = MakeOwned<THtmlNode>();
   again->Parse(body);
+  Parsed = std::move(body);
 }
 
 const Char kKeys[] = {u'a', u'Z', u' ', u'.', u',', u'!', u'(', u'c', u')', u'-', u'\r', 0x00A0, 0xD83D, 0xDE00,
@@ -124,12 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // Snapshots go back through the reader: see TablePartsInPlace and
   // HoldsSecondSkeleton.
   const bool judged = TablePartsInPlace(ed->Doc()) && !HoldsSecondSkeleton(ed->Doc());
+  String parsed;
   for (int steps = 0; commands.More() && steps < 12; ++steps) {
     try {
       Step(ed, commands);
     } catch (const EHtmlEditorException&) {
     }
-    CheckInvariants(ed);
+    CheckInvariants(ed, parsed);
   }
   while (ed->CanUndo()) ed->Undo();
   if (judged) CHECK(ed->Doc()->Body()->InnerHTML() == start);

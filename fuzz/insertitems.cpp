@@ -142,15 +142,34 @@ String ReadBack(String& Body) {
   return back;
 }
 
+// Whether the loaded page reads back as it loaded: asked when a step first
+// changes a body the reader can judge, so that a page no step changed, or
+// one nested past the reader's depth, is not read back for nothing.
+struct TLoaded {
+  String Body;
+  bool Tables;  // its tables held only their parts
+  int RoundTrips = -1;
+  bool Judged() {
+    if (RoundTrips < 0) {
+      String body = Body;
+      const String back = Tables ? ReadBack(body) : String();
+      RoundTrips = Tables && back == body;
+    }
+    return RoundTrips != 0;
+  }
+};
+
 // The body's HTML parses back to itself, when the loaded page did. Last
 // holds the body last found to: a step that left the body as it was (a
 // dialog cancelled, a caret move) is not read back again.
-void CheckRoundTrip(THtmlEditor* Ed, bool RoundTrips, String& Last) {
+void CheckRoundTrip(THtmlEditor* Ed, TLoaded& Loaded, String& Last) {
   String body = Ed->Doc()->Body()->InnerHTML();
   if (body == Last) return;
   CHECK(NoLoneSurrogate(body));
-  if (!RoundTrips || !WithinReaderDepth(Ed->Doc())) return;
+  if (!WithinReaderDepth(Ed->Doc()) || !Loaded.Judged()) return;
   Last = body;
+  // The loaded page itself read back as it was to be judged.
+  if (body == Loaded.Body) return;
   const String back = ReadBack(body);
   if (back != body) {
     // Where the two part, for the report.
@@ -188,8 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     ed->HTML()->SetText(html);
     // A page that reads back otherwise than it loaded (a second html
     // element in its body, text straight in a row) is no edit's doing.
-    String loaded = ed->Doc()->Body()->InnerHTML();
-    const bool roundTrips = ReadBack(loaded) == loaded && TablePartsInPlace(ed->Doc());
+    TLoaded loaded{ed->Doc()->Body()->InnerHTML(), TablePartsInPlace(ed->Doc())};
     String readBack;
     for (int steps = 0; commands.More() && steps < 10; ++steps) {
       try {
@@ -197,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       } catch (const Exception&) {
         // An unreadable file raises out of the add-image dialog.
       }
-      CheckRoundTrip(ed, roundTrips, readBack);
+      CheckRoundTrip(ed, loaded, readBack);
     }
   }
   HtLiveSpellChecker.reset();

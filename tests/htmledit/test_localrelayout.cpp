@@ -47,6 +47,14 @@ class LocalRelayoutTest : public EditTest {
     Paint();
   }
 
+  // Blocks paragraphs of 4 words, the one amid them Block instead; painted.
+  void LoadAmidParagraphs(int Blocks, const String& Block) {
+    String body = u"<style>p{margin:6px 0}</style>";
+    for (int i = 0; i < Blocks; ++i) body += i == Blocks / 2 ? Block : u"<p>w w w w</p>";
+    LoadBody(body);
+    Paint();
+  }
+
   // The text of the paragraph at Place (0 start, 1 middle, 2 end) of
   // Blocks paragraphs.
   TTextElement* TextAt(int Blocks, int Place) {
@@ -5325,10 +5333,7 @@ TEST_F(LocalRelayoutTest, TextPastedBesideAPictureOrABreakStylesItsBlockAlone) {
       int64_t work[2] = {0, 0};
       for (int size = 0; size < 2; ++size) {
         const int blocks = size == 0 ? 20 : 2000;
-        String body = u"<style>p{margin:6px 0}</style>";
-        for (int i = 0; i < blocks; ++i) body += i == blocks / 2 ? String(at.Block) : u"<p>w w w w</p>";
-        LoadBody(body);
-        Paint();
+        LoadAmidParagraphs(blocks, at.Block);
         TElement* e = ByTag(at.Tag);
         ASSERT_NE(e, nullptr);
         editor->CarettoElement(e, 1, true, false);
@@ -5345,6 +5350,43 @@ TEST_F(LocalRelayoutTest, TextPastedBesideAPictureOrABreakStylesItsBlockAlone) {
       }
       EXPECT_LE(work[1], work[0]) << "style work " << work[0] << " then " << work[1];
     }
+}
+
+// Backspace inside a paragraph's text takes the character out and lays the
+// block out again, as typing one does: the style work is the same amid
+// 2,000 paragraphs as amid 20 (a style pass of the whole page made it grow
+// with the page). A letter, a character of two UTF-16 units, and the last
+// character of a paragraph, which leaves a no-break space. The boxes are a
+// whole layout's and the Undo gives the page back.
+TEST_F(LocalRelayoutTest, BackspaceInATextStylesNoOtherBlock) {
+  const struct {
+    const char* Name;
+    const char16_t* Block;
+    int Offset;  // the caret's place in the block's text
+    const char16_t* Text;  // the text after the key
+  } cases[] = {
+      {"a letter", u"<p>abc def</p>", 5, u"abc ef"},
+      {"a character of two units", u"<p>ab\U0001F600cd</p>", 4, u"abcd"},
+      {"the paragraph's only character", u"<p>x</p>", 1, u"\u00A0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int64_t work[2] = {0, 0};
+    for (int size = 0; size < 2; ++size) {
+      const int blocks = size == 0 ? 20 : 2000;
+      LoadAmidParagraphs(blocks, c.Block);
+      auto* t = ObjectAs<TTextElement>(ByTag(u"p", blocks / 2)->GetChild(0));
+      ASSERT_NE(t, nullptr);
+      CaretInto(t, c.Offset);
+      const String before = BodyHTML();
+      const int64_t styles = TElement::StylesComputed;
+      editor->DeletePreviousChar();
+      work[size] = TElement::StylesComputed - styles;
+      EXPECT_EQ(t->Text(), c.Text);
+      if (size == 0) ExpectAgreesThenUndoGivesBack(before);
+    }
+    EXPECT_LE(work[1], work[0]) << "style work " << work[0] << " then " << work[1];
+  }
 }
 
 // Keys in a box of a set height that scrolls its content, where the key

@@ -1242,7 +1242,11 @@ bool THtmlEditor::BackspaceInText(TTextElement* T) {
   }
   if (!IsBlank(s) || s == u"\u00A0") {
     if (s == u"\u00A0") Caret.CurrentChar = 1;
-    FDoc->RecalcStyles();
+    // A character taken out of a text changes no style, as one typed into
+    // it does not: its block is laid out again. Wrappers taken away, or a
+    // change still waiting for its style pass or numbering, restyle the
+    // page.
+    if (unwraps || FDoc->Changed || FDoc->NeedReindex) FDoc->RecalcStyles();
     RecalcBlock(T);
     if (fAfterChange) fAfterChange(this);
     Repaint();
