@@ -224,12 +224,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   form->Show();
   ed->HTML()->SetText(html);
   ed->fTrackChanges = commands.Next() & 1;
-  // A restored snapshot is the body written and parsed again, which need
-  // not give back every blank text of an odd page: the comparison at the
-  // end starts from a page that went through one restore already.
-  ed->DocChanged(ed->Doc()->Body(), eopOther, true);
-  ed->Undo();
-  ed->RedoHistory->Clear();
   PlaceCaret(ed, commands);
   const String start = ed->Doc()->Body()->InnerHTML();
   // A snapshot goes back through the reader, which moves what a page put

@@ -5,6 +5,7 @@
 #include "edit_test_util.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/table/tableelements.h"
+#include "htmlpars/parsestats.h"
 #include "table_model_check.h"
 
 namespace ht::test {
@@ -251,6 +252,36 @@ TEST_F(TrackChangesTest, ApplyAllChanges) {
   editor->ApplyAllChanges();
   EXPECT_EQ(BodyHTML(), u"<p>&nbsp;</p>");
   EXPECT_NE(editor->Current(), nullptr);
+}
+
+// The Undo of accepting puts back the blocks the marks were in: it reads
+// their HTML and styles them, not the whole page (which a snapshot of the
+// document read and styled again, element by element).
+TEST_F(TrackChangesTest, UndoOfAcceptingPutsBackTheMarkedBlocksAlone) {
+  const struct {
+    const char* Name;
+    const char16_t* Marked;
+  } cases[] = {
+      {"deleted text", u"<p>a" DELETED u"old</span> b</p>"},
+      {"added text", u"<p>a" ADDED u"new</span> b</p>"},
+      {"deleted row", u"<table><tbody><tr class=\"_deleted\" title=\"t\"><td>r</td></tr><tr><td>s</td></tr></tbody></table>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    String page;
+    for (int i = 0; i < 40; ++i) page += i == 20 ? String(c.Marked) : u"<p>w <b>w</b> w</p>";
+    LoadBody(page);
+    Paint();
+    const String before = BodyHTML();
+    editor->ApplyAllChanges();
+    ASSERT_NE(BodyHTML(), before);
+    Paint();
+    const int64_t chars = FragmentCharsParsed(), styles = TElement::StylesComputed;
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    EXPECT_LE(FragmentCharsParsed() - chars, static_cast<int64_t>(2 * String(c.Marked).size()));
+    EXPECT_LE(TElement::StylesComputed - styles, 20);
+  }
 }
 
 TEST_F(TrackChangesTest, ChangesReport) {

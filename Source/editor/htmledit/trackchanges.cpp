@@ -170,9 +170,11 @@ void THtmlEditor::ApplyAllChanges() {
   TElement* body = FDoc->Body();
   if (!body) return;
   // Accepting drops every deleted passage: one Undo brings them back, and
-  // the document counts as modified.
+  // the document counts as modified. Every mark lies in the body, so the
+  // state is the body's: its Undo puts back the blocks that changed, where
+  // one of the document read and styled the whole page again.
   const int states = History->Count();
-  DocChanged(FDoc, eopOther, true);
+  DocChanged(body, eopOther, true);
   bool changed = false;
   for (TElement* e = body->Count() > 0 ? body->GetChild(0) : nullptr; e;) {
     if (e->HasClass(u"_deleted")) {
