@@ -171,7 +171,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // never reads it.
   THtDocument* d = s.Ed->Doc();
   const String loaded = d && d->Body() ? d->Body()->InnerHTML() : String();
-  bool roundTrips = d && d->Body() && Reread(loaded) == loaded && TablePartsInPlace(d);
+  // A body read back and found to read as itself is not read again for
+  // the steps that leave it so (ReadBackOk).
+  auto judge = [&s](THtDocument* D, const String& Html) {
+    const bool same = Reread(Html) == Html;
+    if (same) s.ReadBackOk = Html;
+    return same && TablePartsInPlace(D);
+  };
+  bool roundTrips = d && d->Body() && judge(d, loaded);
   for (int steps = 0; commands.More() && steps < 16; ++steps) {
     THtDocument* before = s.Ed->Doc();
     try {
@@ -180,8 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     // A new document is judged afresh.
     if (s.Ed->Doc() != before && s.Ed->Doc() && s.Ed->Doc()->Body())
-      roundTrips = Reread(s.Ed->Doc()->Body()->InnerHTML()) == s.Ed->Doc()->Body()->InnerHTML() &&
-                   TablePartsInPlace(s.Ed->Doc());
+      roundTrips = judge(s.Ed->Doc(), s.Ed->Doc()->Body()->InnerHTML());
     CheckInvariants(s, roundTrips);
   }
   s.Bar->Hide();
