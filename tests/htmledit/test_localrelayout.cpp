@@ -5757,3 +5757,32 @@ TEST_F(LocalRelayoutTest, ARowsLineInACentredTableIsAsWideWhereverItWasLaidOut) 
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// An indent in a table nested in divisions puts the table's block in a
+// quotation whose top margin passes up through the divisions to the
+// outermost, which held none before: that division's box grows by it and
+// what follows moves down. The run is laid out from that division's line,
+// in place where a paragraph stands before it; the boxes are a whole
+// layout's after the key and after its Undo.
+TEST_F(LocalRelayoutTest, AMarginPassedUpToAnOuterDivisionGrowsItsBox) {
+  const String nested = u"<div><div><div><div><div><table><tr><td>vfx</td></tr></table><h6></h6></div></div>"
+                        u"<h3></h3></div></div></div><p>below</p>";
+  const struct {
+    const char* Name;
+    String Page;
+    bool Local;
+  } rows[] = {
+      {"after a paragraph", u"<p>above</p>" + nested, true},
+      {"first in the body", nested, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, u"vfx", 2, [&] { editor->IncreaseIdent(); }, r.Local);
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
