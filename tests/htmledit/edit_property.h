@@ -149,9 +149,8 @@ class TRun {
     // once.
     TWritten now{Body(), FEd->Doc()->Body()->OuterHTML()};
     const String before = now.Inner;
-    // The body each count of kept states stands for: undoing down to that
-    // count must give it back, which names the first inexact state.
-    std::map<int, std::pair<String, size_t>> kept{{0, {before, 0}}};
+    std::map<int, std::pair<String, size_t>>& kept = FKept;
+    kept = {{0, {before, 0}}};
     for (int i = 0; i < Count; ++i) {
       if (!Operation(now)) return false;
       kept[FEd->History->Count()] = {now.Inner, FLog.size()};
@@ -327,7 +326,14 @@ class TRun {
   void Press(uint16_t Key, TShiftState Shift, const String& Text) {
     ++FKeys;
     if (!FEd->IsFocused()) FEd->SetFocus();
+    // A later key of an operation may start a state where the ones before
+    // it added to the last (typed on in one text, then past a link's end
+    // into a new text): that state stands for the body they left.
+    const int states = FEd->History->Count();
+    String was;
+    if (FKeys > 1) was = Body();
     HeadlessPlatform().KeyPress(FForm, Key, Shift, Text);
+    if (FKeys > 1 && FEd->History->Count() > states) FKept[states] = {std::move(was), FLog.size()};
     // Every key press is a document the user saw.
     if (RecordSeen) Seen.push_back(Body());
   }
@@ -523,6 +529,10 @@ class TRun {
   String FReadBack;
   // Keys pressed by the current operation.
   int FKeys = 0;
+  // The body each count of kept states stands for, and the operation
+  // after which it stood: undoing down to that count must give it back,
+  // which names the first inexact state.
+  std::map<int, std::pair<String, size_t>> FKept;
 };
 
 }  // namespace ht::test::editproperty

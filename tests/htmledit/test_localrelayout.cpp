@@ -5762,3 +5762,69 @@ TEST_F(LocalRelayoutTest, AnEmptyClearingBlockTakenOutBeforeAFooterMovesNothing)
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// A key in a cell of a centred table lays the table out in place where it
+// stands; a whole layout lays it out at the start of its line and then
+// centres it. Its columns share its width in fractions whose sum lands a
+// hair above a whole pixel, which the table's width read back from its
+// edges keeps or loses by where it stood: the row's line is still as wide
+// as the row, 244 pixels, in both. No whole page is laid out, and the
+// boxes are a whole layout's after the key and after its Undo.
+TEST_F(LocalRelayoutTest, ARowsLineInACentredTableIsAsWideWhereverItWasLaidOut) {
+  const auto table = [](const char16_t* First) {
+    return u"<table border=\"1\" align=\"center\" style=\"width:246px\"><tr><td>" + String(First) +
+           u"</td><td>bb</td><td>ccc dd</td><td>eeee</td><td>f gg hhh</td></tr></table><p>after</p>";
+  };
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* Text;
+    std::function<void()> Key;
+  } rows[] = {
+      {"Enter at the end of a cell's text", table(u"a"), u"a", [&] { editor->SplitBlockAtCursor(true); }},
+      {"an item lifted out of a list in a cell", table(u"<ul><li>a</li></ul>"), u"a",
+       [&] { editor->DecreaseIdent(); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, r.Text, -1, r.Key);
+    TElement* row = ByTag(u"tr", 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->SelfFlow->Lines[0].Width, 244);
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// An indent in a table nested in divisions puts the table's block in a
+// quotation whose top margin passes up through the divisions to the
+// outermost, which held none before: that division's box grows by it and
+// what follows moves down. The run is laid out from that division's line,
+// in place where a paragraph stands before it; the boxes are a whole
+// layout's after the key and after its Undo.
+TEST_F(LocalRelayoutTest, AMarginPassedUpToAnOuterDivisionGrowsItsBox) {
+  const String nested = u"<div><div><div><div><div><table><tr><td>vfx</td></tr></table><h6></h6></div></div>"
+                        u"<h3></h3></div></div></div><p>below</p>";
+  const struct {
+    const char* Name;
+    String Page;
+    bool Local;
+  } rows[] = {
+      {"after a paragraph", u"<p>above</p>" + nested, true},
+      {"first in the body", nested, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, u"vfx", 2, [&] { editor->IncreaseIdent(); }, r.Local);
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -670,6 +670,15 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     // Margins that changed (a heading's) meet the neighbours' again where
     // the root's line alone is laid out anew between theirs.
     TElement *runFirst = root, *runLast = root;
+    // The root's layout may have passed a top margin up through its
+    // ancestors to one that now holds another: that block's box grows or
+    // shrinks by it, which only a layout of its line gives (a level below
+    // notes the margins above it as they are now, changed already). The
+    // run starts at the highest such block.
+    size_t at = 2;
+    for (TElement* a = root->Parent(); !sameEdges && a && at < edges.size() && at < oldEdges.size();
+         a = a->Parent(), at += 2)
+      if (std::fabs(edges[at] - oldEdges[at]) > 0.01f) runFirst = runLast = a;
     if (relayout && !sameEdges && newHeight != 0 && !sideways &&
         FDoc->RelayoutEnclosingRun(runFirst, runLast, false, false, keptAt) == THtDocument::brDone) {
       FDoc->ResetCache();

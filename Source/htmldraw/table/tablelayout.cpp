@@ -630,10 +630,14 @@ void TTableRow::UpdateHeight(float NewHeight) {
     if (e->SelfFlow) e->SelfFlow->ContentRect = TRectF{0, 0, e->CalcWidth(), e->CalcHeight()};
     tallest = std::max(tallest, e->OuterRect.Bottom);
   }
-  // One line holding the cells, so the nearest-run search finds them.
+  // One line holding the cells, so the nearest-run search finds them. The
+  // row's width is the table's read back from the table's edges, whose last
+  // bits depend on where the table stood when it was laid out (a whole pass
+  // lays it out before its line is aligned, a layout in place where it
+  // stands): they must not make the line a pixel wider.
   f->Lines.assign(1, THtLineInfo{});
   f->Lines[0].Height = CalcHeight();
-  f->Lines[0].Width = static_cast<int32_t>(std::ceil(std::min(CalcWidth(), 1e9f)));
+  f->Lines[0].Width = boxrules::WholeWidth(CalcWidth());
   f->Lines[0].FirstBox = f->FirstBlock;
   f->ContentRect = TRectF{0, 0, CalcWidth(), std::max(CalcHeight(), tallest)};
 }
