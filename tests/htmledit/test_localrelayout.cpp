@@ -5718,5 +5718,40 @@ TEST_F(LocalRelayoutTest, AnEmptyClearingBlockTakenOutBeforeAFooterMovesNothing)
   }
 }
 
+// Backspace joins a paragraph of a fractional line height to the one
+// before, at the top of a page of 1,220 px: the 60 lines after it move up
+// by its height. They stood at sums past 512 px, where a float keeps fewer
+// fractional digits, so the page's end moved in place comes out a few bits
+// past or short of the whole pixel a whole layout sums. Neither may change
+// the page's extent by a pixel: the document's, rounded up, nor the panel's,
+// cut to whole pixels (what scrolls).
+TEST_F(LocalRelayoutTest, APageEndMovedByAFractionStaysInItsWholePixel) {
+  const struct {
+    const char* Name;
+    const char16_t* LineHeight;
+  } cases[] = {
+      {"the moved end a little past the pixel", u"13.33px"},
+      {"the moved end a little short of the pixel", u"15.18px"},
+  };
+  String more;
+  for (int i = 0; i < 60; ++i) more += u"<p>w w</p>";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(u"<style>p{line-height:20px}</style><p>a0</p><p style=\"line-height:" + String(c.LineHeight) +
+             u"\">b1</p>" + more);
+    Paint();
+    TTextElement* t = TextOf(u"b1");
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar(), true, false);
+    EXPECT_EQ(Cost([&] { editor->DeletePreviousChar(); }).Layouts, 0);
+    Paint();
+    const int panelExtent = editor->GetContentHeight();
+    ExpectAWholePassAgrees();
+    Paint();
+    EXPECT_EQ(Doc()->DocumentHeight, 1220);
+    EXPECT_EQ(panelExtent, editor->GetContentHeight());
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
