@@ -5753,5 +5753,20 @@ TEST_F(LocalRelayoutTest, APageEndMovedByAFractionStaysInItsWholePixel) {
   }
 }
 
+// Nine columns share a table's 399 px: their widths sum to a few bits past
+// 399 (a layout in place, summing them in another order, may land on
+// it). The row's line is as wide as the row in whole pixels, not a
+// pixel wider, or the two layouts disagree.
+TEST_F(LocalRelayoutTest, ARowOfFractionalColumnsKeepsItsLineInItsWholeWidth) {
+  String cells;
+  for (int i = 0; i < 9; ++i) cells += u"<td>c" + IntToStr(i) + u"</td>";
+  LoadBody(u"<div style=\"padding-left:1px\"><table style=\"width:100%\"><tr>" + cells + u"</tr></table></div>");
+  Paint();
+  TElement* tr = ByTag(u"tr", 0);
+  ASSERT_NE(tr->SelfFlow, nullptr);
+  EXPECT_NEAR(tr->CalcWidth(), 399.0f, 0.001f);
+  EXPECT_EQ(tr->SelfFlow->Lines[0].Width, 399);
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -633,7 +633,7 @@ void TTableRow::UpdateHeight(float NewHeight) {
   // One line holding the cells, so the nearest-run search finds them.
   f->Lines.assign(1, THtLineInfo{});
   f->Lines[0].Height = CalcHeight();
-  f->Lines[0].Width = static_cast<int32_t>(std::ceil(std::min(CalcWidth(), 1e9f)));
+  f->Lines[0].Width = boxrules::WholeWidth(CalcWidth());
   f->Lines[0].FirstBox = f->FirstBlock;
   f->ContentRect = TRectF{0, 0, CalcWidth(), std::max(CalcHeight(), tallest)};
 }
