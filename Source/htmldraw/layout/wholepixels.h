@@ -14,9 +14,9 @@
 
 namespace ht {
 
-// How far from a whole pixel a laid-out size may stand by noise alone: far
-// above the sums' noise on any page a float places to a hundredth of a
-// pixel, far under anything a style sets.
+// How far past or short of a whole pixel a laid-out size may stand by noise
+// alone: a hundredth of a pixel, far above the last bits of a float on a
+// page of tens of thousands of pixels, far under what a page's styles set.
 constexpr float kPixelNoise = 0.01f;
 
 // V rounded up to whole pixels, within ±1e9 (NaN gives 0).
