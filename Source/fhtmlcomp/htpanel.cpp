@@ -19,6 +19,7 @@
 #include "htmldraw/dom/scriptadapter.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmldraw/layout/outgrowprobe.h"
+#include "htmldraw/layout/wholepixels.h"
 #include "htinet/inetclient.h"
 #include "htinet/sharedclient.h"
 #include "htplatform/clipboard.h"
@@ -307,8 +308,8 @@ void THtPanel::LayOutPageBesideBar(float W) {
   try {
     // FitPageToBar's test, GetContentHeight() + VirtualKeyboardOffset >
     // Height() + 0.5, holds for any page of that height: the extent is the
-    // content's height scaled and cut to whole pixels.
-    TOutgrowProbe probe(FDoc, (std::floor(Height() + 0.5f - VirtualKeyboardOffset) + 1) / s);
+    // content's height scaled and cut to whole pixels, its noise allowed.
+    TOutgrowProbe probe(FDoc, (std::floor(Height() + 0.5f - VirtualKeyboardOffset) + 1 - kPixelNoise) / s);
     LayOutPage(W);
   } catch (const EPageOutgrows&) {
     outgrew = true;
@@ -335,12 +336,13 @@ void THtPanel::LayOutPage(float W) {
 
 namespace {
 
-// Whole pixels of a page's extent: a page whose boxes reach past what an
-// int holds (a height of 1e22px) stops at the int's limit.
+// Whole pixels of a page's extent (cut as TruncPixels cuts, so that its
+// noise gives no pixel less): a page whose boxes reach past what an int
+// holds (a height of 1e22px) stops at the int's limit.
 int WholePixels(float V) {
   if (!(V > -2147483648.0f)) return V < 0 ? std::numeric_limits<int>::min() : 0;
   if (V >= 2147483648.0f) return std::numeric_limits<int>::max();
-  return static_cast<int>(std::trunc(V));
+  return static_cast<int>(TruncPixels(V));
 }
 
 }  // namespace
@@ -356,8 +358,8 @@ float THtPanel::GetContentWidth() {
   if (!FDoc) return 0;
   const float s = SurfaceScale();
   if (FDoc->AdaptiveZoom)
-    return std::trunc(std::max<float>(FDoc->DocumentWidth, FDoc->ContentWidth * s));
-  return std::trunc(std::max(FDoc->CalcWidth(), FDoc->ContentWidth) * s);
+    return TruncPixels(std::max<float>(FDoc->DocumentWidth, FDoc->ContentWidth * s));
+  return TruncPixels(std::max(FDoc->CalcWidth(), FDoc->ContentWidth) * s);
 }
 
 int THtPanel::GetViewHeight() { return RoundEven(ClientHeight()); }

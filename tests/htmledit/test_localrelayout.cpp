@@ -5760,6 +5760,56 @@ TEST_F(LocalRelayoutTest, AnEmptyClearingBlockTakenOutBeforeAFooterMovesNothing)
   }
 }
 
+// Backspace joins a paragraph of a fractional line height to the one
+// before, at the top of a page of 1,220 px: the 60 lines after it move up
+// by its height. They stood at sums past 512 px, where a float keeps fewer
+// fractional digits, so the page's end moved in place comes out a few bits
+// past or short of the whole pixel a whole layout sums. Neither may change
+// the page's extent by a pixel: the document's, rounded up, nor the panel's,
+// cut to whole pixels (what scrolls).
+TEST_F(LocalRelayoutTest, APageEndMovedByAFractionStaysInItsWholePixel) {
+  const struct {
+    const char* Name;
+    const char16_t* LineHeight;
+  } cases[] = {
+      {"the moved end a little past the pixel", u"13.33px"},
+      {"the moved end a little short of the pixel", u"15.18px"},
+  };
+  String more;
+  for (int i = 0; i < 60; ++i) more += u"<p>w w</p>";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody(u"<style>p{line-height:20px}</style><p>a0</p><p style=\"line-height:" + String(c.LineHeight) +
+             u"\">b1</p>" + more);
+    Paint();
+    TTextElement* t = TextOf(u"b1");
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar(), true, false);
+    EXPECT_EQ(Cost([&] { editor->DeletePreviousChar(); }).Layouts, 0);
+    Paint();
+    const int panelExtent = editor->GetContentHeight();
+    ExpectAWholePassAgrees();
+    Paint();
+    EXPECT_EQ(Doc()->DocumentHeight, 1220);
+    EXPECT_EQ(panelExtent, editor->GetContentHeight());
+  }
+}
+
+// Nine columns share a table's 399 px: their widths sum to a few bits past
+// 399 (a layout in place, summing them in another order, may land on
+// it). The row's line is as wide as the row in whole pixels, not a
+// pixel wider, or the two layouts disagree.
+TEST_F(LocalRelayoutTest, ARowOfFractionalColumnsKeepsItsLineInItsWholeWidth) {
+  String cells;
+  for (int i = 0; i < 9; ++i) cells += u"<td>c" + IntToStr(i) + u"</td>";
+  LoadBody(u"<div style=\"padding-left:1px\"><table style=\"width:100%\"><tr>" + cells + u"</tr></table></div>");
+  Paint();
+  TElement* tr = ByTag(u"tr", 0);
+  ASSERT_NE(tr->SelfFlow, nullptr);
+  EXPECT_NEAR(tr->CalcWidth(), 399.0f, 0.001f);
+  EXPECT_EQ(tr->SelfFlow->Lines[0].Width, 399);
+}
+
 }  // namespace
 }  // namespace ht::test
 

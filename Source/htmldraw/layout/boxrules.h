@@ -10,6 +10,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmldraw/dom/element.h"
+#include "htmldraw/layout/wholepixels.h"
 
 namespace ht::boxrules {
 
@@ -41,12 +42,9 @@ inline int RoundInt(float V) { return static_cast<int>(std::lround(std::clamp(V,
 // A style number made finite (NaN gives 0) and kept within ±1e9, so that
 // sums of page values never overflow.
 inline float Bounded(float V) { return std::isfinite(V) ? std::clamp(V, -1e9f, 1e9f) : 0.0f; }
-// A line's whole-pixel width. Fractional widths summed in another order (a
-// table's columns, a run measured again by a local relayout) differ in their
-// last bits; that noise must not make the line a pixel wider. Every path that
-// sets a line's width rounds with it, or a local relayout and a whole one
-// disagree by a pixel.
-inline int32_t WholeWidth(float W) { return static_cast<int32_t>(std::ceil(Bounded(W) - 0.01f)); }
+// A line's whole-pixel width: every path that sets a line's width rounds
+// with it.
+inline int32_t WholeWidth(float W) { return CeilPixels(W); }
 inline bool Floated(const TStyledHTMLNode* E) {
   const TFloat f = E && E->FStyle ? StyleFloat(E->FStyle) : fNone;
   return f == fLeft || f == fRight;

@@ -15,6 +15,7 @@
 #include "htmldraw/layout/layoutprep.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/outgrowprobe.h"
+#include "htmldraw/layout/wholepixels.h"
 #include "htmldraw/paint/positionupdates.h"
 #include "htmlpars/nodepool.h"
 #include "htutils/lists.h"
@@ -25,7 +26,6 @@ namespace {
 
 // To whole pixels, saturating far outside any layout.
 int RoundInt(double V) { return std::isfinite(V) ? static_cast<int>(std::nearbyint(std::clamp(V, -1e9, 1e9))) : 0; }
-int CeilInt(double V) { return std::isfinite(V) ? static_cast<int>(std::ceil(std::clamp(V, -1e9, 1e9))) : 0; }
 
 // A declared length in pixels; false when the property is auto.
 bool DeclaredPx(TStyledHTMLNode* E, TMeasure (TBaseElementStyle::*Get)(), float& Px) {
@@ -201,8 +201,10 @@ void THtDocument::FitRootToContent() {
   DocumentWidth = RoundInt(CalcWidth());
   DocumentHeight = RoundInt(CalcHeight());
   if (SelfFlow) {
-    DocumentWidth = std::max(DocumentWidth, CeilInt(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX()));
-    DocumentHeight = std::max(DocumentHeight, CeilInt(SelfFlow->ContentHeight + InnerDeltaY() + OuterDeltaY()));
+    // The flow's end after lines moved in place carries other noise than a
+    // whole layout's sum: it must not add a pixel to the extent.
+    DocumentWidth = std::max(DocumentWidth, CeilPixels(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX()));
+    DocumentHeight = std::max(DocumentHeight, CeilPixels(SelfFlow->ContentHeight + InnerDeltaY() + OuterDeltaY()));
     if (AdaptiveZoom) DocumentHeight = RoundInt(DocumentHeight * scale);
   }
   // The reported content is counted from the root's content edge.
