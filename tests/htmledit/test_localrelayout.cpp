@@ -5579,6 +5579,50 @@ TEST_F(LocalRelayoutTest, JoinsAcrossParentsOnAThemedPageLayOutNoWholePage) {
   }
 }
 
+// Backspace at the start of a block that is the first and only one of its
+// holders (a code block's pre in its two wrappers, a definition's only
+// paragraph) joins it into the block before, in another parent, and the
+// holders it empties go. The run from the block that took the text to the
+// holder that went is laid out again between the lines of the others: the
+// holder's line, freed with it, told the margin the next block met. No
+// whole layout, the boxes a whole layout's, and Undo puts both back.
+TEST_F(LocalRelayoutTest, BackspaceEmptyingTheHolderOfTheBlockItJoinsLaysOutNoWholePage) {
+  const String style = u"<style>p{margin:6px 0} h2{margin:12px 0 4px} .hl{margin:1em 0} .hl6{margin:6px 0}"
+                       u" pre{margin:0;padding:5px}"
+                       u" dd{margin:3px 0 10px 30px} dl{margin:0 0 12px}</style>";
+  const String code = u"<div class=\"hl\"><div><pre><span></span>x = 1\ny = 2</pre></div></div>";
+  const String pre = u"x = 1\ny = 2";
+  // Local: where the joined block's bottom margin, unlike the holder's,
+  // meets one passing up or out of a section, the page is laid out.
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* Text;
+    bool Local;
+  } cases[] = {
+      {"a pre before a paragraph", u"<section><h2>s</h2><p>intro</p>" + code + u"<p>after</p></section><p>z</p>",
+       pre.c_str(), true},
+      {"a definition's only paragraph into its term",
+       u"<section><h2>s</h2><dl><dt>sig</dt><dd><p>defined</p></dd></dl><p>after</p></section><p>z</p>", u"defined",
+       true},
+      {"a definition's only paragraph last of its list",
+       u"<section><h2>s</h2><dl><dt>sig</dt><dd><p>defined</p></dd></dl></section><p>z</p>", u"defined", true},
+      {"a pre of the paragraph's margins last of its section",
+       u"<section><section><h2>s</h2><p>intro</p><div class=\"hl6\"><div><pre>x = 1\ny = 2</pre></div></div></section>"
+       u"</section><p>z</p>",
+       pre.c_str(), true},
+      {"a pre before a section",
+       u"<section><h2>s</h2><p>intro</p>" + code + u"<section><h2>next</h2><p>n</p></section></section><p>z</p>",
+       pre.c_str(), false},
+      {"a pre last of its section", u"<section><section><h2>s</h2><p>intro</p>" + code + u"</section></section><p>z</p>",
+       pre.c_str(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyLaysOutNoWholePage(style + c.Page, c.Text, false, [&] { editor->DeletePreviousChar(); }, c.Local);
+  }
+}
+
 // A rule put in a cell, and its Undo, before a later table whose cells
 // span its head and body and hold a floated picture: the later table is
 // moved down and back in place, its rows the heights a whole layout gives.

@@ -13,6 +13,7 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/layout/runend.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -1054,6 +1055,9 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
                             n->Parent() == common && !IsFormattingTag(into->Tag()) && between == n;
       const TJoinLayout layout = PrepareJoin(*this, into, n, adjacent, common, holder);
       if (!JoinBlock(n, top->Parent(), top, false)) {
+        // Refused: the holder stays, and the end of its line noted for the
+        // refresh is dropped.
+        ForgetRunEndGoing();
         // The state stays for the blank texts already gone.
         if (!removed) History->DeleteLastState();
         return;

@@ -57,6 +57,10 @@ struct TJoinLayout {
   // The run's children after RunFirst have no boxes (a hidden bar of
   // links Gone left): only Block's content changed, laid out in place.
   bool BlockAlone = false;
+  // The holder Gone empties, the run's last child, had the end of its line
+  // noted before it goes (NoteRunEndGoing): the run's layout meets the
+  // next block as the holder did.
+  bool HolderEndNoted = false;
 };
 // Takes Gone's line out of the layout where, after the join, the style pass
 // of Into alone and its layout in place give the page a whole pass gives;

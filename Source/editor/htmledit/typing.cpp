@@ -19,6 +19,7 @@
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmldraw/layout/refusal.h"
+#include "htmldraw/layout/runend.h"
 #include "htmldraw/paint/positionupdates.h"
 #include "htmldraw/style/childstyles.h"
 #include "htmlpars/attributes.h"
@@ -979,11 +980,20 @@ void NoteJoinRun(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement* Hold
   R.Block = block;
   R.RunFirst = first;
   R.RunEnd = SiblingElement(last, true);
+  // The holder the join empties ends the run: its line, freed with it,
+  // told the margin the next block met.
+  if (Holder && !holderStays && last == Holder) {
+    NoteRunEndGoing(Holder);
+    R.HolderEndNoted = true;
+  }
 }
 
 // The refresh of a join PrepareJoin noted a run for: false, with nothing
 // done, where it noted none.
 bool RefreshJoinedRun(THtmlEditor& Ed, const TJoinLayout& Layout) {
+  struct TForget {
+    ~TForget() { ForgetRunEndGoing(); }
+  } forget;
   THtDocument* FDoc = Ed.Doc();
   if (!Layout.Block || !Layout.RunFirst || Layout.RunFirst->Parent() != Layout.Scope ||
       (Layout.RunEnd && Layout.RunEnd->Parent() != Layout.Scope))
@@ -1022,7 +1032,8 @@ bool RefreshJoinedRun(THtmlEditor& Ed, const TJoinLayout& Layout) {
   std::vector<TElement*> runBlocks;
   for (TElement* c = first; c; c = c == last ? nullptr : c->Next()) runBlocks.push_back(c);
   const bool alone = Layout.Scope == FDoc->Body() || RunLaidOutAlone(FDoc, Layout.Scope, runBlocks);
-  const bool kept = block != first || (last != first && last->LineBlocks->Count() == 1);
+  const bool kept =
+      block != first || (last != first && last->LineBlocks->Count() == 1) || Layout.HolderEndNoted;
   const THtDocument::TBlockRemoval run =
       alone ? FDoc->RelayoutEnclosingRun(first, last, kept) : THtDocument::brRefused;
   if (run == THtDocument::brDone) {
