@@ -2269,6 +2269,54 @@ TEST_F(LocalRelayoutTest, AJoinAndItsUndoPaintTheBandTheyChanged) {
   }
 }
 
+// Delete at the end of a sidebar's block joins the heading of the block
+// after it, in another parent, and its Undo puts both back: the paint of
+// each starts at the end of the block above the two, which neither changed
+// (a tall one here), not at its top; the pixels are a whole repaint's.
+// Paragraphs follow the sidebar, as the page's footer does.
+TEST_F(LocalRelayoutTest, AJoinAcrossParentsPaintsBelowTheBlockAboveIt) {
+  String page = String(kFlat) + u"<style>p{margin:6px 0}</style>";
+  for (int i = 0; i < 200; ++i) page += u"<p>w w w w w w w w " + IntToStr(i) + u"</p>";
+  page += u"<div><div><h4>Previous</h4><p>one</p><p>two</p><p>three</p><p>four</p></div>"
+          u"<div><h4>Next</h4><p>topless</p></div><div><h3>This Page</h3><ul><li>a</li><li>b</li></ul></div>"
+          u"<div><span>button</span></div></div>";
+  // Paragraphs after it keep the view where it stands when the page
+  // shortens.
+  for (int i = 0; i < 30; ++i) page += u"<p>after " + IntToStr(i) + u"</p>";
+  Load(page + u"</body></html>");
+  form->SetFocused(editor);
+  Paint();
+  const String before = BodyHTML();
+  TTextElement* t = TextOf(u"topless");
+  ASSERT_NE(t, nullptr);
+  editor->CarettoElement(t, t->LastChar() + 1, true, false);
+  Paint();
+  Paint();
+  // The bands noted start no higher than the end of the block above, less
+  // the margin ink may reach; then the painted damage is a whole repaint's.
+  const auto expectABandBelowTheBlockAbove = [&](const char* Step) {
+    SCOPED_TRACE(Step);
+    TElement* above = TextOf(u"Previous")->Parent()->Parent();
+    const float end = above->RealTop() + above->OuterRect.Bottom;
+    ASSERT_FALSE(Doc()->PaintBands.empty());
+    for (const auto& [top, bottom] : Doc()->PaintBands)
+      EXPECT_GE(top, end - 16 - Doc()->InkReach - 0.5f) << "the band starts " << end - top << " above its end";
+    const std::vector<uint32_t> damaged = Pixels(HP().PaintFormDamage(form.get()));
+    EXPECT_TRUE(Doc()->LastPaintBanded);
+    Doc()->PictureChanged();
+    EXPECT_TRUE(damaged == Pixels(Paint())) << "the painted damage differs from a whole repaint";
+  };
+  const TCost key = Cost([&] { editor->DeleteChar(editor->Current(), editor->Caret.CurrentChar); });
+  EXPECT_EQ(key.Layouts, 0);
+  EXPECT_NE(BodyHTML(), before);
+  expectABandBelowTheBlockAbove("key");
+  const TCost undo = Cost([&] { editor->Undo(); });
+  EXPECT_EQ(undo.Layouts, 0);
+  EXPECT_EQ(BodyHTML(), before);
+  expectABandBelowTheBlockAbove("undo");
+  form->SetFocused(nullptr);
+}
+
 // The Undo of a join at the end of a long body follows the path of the
 // element it puts back once: the restore keeps that element in place, and
 // the caret's place is found from it without walking the body's children

@@ -431,13 +431,20 @@ bool RunLaidOutAlone(THtDocument* Doc, TElement* Scope, const std::vector<TEleme
 // After the blocks First..Last of one parent were laid out anew between
 // the lines of their neighbours and what follows moved: the lines the run
 // replaced and its new ones all lie below the line of the block above it,
-// so the next paint takes the view from that block (the parent's top
-// where none is) down, instead of the whole view.
+// so the next paint takes the view from the end of that block's line (the
+// parent's top where none is) down, instead of the whole view. A block of
+// the run that a negative margin or an offset may pull up over that line,
+// or a block above that its line does not place (a float), takes the band
+// from the top of the block above.
 void NoteRunRelaidOut(THtDocument* Doc, TElement* First, TElement* Last) {
   TElement* above = First->Previous();
   while (above && (above->IsText() || above->TagType == htComment || above->LineBlocks->Count() == 0))
     above = above->Previous();
-  Doc->NotePaintBand(above ? above : First->Parent(), true);
+  bool below = above && above->LineBlocks->Count() == 1 && above->LineBlocks->GetBlock(0)->InFlow() &&
+               !boxrules::Floated(above) && boxrules::PositionOf(above) == epStatic;
+  for (TElement* c = First; below && c; c = c == Last ? nullptr : c->Next())
+    if (!c->IsText() && c->TagType != htComment) below = c->MarginTop >= 0 && boxrules::PositionOf(c) == epStatic;
+  Doc->NotePaintBand(above ? above : First->Parent(), true, below);
   PositionsMovedBelow(Doc, Last);
 }
 

@@ -360,7 +360,9 @@ class THtDocument : public TElement {
   // whole pixels moves the picture (bandpaint.h); other scrolls do not.
   //
   // Root was laid out again in place; Below: what follows it moved too.
-  void NotePaintBand(TElement* Root, bool Below);
+  // FromBottom: Root itself stayed and only what follows it changed, from
+  // its margin box's bottom down.
+  void NotePaintBand(TElement* Root, bool Below, bool FromBottom = false);
   // Only the pixels within Local (Within's box frame, document units)
   // changed: the next paint repaints that rectangle, not the rows across
   // the view. An empty Local notes a change that leaves the picture as it

@@ -153,7 +153,7 @@ bool AddFixedBoxes(const THtDocument& D, std::vector<TRect>& Rects, double X, do
 
 }  // namespace
 
-void THtDocument::NotePaintBand(TElement* Root, bool Below) {
+void THtDocument::NotePaintBand(TElement* Root, bool Below, bool FromBottom) {
   if (Below) ++BelowBands;
   if (PaintBandsWhole) return;
   const TBaseElementStyle* s = Root ? Root->FStyle : nullptr;
@@ -168,7 +168,7 @@ void THtDocument::NotePaintBand(TElement* Root, bool Below) {
       PaintBandsWhole = true;
       return;
     }
-  const float top = Root->RealTop() + Root->OuterRect.Top;
+  const float top = Root->RealTop() + (FromBottom ? Root->OuterRect.Bottom : Root->OuterRect.Top);
   const float bottom = Root->RealTop() + Root->OuterRect.Bottom;
   const float margin = kBandMargin + InkReach;
   if (!std::isfinite(top) || !std::isfinite(bottom)) {
