@@ -78,9 +78,14 @@ TEST_F(ActionItems, EmojiClickEmbedsThePictureAndTheGalleryStaysOpen) {
   ASSERT_TRUE(FindResource(u"X62977", u"PNG", png));
   const String expected = u"data:image/png;base64," + BytesToBase64(png);
   for (int i = 1; i <= 2; ++i) {
+    const int layouts = Doc()->Layouts;
     SubClick(smiles, Choice(smiles, u"src", u"_resource/X62977:PNG"));
     ASSERT_EQ(All(u"img").size(), size_t(i));
     EXPECT_TRUE(smiles->SubmenuShown());
+    // The picture stays in its line: its block alone is styled and laid
+    // out again, and no style pass of the page waits.
+    EXPECT_EQ(Doc()->Layouts, layouts);
+    EXPECT_FALSE(Doc()->Changed);
   }
   for (TElement* img : All(u"img")) {
     EXPECT_EQ(Src(img), expected);

@@ -12,6 +12,7 @@
 #include "fhtclasses/formelements.h"
 #include "htmlcss/floatmap.h"
 #include "editor/htmledit/blocktree.h"
+#include "editor/htmledit/localrefresh.h"
 #include "editor/htmledit/snapshotplaces.h"
 #include "framework/clipboard.h"
 #include "framework/scrollbox.h"
@@ -1613,12 +1614,58 @@ TEST_F(LocalRelayoutTest, CaretMovesCostTheSameOnALongNestedPage) {
   EXPECT_LE(work[1].Area, work[0].Area) << work[0].Area << " then " << work[1].Area;
 }
 
+// A command in a block of deeply nested inline elements looks for counters
+// in the block (one there restyles the whole page) by walking the block
+// once: the search's steps grow with its elements, not with the square of
+// their depth, whether or not the innermost one holds a counter. The
+// boxes after the command are a whole layout's.
+TEST_F(LocalRelayoutTest, ACounterSearchWalksADeepBlockOnce) {
+  const auto link = [](THtmlEditor* E) { E->TagSelection(u"a", u"href=\"x\""); };
+  const struct {
+    const char* Name;
+    const char16_t* Innermost;  // the innermost element's attributes
+    int Selected;               // characters selected before the caret
+    std::function<void(THtmlEditor*)> Command;
+  } rows[] = {
+      {"Enter", u"", 0, [](THtmlEditor* E) { E->SplitBlockAtCursor(true); }},
+      {"a link over a word", u"", 2, link},
+      {"a link over a word, a counter within", u" style=\"counter-reset: n\"", 2, link},
+  };
+  for (const auto& r : rows) {
+    int64_t steps[2] = {};
+    for (int size = 0; size < 2; ++size) {
+      const int depth = size == 0 ? 40 : 160;
+      SCOPED_TRACE(std::string(r.Name) + " depth " + std::to_string(depth));
+      String open, close;
+      for (int i = 1; i < depth; ++i) {
+        open += u"<i>";
+        close += u"</i>";
+      }
+      LoadBody(u"<p>first</p><p>" + open + u"<i" + r.Innermost + u">ab cd ef</i>" + close + u"</p><p>last</p>");
+      Paint();
+      TTextElement* t = TextOf(u"ab cd ef");
+      ASSERT_NE(t, nullptr);
+      PlaceCaret(t, t->FirstChar() + 5, r.Selected);
+      const String before = BodyHTML();
+      const int64_t from = CounterSearchSteps;
+      r.Command(editor);
+      steps[size] = CounterSearchSteps - from;
+      EXPECT_NE(BodyHTML(), before);
+      ExpectAWholePassAgrees();
+    }
+    SCOPED_TRACE(r.Name);
+    EXPECT_GT(steps[0], 0);
+    EXPECT_LE(steps[1], 4 * steps[0]) << steps[0] << " then " << steps[1];
+  }
+}
+
 // Commands that add a block or restyle some beside the caret: a table
 // after the caret's paragraph (kept whole, or split at a line break), a
 // line height over three paragraphs, a picture in a line (by URL and from
 // bytes) lay out no whole page, on a short document and a long one, flat
-// and nested (a table among the body's own paragraphs too). A floated
-// picture added by the picture command, which may reach past its block,
+// and nested (a table among the body's own paragraphs too), also one
+// whose style only sizes it. A floated picture added by the picture
+// command (aligned, or by its style), which may reach past its block,
 // lays out the page once, as before (a floated picture pasted does not,
 // in the body's own paragraph or in one in sections, where the body it
 // climbs to is laid out in place and keeps the height of its content).
@@ -1652,6 +1699,11 @@ TEST_F(LocalRelayoutTest, BlockCommandsLayOutNoWholePageOnALongDocument) {
        "0000"},
       {"a picture from bytes", 4, false, false,
        [png](THtmlEditor* E) { E->AddImageAtCursor(png, u"", u"png", u""); }, "0000"},
+      // A size from the font is the block's: the picture stays in its line.
+      {"a picture from bytes sized by its style", 4, false, false,
+       [png](THtmlEditor* E) { E->AddImageAtCursor(png, u"", u"png", u"width: 1em; height: 2em"); }, "0000"},
+      {"a picture from bytes sized and floated by its style", 4, false, false,
+       [png](THtmlEditor* E) { E->AddImageAtCursor(png, u"", u"png", u"width: 1em; float: left"); }, "1111"},
       // A float reaches the paragraph after its own: the Undo that takes
       // it away lays out both again.
       {"a floated picture", 4, false, false,

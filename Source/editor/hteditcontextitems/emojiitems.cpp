@@ -51,8 +51,10 @@ void THtEditContextSmiles::OnSubmenuClick(TElement* Sender, TMouseButton, TShift
   if (!hi || hi->LoadState.load() != 2) return;
   const THtBytes bytes = hi->GetImageBytes();
   if (bytes.empty()) return;
-  // An empty format lets the editor name the type from the bytes.
-  if (TElement* e = ed->AddImageAtCursor(bytes, String(), String(), u"width: 1em")) e->AddCSS(u"resize: none", true);
+  // An empty format lets the editor name the type from the bytes. The
+  // style goes in with the picture: one added after would wait for a style
+  // pass of the whole page.
+  ed->AddImageAtCursor(bytes, String(), String(), u"width:1em;resize:none;");
   ed->Repaint();
 }
 

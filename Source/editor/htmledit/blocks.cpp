@@ -9,6 +9,8 @@
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
 #include "editor/htmledit/localrefresh.h"
+#include "htmlcss/cssrules.h"
+#include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/boxrules.h"
@@ -271,9 +273,24 @@ TElement* THtmlEditor::AddHR() {
 
 namespace {
 
+// Whether Style, a picture's own declarations, only sizes it: its width
+// and height, from the font or its block, change the lines of that block
+// alone, and a resize rule none. Any other (a float, a position, a
+// display) may place it elsewhere.
+bool OnlySizes(const String& Style) {
+  TCSSStyleSheet sheet;
+  sheet.ParseValues(Style);
+  for (int i = 0; i < sheet.SectionCount(); ++i) {
+    const TCSSValues& values = sheet.Section(i)->Values;
+    for (int j = 0; j < values.Count(); ++j)
+      if (const StringView n = values[j].Name.View(); n != u"width" && n != u"height" && n != u"resize") return false;
+  }
+  return true;
+}
+
 // A picture in a line changes the lines of its block alone: that block is
-// laid out again in place. One aligned or styled (a float, a size from
-// the font) may reach past its block: the page is laid out.
+// laid out again in place. One aligned or placed by its style may reach
+// past its block: the page is laid out.
 void RefreshImageBlock(THtmlEditor& Ed, TElement* Img, bool Placed) {
   TElement* block = blocktree::BlockOf(Img);
   if (Placed || !block || block->Tag().empty())
@@ -307,7 +324,7 @@ TElement* THtmlEditor::AddImageAtCursor(const THtBytes& ImageData, const String&
   guard.release();
   img->SetUrl(url);
   SetModified(true);
-  RefreshImageBlock(*this, img, !AStyle.empty());
+  RefreshImageBlock(*this, img, !OnlySizes(AStyle));
   if (fAfterChange) fAfterChange(this);
   if (move) CaretNext();
   return img;

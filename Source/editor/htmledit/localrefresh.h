@@ -3,6 +3,7 @@
 // what follows moved, where a whole pass would give the same page.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "base/ustring.h"
@@ -14,6 +15,10 @@ class THtmlEditor;
 class TElement;
 class THtNode;
 class TChangedRun;
+
+// Elements the searches for counters in a changed block's subtree stepped
+// over: counted work for tests.
+extern int64_t CounterSearchSteps;
 
 // Notes whether a style change or a layout waited for its pass when a
 // command began: the command's own must then be the whole document's.

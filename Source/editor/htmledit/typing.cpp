@@ -5,6 +5,7 @@
 #include <cmath>
 #include <source_location>
 
+#include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
@@ -27,6 +28,8 @@
 #include "htutils/strutils.h"
 
 namespace ht {
+
+int64_t CounterSearchSteps = 0;
 
 using boxrules::AvoidsFloats;
 using boxrules::DisplayOf;
@@ -76,9 +79,12 @@ bool HiddenBlankAt(TTextElement* T, int I) {
 
 // Counters restart with each pass of the whole document (footnotes
 // number from the start): a subtree holding one is styled with the rest.
+// The walk stops after the subtree's last node: asking each element
+// whether Root holds it would climb the tree from each, quadratic in depth.
 bool HoldsCounters(TElement* Root) {
-  for (TElement* e = Root; e; e = e->NextElement()) {
-    if (e != Root && !InDocument(e, Root)) break;
+  TElement* const stop = blocktree::AfterSubtree(Root);
+  for (TElement* e = Root; e && e != stop; e = e->NextElement()) {
+    ++CounterSearchSteps;
     if (e->Flags.Contains(efHasCounters)) return true;
   }
   return false;
