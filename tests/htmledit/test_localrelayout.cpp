@@ -5800,6 +5800,14 @@ TEST_F(LocalRelayoutTest, KeysBesideFloatsLayOutNoWholePage) {
       style + u"<h1>Title</h1><aside class=\"sidebar\"><p class=\"sidebar-title\">Side title</p>"
               u"<pre>side code one\nside code two</pre><p>side words</p></aside><p>first beside</p>"
               u"<p>second beside</p><pre>code beside</pre><p>below all</p>";
+  // A note whose text runs on below its label, and its label after an
+  // Enter (a paragraph put in) still ends above the text's end.
+  const char16_t* noteText =
+      u"The note's text, long enough to run on over a few lines below its label, so that the label grown by a"
+      u" paragraph still ends beside it, and on for some more words after that.";
+  const String longNote = style + u"<p>before the note</p><aside class=\"footnote\"><span class=\"label\"><span>[</span>"
+                                  u"<a href=\"#n\">1</a><span>]</span></span><p>" + noteText +
+                          u"</p></aside><p>after the note</p>";
   // A short sidebar beside a long paragraph that wraps on below it.
   const char16_t* wraps =
       u"the first paragraph beside, long enough to wrap on its narrowed lines past the sidebar's end, and on"
@@ -5827,10 +5835,14 @@ TEST_F(LocalRelayoutTest, KeysBesideFloatsLayOutNoWholePage) {
       // after it is laid out against them and what follows moves down.
       {"Enter at the end of a paragraph the sidebar ends beside", shortSidebar, wraps, -1, true, true},
       {"Enter late in a paragraph the sidebar ends beside", shortSidebar, wraps, 150, true, true},
+      // A float that grows within its parent's lines: the parent is laid
+      // out in place around it.
+      {"Enter at the end of a long note's floated label", longNote, u"]", -1, true, true},
       // Still the page's layout: the paragraph split early ends above the
       // sidebar's end, which then reaches what follows it; the sidebar
       // reaching past the paragraph; a float that grows (the label, the
-      // sidebar taking a block) changes the lines its band reaches.
+      // sidebar taking a block, the label past a short note's text)
+      // changes the lines its band reaches.
       {"Enter early in a paragraph the sidebar ends beside", shortSidebar, wraps, 20, true, false},
       {"Enter at the end of a paragraph the sidebar reaches past", sidebar, u"first beside", -1, true, false},
       {"Backspace at the start of a paragraph beside the sidebar", sidebar, u"second beside", 0, false, false},

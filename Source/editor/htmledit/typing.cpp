@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <source_location>
+#include <vector>
 
 #include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/editor.h"
@@ -13,6 +14,7 @@
 #include "editor/htmledit/localrefresh.h"
 #include "htmlcss/builtinsheets.h"
 #include "htmlcss/cssselector.h"
+#include "htmlcss/floatmap.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/dom/nodenumbering.h"
@@ -559,14 +561,59 @@ void NoteLayoutCause(std::source_location At = std::source_location::current()) 
   if (!RelayoutRefusal.Function) RelayoutRefusal = {At.function_name(), static_cast<int>(At.line())};
 }
 
+// Whether a float that was laid out in place as the root, OldWidth wide
+// and OldHeight high before, ended and ends within its parent's flow, no
+// narrower: it then reaches nothing after the parent, whose lines beside it
+// only narrow (the parent keeps its height or grows), and the parent laid
+// out in place wraps them around it as the page's layout would.
+bool FloatStaysInParent(TElement* Root, float OldWidth, float OldHeight) {
+  TElement* p = Root->Parent();
+  if (!boxrules::Floated(Root) || !p || !p->Parent() || !p->SelfFlow || Root->Container != p ||
+      (DisplayOf(p) != dsBlock && DisplayOf(p) != dsListItem) || p->LineBlocks->Count() != 1)
+    return false;
+  const float end = p->SelfFlow->ContentHeight + 0.01f;
+  return Root->OuterRect.Width() >= OldWidth - 0.01f && Root->OuterRect.Top + OldHeight <= end &&
+         Root->OuterRect.Bottom <= end;
+}
+
+// Takes the bands of Float, floated in a block that does not keep its
+// floats, out of the maps above that block, which hold them as long as the
+// float's layout stood: that block laid out in place takes in those maps
+// and enters the float's new band again. False, with nothing taken out,
+// where another float's band touches one of Float's (entered over it, it
+// took part of the other's).
+bool DropFloatBandsAbove(TElement* Float) {
+  std::vector<TBlockSide*> sides;
+  for (TStyledHTMLNode* x = Float->Container; x && x->FFloatMap && !x->FFloatMap->OwnerKeepsFloats();) {
+    TStyledHTMLNode* c = x->Container;
+    if (!c || c == x || !c->FFloatMap) break;
+    for (TBlockSide* side : {c->FFloatMap->Left, c->FFloatMap->Right}) {
+      for (const TBlockSideRec& b : side->Items) {
+        if (b.Element != Float) continue;
+        for (const TBlockSideRec& o : side->Items)
+          if (o.Element != Float && o.Top <= b.Bottom + 0.01f && o.Bottom >= b.Top - 0.01f) return false;
+      }
+      sides.push_back(side);
+    }
+    x = c;
+  }
+  for (TBlockSide* side : sides) {
+    std::erase_if(side->Items, [Float](const TBlockSideRec& B) { return B.Element == Float; });
+    side->MaxTop = 0;
+    for (const TBlockSideRec& b : side->Items) side->MaxTop = std::max(side->MaxTop, b.Top);
+  }
+  return true;
+}
+
 // Lays out Container's layout root in place and moves what follows when
 // only its height changed; the whole document where that is not sound.
-void RelayoutAround(THtmlEditor& Ed, TElement* container) {
+// Root, where given, is laid out instead of Container's layout root.
+void RelayoutAround(THtmlEditor& Ed, TElement* container, TElement* Root = nullptr) {
   THtDocument* FDoc = Ed.Doc();
   // The lines as painted before the edit, if it noted them: used once.
   const THtDocument::TLinesSeen linesBefore = std::exchange(FDoc->LinesBefore, THtDocument::TLinesSeen{});
   const int oldHeight = boxrules::RoundInt(container->ContentHeight);
-  TElement* root = Ed.BlockLayoutRoot(container);
+  TElement* root = Root ? Root : Ed.BlockLayoutRoot(container);
   // One root is laid out in place; the document when the root is the
   // document's own box, the layout is pending anyway, or pages cut it.
   const bool whole = FDoc->NeedRecalc || FDoc->Paged || root == FDoc || !root->Parent() ||
@@ -716,6 +763,19 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
         NoteLayoutCause();
       FDoc->Recalc();
       FDoc->ResetCache();
+    } else if (rootResized && FloatStaysInParent(root, oldRootWidth, oldRootHeight)) {
+      // A float (a note's label taking a paragraph) changes the lines
+      // beside it, not where it stands: its parent is laid out in place.
+      FDoc->ContentWidth = oldPageWidth;
+      FDoc->ContentHeight = oldPageHeight;
+      if (DropFloatBandsAbove(root)) {
+        RelayoutAround(Ed, root->Parent(), root->Parent());
+      } else {
+        NoteLayoutCause();
+        FDoc->Recalc();
+        FDoc->ResetCache();
+      }
+      return;
     } else if (rootResized) {
       // Only the root's height changed: what follows it moves, unless the
       // page places it by more than its line.
