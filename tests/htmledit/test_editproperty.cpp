@@ -560,6 +560,28 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkBack, {}, u"\b");
        },
        u"<p>ab&nbsp;<i><br/>gh</i></p>"},
+      // A link around the whole table: the end of its last cell is no
+      // link end to type past, the character stays in the cell. Over a
+      // cell selection it had gone after the link, beyond the table's undo
+      // state, and the cells were filled with it too.
+      {"a character typed at the end of the last cell of a table inside a link",
+       u"<div><a href=\"x\"><div><table border=\"1\"><tr><td>ab</td><td>cd</td></tr></table></div></a></div>",
+       [this] {
+         At(u"cd", 3);
+         Press('X', {}, u"x");
+       },
+       u"<td>ab</td><td>cdx</td></tr></tbody></table></div></a></div>"},
+      {"a no-break space typed over selected cells, the caret at the end of a table inside a link",
+       u"<div><a href=\"x\"><div><table border=\"1\"><tr><td>ab</td><td>&nbsp;</td></tr></table></div></a></div>",
+       [this] {
+         At(u"\u00A0", 2);
+         TDocSelection* sel = editor->Selection();
+         sel->CellMode = true;
+         sel->SetStartElement(ByTag(u"td", 0));
+         sel->SetEndElement(ByTag(u"td", 1));
+         Press(vkSpace, {ssCtrl, ssShift}, String());
+       },
+       u"</td></tr></tbody></table></div></a></div>"},
   };
   for (const Case& c : cases) Check(c);
 }

@@ -1387,6 +1387,9 @@ bool THtmlEditor::CaretAtLinkEnd() {
   auto* t = ObjectAs<TTextElement>(fCurrent);
   TElement* link = AncestorTag(fCurrent, u"a");
   if (!t || t->IsLineBreak() || !link || Caret.CurrentChar <= t->LastChar()) return false;
+  // A link around a whole table ends past its last cell: typing "after"
+  // it would leave the cell, and the table.
+  if (TElement* cell = CellOf(t); cell && !InDocument(link, cell)) return false;
   TElement* next = t->NextLineElement();
   return !next || !InDocument(next, link);
 }
