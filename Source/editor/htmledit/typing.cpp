@@ -679,6 +679,21 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     for (TElement* a = root->Parent(); !sameEdges && a && at < edges.size() && at < oldEdges.size();
          a = a->Parent(), at += 2)
       if (std::fabs(edges[at] - oldEdges[at]) > 0.01f) runFirst = runLast = a;
+    // A root that was empty had its margins collapse through it, and
+    // through each ancestor it begins or ends, with the lines around: the
+    // run starts at the highest such ancestor, whose line then parts them.
+    if (rootWasEmpty && !sameEdges) {
+      const auto edgeChild = [](TElement* E) {
+        TElement *before = E->Previous(), *after = E->Next();
+        while (before && (before->IsText() || before->TagType == htComment)) before = before->Previous();
+        while (after && (after->IsText() || after->TagType == htComment)) after = after->Next();
+        return !before || !after;
+      };
+      TElement* body = FDoc->Body();
+      for (TElement* a = runFirst; a->Parent() && a->Parent() != body && a->Parent() != FDoc && edgeChild(a);
+           a = a->Parent())
+        runFirst = runLast = a->Parent();
+    }
     if (relayout && !sameEdges && newHeight != 0 && !sideways &&
         FDoc->RelayoutEnclosingRun(runFirst, runLast, false, false, keptAt) == THtDocument::brDone) {
       FDoc->ResetCache();
