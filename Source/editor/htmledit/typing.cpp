@@ -545,6 +545,8 @@ void NoteLayoutCause(std::source_location At = std::source_location::current()) 
   if (!RelayoutRefusal.Function) RelayoutRefusal = {At.function_name(), static_cast<int>(At.line())};
 }
 
+TElement* SiblingElement(TElement* E, bool Forward);
+
 // Lays out Container's layout root in place and moves what follows when
 // only its height changed; the whole document where that is not sound.
 void RelayoutAround(THtmlEditor& Ed, TElement* container) {
@@ -683,14 +685,9 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     // through each ancestor it begins or ends, with the lines around: the
     // run starts at the highest such ancestor, whose line then parts them.
     if (rootWasEmpty && !sameEdges) {
-      const auto edgeChild = [](TElement* E) {
-        TElement *before = E->Previous(), *after = E->Next();
-        while (before && (before->IsText() || before->TagType == htComment)) before = before->Previous();
-        while (after && (after->IsText() || after->TagType == htComment)) after = after->Next();
-        return !before || !after;
-      };
       TElement* body = FDoc->Body();
-      for (TElement* a = runFirst; a->Parent() && a->Parent() != body && a->Parent() != FDoc && edgeChild(a);
+      for (TElement* a = runFirst; a->Parent() && a->Parent() != body && a->Parent() != FDoc &&
+                                   (!SiblingElement(a, false) || !SiblingElement(a, true));
            a = a->Parent())
         runFirst = runLast = a->Parent();
     }
