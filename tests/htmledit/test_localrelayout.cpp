@@ -6034,3 +6034,49 @@ TEST_F(LocalRelayoutTest, AMarginPassedUpToAnOuterDivisionGrowsItsBox) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// A list emptied, then the block around it changed and undone: the list
+// read back empty has no flow of its own, its margins collapsing through
+// it with those of the blocks around. The Undo that puts its item back
+// lays it out in place, which parts them again: what follows the blocks
+// around the list moves down by the item's line and the margin, as a
+// whole layout places it, with no whole page laid out. The Redo empties
+// the list again.
+TEST_F(LocalRelayoutTest, AnItemPutBackInAListReadEmptyMovesWhatFollowsTheBlocksAroundIt) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+  } rows[] = {
+      {"in a quotation in a division", u"<p>x</p><div><blockquote><ol><li>.</li></ol></blockquote></div><p>after</p>"},
+      {"in a division", u"<p>x</p><div><ol><li>.</li></ol></div><p>after</p>"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    LoadBody(r.Page);
+    Paint();
+    const String before = BodyHTML();
+    editor->DocChanged(ByTag(u"ol", 0), eopOther, true);
+    ByTag(u"ol", 0)->SetInnerHTML(u"");
+    editor->Refresh(true);
+    const String emptied = BodyHTML();
+    TElement* division = ByTag(u"div", 0);
+    editor->DocChanged(division, eopOther, true);
+    division->SetInnerHTML(division->InnerHTML() + u"<p>y</p>");
+    editor->Refresh(true);
+    ExpectAgreesThenUndoGivesBack(emptied);
+    EXPECT_EQ(Cost([&] { editor->Undo(); }).Layouts, 0);
+    EXPECT_EQ(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), emptied);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

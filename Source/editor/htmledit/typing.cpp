@@ -605,6 +605,8 @@ bool DropFloatBandsAbove(TElement* Float) {
   return true;
 }
 
+TElement* SiblingElement(TElement* E, bool Forward);
+
 // Lays out Container's layout root in place and moves what follows when
 // only its height changed; the whole document where that is not sound.
 // Root, where given, is laid out instead of Container's layout root.
@@ -740,6 +742,16 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container, TElement* Root = nullp
     for (TElement* a = root->Parent(); !sameEdges && a && at < edges.size() && at < oldEdges.size();
          a = a->Parent(), at += 2)
       if (std::fabs(edges[at] - oldEdges[at]) > 0.01f) runFirst = runLast = a;
+    // A root that was empty had its margins collapse through it, and
+    // through each ancestor it begins or ends, with the lines around: the
+    // run starts at the highest such ancestor, whose line then parts them.
+    if (rootWasEmpty && !sameEdges) {
+      TElement* body = FDoc->Body();
+      for (TElement* a = runFirst; a->Parent() && a->Parent() != body && a->Parent() != FDoc &&
+                                   (!SiblingElement(a, false) || !SiblingElement(a, true));
+           a = a->Parent())
+        runFirst = runLast = a->Parent();
+    }
     if (relayout && !sameEdges && newHeight != 0 && !sideways &&
         FDoc->RelayoutEnclosingRun(runFirst, runLast, false, false, keptAt) == THtDocument::brDone) {
       FDoc->ResetCache();
