@@ -6080,3 +6080,48 @@ TEST_F(LocalRelayoutTest, AnItemPutBackInAListReadEmptyMovesWhatFollowsTheBlocks
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// A declaration set on a selection that covers the whole of a quotation
+// goes on the quotation, whose style is then cleared until a style pass;
+// the block laid out again must hold the quotation, not only the item the
+// selection stands in. A key before any paint (an item lifted out of its
+// list in a cell) lays the quotation out in place: its margins stay, and
+// neither command lays out the whole page.
+TEST_F(LocalRelayoutTest, DeclarationsOnACoveredQuotationKeepItsMarginsForTheNextKey) {
+  const String list = u"<table border=\"1\"><tr><td><ul><li>y</li></ul></td></tr></table>";
+  const struct {
+    const char* Name;
+    String Page;
+  } rows[] = {
+      {"a quotation in a division", u"<div><p>x</p><blockquote>" + list + u"</blockquote></div>"},
+      {"a quotation in bold text", u"<div><b><div>x</div><blockquote>" + list + u"</blockquote></b></div>"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    LoadBody(r.Page);
+    Paint();
+    TTextElement* t = TextOf(u"y");
+    ASSERT_NE(t, nullptr);
+    TDocSelection* sel = Doc()->Selection;
+    sel->StartPos = 1;
+    sel->SetStartElement(t);
+    sel->EndPos = 2;
+    sel->SetEndElement(t);
+    const TCost css = Cost([&] { editor->SetSelectionCSS(u"background-color: #eee"); });
+    EXPECT_NE(ByTag(u"blockquote", 0)->GetAttribute(u"style"), String());
+    sel->Clear();
+    CaretInto(t, -1);
+    if (!editor->IsFocused()) editor->SetFocus();
+    const String before = BodyHTML();
+    const TCost key = Cost([&] { HP().KeyPress(form.get(), 'M', {ssCtrl, ssShift}, String()); });
+    EXPECT_NE(BodyHTML(), before);
+    EXPECT_EQ(css.Layouts + key.Layouts, 0);
+    ExpectAWholePassAgrees();
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -272,6 +272,11 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
   const int sp = sel->RealStartPos(), ep = sel->RealEndPos();
   TElement* block = BlockHolding(rs, re);
   const TOneBlockChange oneBlock(block);
+  // A covered ancestor of the block takes the declarations in its place,
+  // and its style is cleared until a style pass: the block around it is
+  // the one laid out again, else the next key's layout in place reads that
+  // cleared style.
+  TElement* refreshed = block;
   for (TElement* e = rs; e && e->Index <= re->Index;) {
     if (auto* t = ObjectAs<TTextElement>(e)) t->TextFlags.Exclude(tfTextPrepared);
     while (e->Parent() && e->Parent() != FDoc->Body() && Covered(sel, e->Parent())) {
@@ -297,6 +302,11 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
       }
       if (e->Index >= re->Index) break;
     } else {
+      for (TElement* x = refreshed; x; x = x->Parent())
+        if (x == e) {
+          refreshed = static_cast<TElement*>(e->NearestBlockParent());
+          break;
+        }
       RemoveDeclarations(e, set, true);
       RetagForDeclarations(e, set);
       e->AddCSS(CSS, true);
@@ -307,8 +317,8 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
     e = next;
   }
   SetModified(true);
-  if (block)
-    RefreshChangedBlock(*this, block, false);
+  if (refreshed)
+    RefreshChangedBlock(*this, refreshed, false);
   else
     Refresh(false);
   RestoreCaret();
