@@ -6125,3 +6125,94 @@ TEST_F(LocalRelayoutTest, DeclarationsOnACoveredQuotationKeepItsMarginsForTheNex
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// An Undo and a Redo of a command that changed one block amid 20 and then
+// 200 paragraphs: each reads the HTML its state holds, styles and lays out
+// what it puts back, and leaves no whole layout, so what they cost (the
+// characters parsed, the styles computed, the line runs laid out) is the
+// same on both pages. The Undo gives back the page before the command and
+// the Redo the page after it, with a whole layout's boxes.
+TEST_F(LocalRelayoutTest, UndoAndRedoOfAOneBlockChangeCostWhatTheyPutBack) {
+  const auto press = [&](uint16_t Key, TShiftState Shift, const String& Text) {
+    HP().KeyPress(form.get(), Key, Shift, Text);
+  };
+  const auto paste = [&](const String& Fragment) {
+    SetClipboard(nullptr);
+    const std::string u = StringToUTF8(u"Version:0.9\r\n<html><body>\r\n<!--StartFragment-->" + Fragment +
+                                       u"<!--EndFragment-->\r\n</body></html>");
+    HeadlessClipboard()->Place({{"HTML Format", TClipboardBytes(u.begin(), u.end())}});
+    press('V', {ssCtrl}, String());
+  };
+  const struct {
+    const char* Name;
+    const char16_t* Block;  // amid the paragraphs; its text "abc def" takes the caret
+    int Selected;           // characters selected before the caret
+    std::function<void()> Command;
+  } commands[] = {
+      {"a character typed", u"<p>abc def</p>", 0, [&] { press('X', {}, u"x"); }},
+      {"Enter", u"<p>abc def</p>", 0, [&] { press(vkReturn, {}, u"\r"); }},
+      {"Shift+Enter", u"<p>abc def</p>", 0, [&] { press(vkReturn, {ssShift}, u"\r"); }},
+      {"bold", u"<p>abc def</p>", 2, [&] { press('B', {ssCtrl}, String()); }},
+      {"a cut", u"<p>abc def</p>", 2, [&] { press('X', {ssCtrl}, String()); }},
+      {"a list made", u"<p>abc def</p>", 0, [&] { editor->SetListStyle(u"ul", u"disc"); }},
+      {"a list item unlisted", u"<ul><li>abc def</li></ul>", 0, [&] { editor->UnListSelection(); }},
+      {"paragraphs pasted", u"<p>abc def</p>", 0, [&] { paste(u"<p>para one</p><p>para two</p>"); }},
+      {"a list pasted", u"<p>abc def</p>", 0, [&] { paste(u"<ul><li>x</li><li>y</li></ul>"); }},
+      {"a table pasted", u"<p>abc def</p>", 0, [&] { paste(u"<table><tr><td>t1</td><td>t2</td></tr></table>"); }},
+      {"a table added", u"<p>abc def</p>", 0, [&] { editor->AddTable(2, 1, u"border=\"1\"", u"&nbsp;", 0); }},
+      {"a heading", u"<p>abc def</p>", 0, [&] { editor->SetHeaderLevel(2); }},
+      {"a heading undone", u"<h2>abc def</h2>", 0, [&] { editor->SetHeaderLevel(0); }},
+      {"centred", u"<p>abc def</p>", 0, [&] { editor->SetAlignment(u"center"); }},
+      {"indented", u"<p>abc def</p>", 0, [&] { editor->IncreaseIdent(); }},
+      {"outdented", u"<blockquote><p>abc def</p></blockquote>", 0, [&] { editor->DecreaseIdent(); }},
+      {"styled selection", u"<p>abc def</p>", 2, [&] { editor->SetSelectionCSS(u"background-color: #eee"); }},
+      {"a row inserted", u"<table border=\"1\"><tr><td>abc def</td></tr></table>", 0,
+       [&] {
+         auto* table = ObjectAs<TTableElement>(ByTag(u"table"));
+         editor->DocChanged(table, eopOther, true);
+         table->InsertRow(1, u"\u00A0");
+         editor->Refresh(true);
+       }},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.Name);
+    // Characters parsed, styles computed and runs laid out by the Undo,
+    // then by the Redo.
+    std::vector<int64_t> cost[2];
+    for (int size = 0; size < 2; ++size) {
+      const int blocks = size == 0 ? 20 : 200;
+      SCOPED_TRACE("blocks " + std::to_string(blocks));
+      LoadAmidParagraphs(blocks, c.Block);
+      TTextElement* t = TextOf(u"abc def");
+      ASSERT_NE(t, nullptr);
+      PlaceCaret(t, t->FirstChar() + 5, c.Selected);
+      if (!editor->IsFocused()) editor->SetFocus();
+      const String before = BodyHTML();
+      c.Command();
+      const String after = BodyHTML();
+      ASSERT_NE(after, before) << "the command changed nothing";
+      Paint();
+      for (const bool undo : {true, false}) {
+        const int64_t chars = FragmentCharsParsed(), styles = TElement::StylesComputed, runs = LineRunSteps;
+        const int layouts = Doc()->Layouts;
+        if (undo)
+          editor->Undo();
+        else
+          editor->Redo();
+        cost[size].insert(cost[size].end(),
+                          {FragmentCharsParsed() - chars, TElement::StylesComputed - styles, LineRunSteps - runs});
+        EXPECT_EQ(Doc()->Layouts, layouts) << (undo ? "Undo" : "Redo");
+        EXPECT_EQ(BodyHTML(), undo ? before : after) << (undo ? "Undo" : "Redo");
+        Paint();
+        if (size == 0) ExpectAWholePassAgrees();
+      }
+    }
+    EXPECT_EQ(cost[1], cost[0]) << "Undo then Redo: characters, styles, runs";
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
