@@ -6216,3 +6216,63 @@ TEST_F(LocalRelayoutTest, UndoAndRedoOfAOneBlockChangeCostWhatTheyPutBack) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Text standing straight in the body, amid 20 and then 200 paragraphs: an
+// Undo or a Redo that puts back a run of the body's children holding it
+// reads that run alone and lays the page out (the text's lines are the
+// body's own), but numbers and styles only the nodes it put back. A
+// renumbering and a style pass of the whole page made both grow with it.
+TEST_F(LocalRelayoutTest, TextPutBackInTheBodyIsStyledAlone) {
+  const auto press = [&](uint16_t Key, const String& Text) { HP().KeyPress(form.get(), Key, {}, Text); };
+  const struct {
+    const char* Name;
+    const char16_t* Block;  // amid the paragraphs
+    const char16_t* Text;   // the caret at Offset in the text that reads so
+    int Offset;
+    std::function<void()> Command;
+  } commands[] = {
+      {"a character typed", u"abc def", u"abc def", 5, [&] { press('X', u"x"); }},
+      {"a paragraph joined to the text", u"abc def<p>ghi</p>", u"ghi", 0, [&] { press(vkBack, u"\b"); }},
+      {"a rule put in", u"abc def", u"abc def", 5, [&] { editor->AddHR(); }},
+      {"a list made of it", u"abc def", u"abc def", 5, [&] { editor->SetListStyle(u"ul", u"disc"); }},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.Name);
+    // Characters parsed, styles computed and nodes numbered by the Undo,
+    // then by the Redo.
+    std::vector<int64_t> cost[2];
+    for (int size = 0; size < 2; ++size) {
+      const int blocks = size == 0 ? 20 : 200;
+      SCOPED_TRACE("blocks " + std::to_string(blocks));
+      LoadAmidParagraphs(blocks, c.Block);
+      TTextElement* t = TextOf(c.Text);
+      ASSERT_NE(t, nullptr);
+      CaretInto(t, c.Offset);
+      if (!editor->IsFocused()) editor->SetFocus();
+      const String before = BodyHTML();
+      c.Command();
+      const String after = BodyHTML();
+      ASSERT_NE(after, before) << "the command changed nothing";
+      Paint();
+      for (const bool undo : {true, false}) {
+        const int64_t chars = FragmentCharsParsed(), styles = TElement::StylesComputed, numbered = NodesNumbered;
+        if (undo)
+          editor->Undo();
+        else
+          editor->Redo();
+        cost[size].insert(cost[size].end(), {FragmentCharsParsed() - chars, TElement::StylesComputed - styles,
+                                             NodesNumbered - numbered});
+        EXPECT_EQ(BodyHTML(), undo ? before : after) << (undo ? "Undo" : "Redo");
+        Paint();
+        if (size == 0) ExpectAWholePassAgrees();
+      }
+    }
+    EXPECT_EQ(cost[1], cost[0]) << "Undo then Redo: characters, styles, nodes numbered";
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

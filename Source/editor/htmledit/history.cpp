@@ -719,6 +719,9 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   // maps of the blocks around: lines beside it, in the run and after it,
   // are laid out again with the page.
   bool floatGone = false;
+  // A run of the target's children put back in place, the rest kept: the
+  // nodes put back alone are numbered and left to style.
+  bool childrenPutBack = false;
   // The end of a run of blocks the restore frees, noted for the layout in
   // place of the blocks put back, is forgotten whichever refresh follows.
   struct TForgetRunEnd {
@@ -778,9 +781,12 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
       } else if (restored && HoldsBlocksOnly(target, &tables) &&
                  RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join, tables)) {
         restored = nullptr;
+        childrenPutBack = true;
       } else if (restored || run) {
         RestoreOuterHTML(target, State->ElementCode);
-      } else if (!body || !RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join)) {
+      } else if (body && RestoreChangedChildren(target, State->ElementCode, changedChildren, ed, &join)) {
+        childrenPutBack = true;
+      } else {
         target->SetOuterHTML(State->ElementCode);
       }
       if (run && replaced && NumberRun(target, stop)) doc->NeedReindex = false;
@@ -813,6 +819,15 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
     RefreshChangedChildren(*ed, target, changedChildren, join);
   } else if (run) {
     run->Refresh();
+  } else if (childrenPutBack) {
+    // Text put back straight in the target stands on lines that only the
+    // page's layout makes; the style pass still takes only what is marked,
+    // the nodes put back, which stand numbered unless the document waits
+    // for a renumbering anyway.
+    if (doc->NeedReindex) doc->RecalcIndexes();
+    doc->ResetCache();
+    doc->CalcStyle(doc->Styles);
+    doc->Recalc();
   } else {
     doc->RecalcIndexes();
     doc->RecalcStyles();
