@@ -2423,7 +2423,7 @@ bool THtDocument::SpreadSidewaysReach(TElement* Root, float OldContentWidth, flo
     THtLineBlock* run = E->LineBlocks->GetBlock(0);
     const THtLineInfo& line = run->Flow()->Lines[static_cast<size_t>(run->Line)];
     const float sides = AvoidsFloats(E) ? static_cast<float>(line.LeftOffset + line.RightOffset) : 0.0f;
-    return static_cast<int>(std::ceil(ContentWidth + E->InnerDeltaX() + E->OuterDeltaX() + sides));
+    return WholeWidth(ContentWidth + E->InnerDeltaX() + E->OuterDeltaX() + sides);
   };
   float oldWidth = OldContentWidth;
   for (TElement* e = Root; e != top;) {
