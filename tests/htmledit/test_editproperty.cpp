@@ -601,6 +601,17 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkBack, {}, u"\b");
        },
        u"<p>Q</p>"},
+      // Pasted over the same paragraphs selected in a cell: the command
+      // changed nothing and leaves nothing to undo. The paste's state was
+      // its table's, which the selection's deletion before it, of the
+      // cell, did not hold, so the two could not be judged together.
+      {"paragraphs pasted over the same paragraphs selected in a cell",
+       u"<table border=\"1\"><tr><td>x</td><td>ab<p>cd</p><p>ef</p>gh</td></tr></table>",
+       [this] {
+         Select(u"cd", 1, u"gh", 1);
+         PasteHtml(u"<p>cd</p><p>ef</p>");
+       },
+       u"<td>ab<p>cd</p><p>ef</p>gh</td>"},
   };
   for (const Case& c : cases) Check(c);
 }
