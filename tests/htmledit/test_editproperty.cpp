@@ -582,6 +582,36 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          Press(vkSpace, {ssCtrl, ssShift}, String());
        },
        u"</td></tr></tbody></table></div></a></div>"},
+      // No place before the caret: the empty paragraph before it goes,
+      // with the inline wrappers it stood alone in, or the item it was
+      // alone in. The undo state once held only the paragraph's parent:
+      // its undo put the paragraph back in place of a heading further on,
+      // or lost the list.
+      {"Backspace with no place before the caret, an empty paragraph alone in inline wrappers before it",
+       u"<div><span><i><p style=\"line-height:150%;\"></p></i></span><h2></h2></div><h3></h3><p>Q</p>",
+       [this] {
+         At(u"Q", 1);
+         Press(vkBack, {}, u"\b");
+       },
+       u"<div><h2></h2></div><h3></h3><p>Q</p>"},
+      {"Backspace with no place before the caret, an empty paragraph alone in a list's item before it",
+       u"<ul><li><p></p></li></ul><p>Q</p>",
+       [this] {
+         At(u"Q", 1);
+         Press(vkBack, {}, u"\b");
+       },
+       u"<p>Q</p>"},
+      // Pasted over the same paragraphs selected in a cell: the command
+      // changed nothing and leaves nothing to undo. The paste's state was
+      // its table's, which the selection's deletion before it, of the
+      // cell, did not hold, so the two could not be judged together.
+      {"paragraphs pasted over the same paragraphs selected in a cell",
+       u"<table border=\"1\"><tr><td>x</td><td>ab<p>cd</p><p>ef</p>gh</td></tr></table>",
+       [this] {
+         Select(u"cd", 1, u"gh", 1);
+         PasteHtml(u"<p>cd</p><p>ef</p>");
+       },
+       u"<td>ab<p>cd</p><p>ef</p>gh</td>"},
   };
   for (const Case& c : cases) Check(c);
 }

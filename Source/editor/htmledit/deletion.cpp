@@ -1204,12 +1204,14 @@ void THtmlEditor::DeletePreviousChar() {
   }
   // No previous position: an empty paragraph before the caret goes, with
   // an undo state; one with content (a floated image, hidden text) stays.
+  // The removal takes the state itself: it also takes the inline wrappers
+  // the paragraph was alone in, and an item it leaves empty, which lie
+  // outside the paragraph's parent.
   for (TElement* e = t->PreviousElement(); e; e = e->PreviousElement()) {
     if (InDocument(t, e)) continue;
     if ((e->Tag() == u"p" || e->Tag() == DefaultParaTag()) && e->Parent()) {
       if (!IsEmptyElement(e)) return;
-      DocChanged(e->Parent(), eopOther, true);
-      DeleteElement(e, false, false);
+      DeleteElement(e, true, false);
       return;
     }
   }

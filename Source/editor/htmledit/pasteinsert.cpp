@@ -432,7 +432,11 @@ void THtmlEditor::JoinFirstBlock(THtmlAnalyzer& A) {
 TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A) {
   TElement* block = NearestBlock(fCurrent);
   if (!block) block = fCurrent;
-  TElement* scope = block->Parent() ? block->Parent() : block;
+  // A cell is never split: what is pasted in it stays in it, and its state
+  // alone holds the change (its row's would be its table's, wider than a
+  // selection's deletion before it, whose undo then could not be judged).
+  const bool cell = block->Tag() == u"td" || block->Tag() == u"th";
+  TElement* scope = block->Parent() && !cell ? block->Parent() : block;
   // A pasted link splits a link at the caret: the snapshot holds both
   // halves, wherever the link stands.
   bool narrow = true;
