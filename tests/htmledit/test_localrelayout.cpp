@@ -6125,3 +6125,40 @@ TEST_F(LocalRelayoutTest, DeclarationsOnACoveredQuotationKeepItsMarginsForTheNex
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// A block after a heading whose top margin comes up from a heading two
+// levels inside it (a division in a division, an item in a list), through
+// blocks of no top margin of their own, collapsed with the heading's bottom
+// margin. A key or a paste puts a paragraph of no margins between the two:
+// that margin shows again before the block, which moves down by it, as a
+// whole layout places it; its Undo gives the collapse back.
+TEST_F(LocalRelayoutTest, AMarginFromDeepInTheNextBlockShowsAfterANewParagraph) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+    std::function<void()> Key;
+  } rows[] = {
+      {"Enter, a heading in divisions after", u"<p>a</p><h2>x</h2><div><div><h3>b</h3></div></div><p>c</p>",
+       [&] { editor->SplitBlockAtCursor(true); }},
+      {"Enter, a heading in a list's item after", u"<p>a</p><h2>x</h2><ul><li><h3>b</h3></li></ul><p>c</p>",
+       [&] { editor->SplitBlockAtCursor(true); }},
+      {"a paste, a heading in a nested list after",
+       u"<p>a</p><h2>x</h2><ul><li><ul><li><h3>b</h3></li></ul></li></ul><p>c</p>",
+       [&] { editor->AddHTMLAtCursor(u"<h2>head</h2><p>body</p>"); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    String after;
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, u"x", -1, [&] {
+      r.Key();
+      after = BodyHTML();
+    }, false);
+    EXPECT_NE(after.find(u"</h2><p>"), String::npos) << StringToUTF8(after);
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
