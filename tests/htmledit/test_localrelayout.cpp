@@ -6162,3 +6162,69 @@ TEST_F(LocalRelayoutTest, AMarginFromDeepInTheNextBlockShowsAfterANewParagraph) 
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// A page as long random editing left it: half a page down, an empty
+// heading stands before a division whose first block, an empty heading
+// too, passes its top margin up. That margin is worked out from positions
+// on the page, whose last bits differ between a whole layout and one in
+// place. A selection typed over in a table higher up lays the division's
+// surroundings out in place: the division takes no margin from that
+// noise, as a whole layout gives it none.
+TEST_F(LocalRelayoutTest, AMarginPassedUpAfterAnEmptyHeadingTakesNoNoiseOfThePage) {
+  LoadBody(
+      u"<h6></h6><div style=\"text-align:right;\"><ul style=\"list-style-type:disc;\"><li style=\"text-align:right;\"></li"
+      u"></ul><blockquote style=\"margin-right:0px\"><blockquote style=\"margin-right:0px\"><div style=\"text-align:right"
+      u";\"><h1 style=\"direction:ltr;\"><br/></h1><h3 style=\"text-align:right;\"><b><i><br/></i></b></h3><blockquote st"
+      u"yle=\"margin-right:0px\"><div style=\"text-align:center;direction:ltr;\"><h1><br/></h1><blockquote style=\"margin"
+      u"-right:0px\"><blockquote style=\"margin-right:0px\"><ol style=\"list-style-type:decimal;\"><li><table><tbody><tr>"
+      u"<td>t1</td><td style=\"text-align:center;\">t2</td><td>&nbsp;</td></tr></tbody><col/><col/><col width=\"100\"/><"
+      u"/table><ol style=\"list-style-type:decimal;\"><li style=\"text-align:center;direction:ltr;\"><span style=\"text-t"
+      u"ransform: upper-case\">&nbsp;&nbsp;<hr/>X<br/></span><table border=\"1\" style=\"border-width:1px;border-style:s"
+      u"olid;direction:rtl;\"><thead><tr><th></th><th>&nbsp;<table border=\"1\"><tbody></tbody></table><br/></th><th st"
+      u"yle=\"vertical-align:middle;\"><h2>head</h2><table border=\"1\"><tbody><tr><td>&nbsp;</td><td>&nbsp;</td></tr><t"
+      u"r><td>&nbsp;</td><td>&nbsp;</td></tr></tbody></table><hr/><p>body</p></th></tr></thead><tbody><tr><td>&nbsp;"
+      u"</td><td style=\"vertical-align:middle;\">&nbsp;</td><td>&nbsp;</td></tr><tr><td>&nbsp;</td><td>&nbsp;</td><td"
+      u">&nbsp;&nbsp;<img align=\"right\" height=\"40\" src=\"x.png\" style=\"text-align:right;width:20;height:40;text-tran"
+      u"sform:upper-case;\" width=\"20\"/></td></tr><tr><td>&nbsp;</td><td>&nbsp;</td><td>xQ.</td></tr></tbody><col/><c"
+      u"ol width=\"100\"/></table><table border=\"1\"><tbody></tbody></table></li></ol></li></ol></blockquote></blockquo"
+      u"te><table border=\"1\"><thead><tr><th colspan=\"3\" style=\"font-style:italic;vertical-align:middle;text-align:ce"
+      u"nter;\"></th></tr></thead><tbody></tbody></table><h6 style=\"text-align:center;margin-right:0px;\"><u><img alig"
+      u"n=\"right\" height=\"40\" src=\"x.png\" width=\"20\"/></u></h6></div></blockquote><h1 style=\"text-align:center;direc"
+      u"tion:ltr;line-height:150%;\"></h1><div><h3></h3><div style=\"text-align:center;\"></div></div><p style=\"text-al"
+      u"ign:center;\"><img align=\"right\" height=\"40\" src=\"x.png\" width=\"20\"/></p><table border=\"1\"><tbody><tr><td></t"
+      u"d></tr><tr><td></td></tr></tbody></table><div style=\"line-height:150%;\"><ul style=\"direction:ltr;line-height"
+      u":150%;list-style-type:disc;\"><li style=\"line-height:150%;\"></li></ul><div style=\"line-height:150%;text-align"
+      u":center;\"><h1 style=\"line-height:200%;direction:rtl;text-align:left;\"></h1></div><div style=\"line-height:150"
+      u"%;text-align:center;\"><blockquote style=\"margin-right:0px\"><div></div></blockquote></div></div></div></block"
+      u"quote></blockquote></div>");
+  form->Show();
+  editor->SetFocus();
+  Paint();
+  // From the no-break space of the last row's first cell back to the
+  // paragraph in a header cell.
+  TTextElement* xq = TextOf(u"xQ.");
+  ASSERT_NE(xq, nullptr);
+  auto* from = ObjectAs<TTextElement>(xq->Parent()->Parent()->GetChild(0)->GetChild(0));
+  TTextElement* to = TextOf(u"body");
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(to, nullptr);
+  TDocSelection* sel = Doc()->Selection;
+  sel->Clear();
+  editor->CarettoElement(to, 1, true, false);
+  sel->StartPos = 1;
+  sel->SetStartElement(from);
+  sel->EndPos = 1;
+  sel->SetEndElement(to);
+  const String before = BodyHTML();
+  for (Char c : String(u"ab c"))
+    HP().KeyPress(form.get(), c == u' ' ? vkSpace : uint16_t(c - u'a' + u'A'), {}, String(1, c));
+  EXPECT_NE(BodyHTML(), before);
+  Paint();
+  ExpectAWholePassAgrees();
+}
+
+}  // namespace
+}  // namespace ht::test
