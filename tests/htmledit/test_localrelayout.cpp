@@ -6211,6 +6211,34 @@ TEST_F(LocalRelayoutTest, UndoAndRedoOfAOneBlockChangeCostWhatTheyPutBack) {
       }
     }
     EXPECT_EQ(cost[1], cost[0]) << "Undo then Redo: characters, styles, runs";
+// A block after a heading whose top margin comes up from a heading two
+// levels inside it (a division in a division, an item in a list), through
+// blocks of no top margin of their own, collapsed with the heading's bottom
+// margin. A key or a paste puts a paragraph of no margins between the two:
+// that margin shows again before the block, which moves down by it, as a
+// whole layout places it; its Undo gives the collapse back.
+TEST_F(LocalRelayoutTest, AMarginFromDeepInTheNextBlockShowsAfterANewParagraph) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+    std::function<void()> Key;
+  } rows[] = {
+      {"Enter, a heading in divisions after", u"<p>a</p><h2>x</h2><div><div><h3>b</h3></div></div><p>c</p>",
+       [&] { editor->SplitBlockAtCursor(true); }},
+      {"Enter, a heading in a list's item after", u"<p>a</p><h2>x</h2><ul><li><h3>b</h3></li></ul><p>c</p>",
+       [&] { editor->SplitBlockAtCursor(true); }},
+      {"a paste, a heading in a nested list after",
+       u"<p>a</p><h2>x</h2><ul><li><ul><li><h3>b</h3></li></ul></li></ul><p>c</p>",
+       [&] { editor->AddHTMLAtCursor(u"<h2>head</h2><p>body</p>"); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    String after;
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, u"x", -1, [&] {
+      r.Key();
+      after = BodyHTML();
+    }, false);
+    EXPECT_NE(after.find(u"</h2><p>"), String::npos) << StringToUTF8(after);
   }
 }
 
@@ -6272,6 +6300,64 @@ TEST_F(LocalRelayoutTest, TextPutBackInTheBodyIsStyledAlone) {
     }
     EXPECT_EQ(cost[1], cost[0]) << "Undo then Redo: characters, styles, nodes numbered";
   }
+// A page as long random editing left it: half a page down, an empty
+// heading stands before a division whose first block, an empty heading
+// too, passes its top margin up. That margin is worked out from positions
+// on the page, whose last bits differ between a whole layout and one in
+// place. A selection typed over in a table higher up lays the division's
+// surroundings out in place: the division takes no margin from that
+// noise, as a whole layout gives it none.
+TEST_F(LocalRelayoutTest, AMarginPassedUpAfterAnEmptyHeadingTakesNoNoiseOfThePage) {
+  LoadBody(
+      u"<h6></h6><div style=\"text-align:right;\"><ul style=\"list-style-type:disc;\"><li style=\"text-align:right;\"></li"
+      u"></ul><blockquote style=\"margin-right:0px\"><blockquote style=\"margin-right:0px\"><div style=\"text-align:right"
+      u";\"><h1 style=\"direction:ltr;\"><br/></h1><h3 style=\"text-align:right;\"><b><i><br/></i></b></h3><blockquote st"
+      u"yle=\"margin-right:0px\"><div style=\"text-align:center;direction:ltr;\"><h1><br/></h1><blockquote style=\"margin"
+      u"-right:0px\"><blockquote style=\"margin-right:0px\"><ol style=\"list-style-type:decimal;\"><li><table><tbody><tr>"
+      u"<td>t1</td><td style=\"text-align:center;\">t2</td><td>&nbsp;</td></tr></tbody><col/><col/><col width=\"100\"/><"
+      u"/table><ol style=\"list-style-type:decimal;\"><li style=\"text-align:center;direction:ltr;\"><span style=\"text-t"
+      u"ransform: upper-case\">&nbsp;&nbsp;<hr/>X<br/></span><table border=\"1\" style=\"border-width:1px;border-style:s"
+      u"olid;direction:rtl;\"><thead><tr><th></th><th>&nbsp;<table border=\"1\"><tbody></tbody></table><br/></th><th st"
+      u"yle=\"vertical-align:middle;\"><h2>head</h2><table border=\"1\"><tbody><tr><td>&nbsp;</td><td>&nbsp;</td></tr><t"
+      u"r><td>&nbsp;</td><td>&nbsp;</td></tr></tbody></table><hr/><p>body</p></th></tr></thead><tbody><tr><td>&nbsp;"
+      u"</td><td style=\"vertical-align:middle;\">&nbsp;</td><td>&nbsp;</td></tr><tr><td>&nbsp;</td><td>&nbsp;</td><td"
+      u">&nbsp;&nbsp;<img align=\"right\" height=\"40\" src=\"x.png\" style=\"text-align:right;width:20;height:40;text-tran"
+      u"sform:upper-case;\" width=\"20\"/></td></tr><tr><td>&nbsp;</td><td>&nbsp;</td><td>xQ.</td></tr></tbody><col/><c"
+      u"ol width=\"100\"/></table><table border=\"1\"><tbody></tbody></table></li></ol></li></ol></blockquote></blockquo"
+      u"te><table border=\"1\"><thead><tr><th colspan=\"3\" style=\"font-style:italic;vertical-align:middle;text-align:ce"
+      u"nter;\"></th></tr></thead><tbody></tbody></table><h6 style=\"text-align:center;margin-right:0px;\"><u><img alig"
+      u"n=\"right\" height=\"40\" src=\"x.png\" width=\"20\"/></u></h6></div></blockquote><h1 style=\"text-align:center;direc"
+      u"tion:ltr;line-height:150%;\"></h1><div><h3></h3><div style=\"text-align:center;\"></div></div><p style=\"text-al"
+      u"ign:center;\"><img align=\"right\" height=\"40\" src=\"x.png\" width=\"20\"/></p><table border=\"1\"><tbody><tr><td></t"
+      u"d></tr><tr><td></td></tr></tbody></table><div style=\"line-height:150%;\"><ul style=\"direction:ltr;line-height"
+      u":150%;list-style-type:disc;\"><li style=\"line-height:150%;\"></li></ul><div style=\"line-height:150%;text-align"
+      u":center;\"><h1 style=\"line-height:200%;direction:rtl;text-align:left;\"></h1></div><div style=\"line-height:150"
+      u"%;text-align:center;\"><blockquote style=\"margin-right:0px\"><div></div></blockquote></div></div></div></block"
+      u"quote></blockquote></div>");
+  form->Show();
+  editor->SetFocus();
+  Paint();
+  // From the no-break space of the last row's first cell back to the
+  // paragraph in a header cell.
+  TTextElement* xq = TextOf(u"xQ.");
+  ASSERT_NE(xq, nullptr);
+  auto* from = ObjectAs<TTextElement>(xq->Parent()->Parent()->GetChild(0)->GetChild(0));
+  TTextElement* to = TextOf(u"body");
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(to, nullptr);
+  TDocSelection* sel = Doc()->Selection;
+  sel->Clear();
+  editor->CarettoElement(to, 1, true, false);
+  sel->StartPos = 1;
+  sel->SetStartElement(from);
+  sel->EndPos = 1;
+  sel->SetEndElement(to);
+  const String before = BodyHTML();
+  for (Char c : String(u"ab c"))
+    HP().KeyPress(form.get(), c == u' ' ? vkSpace : uint16_t(c - u'a' + u'A'), {}, String(1, c));
+  EXPECT_NE(BodyHTML(), before);
+  Paint();
+  ExpectAWholePassAgrees();
 }
 
 }  // namespace

@@ -561,6 +561,10 @@ void boxrules::LowerTopMarginsAbove(TElement* Root) {
     CollapseOnOwnLine(*it, (*it)->LineBlocks->GetBlock(0)->Flow(), OwnTopMargin(*it));
 }
 
+// A thousandth of a pixel: below what a layout shows, above the rounding of
+// positions a few thousand pixels down the page.
+constexpr float kMarginNoise = 0.001f;
+
 float TElement::CollapseTopMargin(TFlow* Flow, float Value) {
   if (!Flow || !TakesPartInCollapsing(this)) return 0;
   const int L = Flow->Line;
@@ -583,7 +587,11 @@ float TElement::CollapseTopMargin(TFlow* Flow, float Value) {
     auto* PC = ObjectAs<TElement>(P->Container);
     const float R = PC && PC != P ? CollapseOnOwnLine(P, PC->SelfFlow, Value) : 0;
     if (R >= Value) return R;
-    SetMargin(P, P->MarginTop, P->MarginTop + std::max(0.0f, Value - R - own));
+    // Where an empty block stands before P, R is summed from positions down
+    // the page, whose last bits differ between a whole pass and a layout in
+    // place: what Value passes R by within them is no margin.
+    const float grow = Value - R - own;
+    SetMargin(P, P->MarginTop, P->MarginTop + (grow > kMarginNoise ? grow : 0.0f));
     return Value;
   }
   // A table's margin meets its siblings' as a block's does (not its
