@@ -6125,3 +6125,39 @@ TEST_F(LocalRelayoutTest, DeclarationsOnACoveredQuotationKeepItsMarginsForTheNex
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Enter at the end of a heading puts a paragraph of no margins between it
+// and the next block, whose top margin is that of a heading deeper down
+// (in a list's first item, in a division's first division), passed up
+// through every level. It had collapsed with the heading's bottom margin;
+// after the paragraph it stands apart again, and the next block's box
+// grows by it, as a whole layout places it. The boxes are a whole
+// layout's after the key, its Undo and its Redo. A list starting with text
+// has no such margin: the paragraph is placed in place.
+TEST_F(LocalRelayoutTest, ANewBlockBeforeAMarginPassedUpFromDeepDownKeepsTheMargin) {
+  const struct {
+    const char* Name;
+    const char16_t* Next;
+    bool Local;
+  } rows[] = {
+      {"a list whose item starts with a heading", u"<ul><li><h3>y</h3></li></ul>", false},
+      {"a division whose division starts with a heading", u"<div><div><h3>y</h3></div></div>", false},
+      {"a list whose item starts with text", u"<ul><li>y</li></ul>", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(u"<h4>Q.x</h4>" + String(r.Next) + u"<p>after</p>", u"Q.x", -1,
+                                   [&] { editor->SplitBlockAtCursor(true); }, r.Local);
+    const String before = BodyHTML();
+    editor->Redo();
+    EXPECT_NE(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -882,13 +882,17 @@ bool LinesHoldNoBlock(TElement* E) {
   return true;
 }
 
-// Whether a top margin of E's first block passed up through E's top: E's
-// own margin then holds it, merged with what lay before E as its layout
-// found it.
-bool PassesMarginUp(TElement* E) {
-  if (!E->SelfFlow || E->SelfFlow->Lines.empty()) return false;
-  const THtLineInfo& first = E->SelfFlow->Lines.front();
-  return first.IsBlock && first.FirstBox && first.FirstBox->E && !Near(first.FirstBox->E->MarginTop, 0);
+// Whether a block at E's start (its first line's, that one's first line's
+// and so on) has a top margin, which may pass up through E's top: E's
+// margin then depends on what stands before E.
+bool StartsWithMargin(TElement* E) {
+  for (TElement* e = E; e->SelfFlow && !e->SelfFlow->Lines.empty();) {
+    const THtLineInfo& first = e->SelfFlow->Lines.front();
+    if (!first.IsBlock || !first.FirstBox || !first.FirstBox->E) return false;
+    e = first.FirstBox->E;
+    if (!Near(e->MarginTop, 0)) return true;
+  }
+  return false;
 }
 
 // How much of the margins N shares with the block of F's line L (whose
@@ -1260,7 +1264,7 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   const THtLineInfo& next = f->Lines[static_cast<size_t>(L) + 1];
   TElement* n = next.IsBlock && next.FirstBox ? next.FirstBox->E : nullptr;
   if (!n) return Near(next.Y, oldEnd);
-  if (n->MarginTop < 0 || PassesMarginUp(n)) return Refuse();
+  if (n->MarginTop < 0 || StartsWithMargin(n)) return Refuse();
   return Near(SharedMargin(f, L, n, oldEnd), oldEnd - next.Y);
 }
 
@@ -1592,19 +1596,6 @@ THtLineBlock* KeptBlockLine(TElement* E, TFlow* F) {
   if (r->Flow() != F || !r->Flags.Contains(trfBlock) || r->Line < 0 || r->Line >= F->LineCount()) return nullptr;
   const THtLineInfo& l = F->Lines[static_cast<size_t>(r->Line)];
   return l.IsBlock && l.FirstBox == r ? r : nullptr;
-}
-
-// Whether a block at E's start (its first line's, that one's first line's
-// and so on) has a top margin, which may pass up through E's top: E's
-// margin then depends on what stands before E.
-bool StartsWithMargin(TElement* E) {
-  for (TElement* e = E; e->SelfFlow && !e->SelfFlow->Lines.empty();) {
-    const THtLineInfo& first = e->SelfFlow->Lines.front();
-    if (!first.IsBlock || !first.FirstBox || !first.FirstBox->E) return false;
-    e = first.FirstBox->E;
-    if (!Near(e->MarginTop, 0)) return true;
-  }
-  return false;
 }
 
 // The bottom margin the next block's top margin meets after E: E's own or,
