@@ -1204,12 +1204,13 @@ void THtmlEditor::DeletePreviousChar() {
   }
   // No previous position: an empty paragraph before the caret goes, with
   // an undo state; one with content (a floated image, hidden text) stays.
+  // The state covers the list where the paragraph leaves its item empty
+  // and the item goes too.
   for (TElement* e = t->PreviousElement(); e; e = e->PreviousElement()) {
     if (InDocument(t, e)) continue;
     if ((e->Tag() == u"p" || e->Tag() == DefaultParaTag()) && e->Parent()) {
       if (!IsEmptyElement(e)) return;
-      DocChanged(e->Parent(), eopOther, true);
-      DeleteElement(e, false, false);
+      DeleteElement(e, true, false);
       return;
     }
   }
