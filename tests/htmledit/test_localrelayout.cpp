@@ -6161,3 +6161,23 @@ TEST_F(LocalRelayoutTest, ANewBlockBeforeAMarginPassedUpFromDeepDownKeepsTheMarg
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// An empty quotation far down a page lets the margins around it collapse
+// through it; the division after it starts with an empty heading whose top
+// margin passes up to the division's, all of it met by the quotation's.
+// Worked out from places past 512 pixels, which keep fewer fractional
+// digits, it left the division a crumb of margin of its own that the same
+// page laid out in place after a key above it does not have: the boxes
+// differ. The key lays out no whole page, and the boxes are a whole
+// layout's after it and after its Undo.
+TEST_F(LocalRelayoutTest, MarginsThroughAnEmptyBlockFarDownLeaveNoCrumb) {
+  ExpectAKeyAtLaysOutNoWholePage(u"<p>top</p><div style=\"height:474.415192px\"></div><blockquote><div></div>"
+                                 u"</blockquote><div><h4></h4><p>b</p></div><p>end</p>",
+                                 u"top", -1, [&] { editor->SplitBlockAtCursor(true); });
+}
+
+}  // namespace
+}  // namespace ht::test

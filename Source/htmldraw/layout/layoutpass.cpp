@@ -510,6 +510,9 @@ float OwnTopMargin(TElement* E) {
 
 namespace {
 
+// Less margin than this is float noise from sums of places.
+constexpr float kMarginCrumb = 0.01f;
+
 // E's top margin collapsed with Value where E's run sits in Flow. A whole
 // pass asks while it places E's line, with the flow's cursor on that line at
 // E's top; a local layout of a block inside E finds the cursor where the
@@ -582,7 +585,12 @@ float TElement::CollapseTopMargin(TFlow* Flow, float Value) {
     if (P->MarginTop >= Value) return Value;
     auto* PC = ObjectAs<TElement>(P->Container);
     const float R = PC && PC != P ? CollapseOnOwnLine(P, PC->SelfFlow, Value) : 0;
-    if (R >= Value) return R;
+    // What the collapse before P gives is worked out from places in the
+    // flow, which far down a page keep fewer fractional digits: short of
+    // Value by less than a hundredth of a pixel it met all of it. Else P
+    // keeps a crumb of margin that a layout of the same boxes from
+    // elsewhere does not, and the tests for a margin of nought part them.
+    if (R >= Value - kMarginCrumb) return R;
     SetMargin(P, P->MarginTop, P->MarginTop + std::max(0.0f, Value - R - own));
     return Value;
   }
