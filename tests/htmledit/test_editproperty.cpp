@@ -612,6 +612,23 @@ TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
          PasteHtml(u"<p>cd</p><p>ef</p>");
        },
        u"<td>ab<p>cd</p><p>ef</p>gh</td>"},
+      // The empty paragraph before the caret goes, and the item it leaves
+      // empty with it: the undo state holds the list (or, for its only
+      // item, what holds the list), not the item alone.
+      {"Backspace after an item of only an empty paragraph",
+       u"<ol><li><p></p></li><li><p>ab</p></li></ol><p>after</p>",
+       [this] {
+         At(u"ab", 1);
+         Press(vkBack, {}, u"\b");
+       },
+       u"<ol><li><p>ab</p></li></ol>"},
+      {"Backspace after a list of one item of only an empty paragraph",
+       u"<div><ol><li><p></p></li></ol><p>ab</p></div>",
+       [this] {
+         At(u"ab", 1);
+         Press(vkBack, {}, u"\b");
+       },
+       u"<div><p>ab</p></div>"},
   };
   for (const Case& c : cases) Check(c);
 }

@@ -6239,6 +6239,33 @@ TEST_F(LocalRelayoutTest, AMarginFromDeepInTheNextBlockShowsAfterANewParagraph) 
       after = BodyHTML();
     }, false);
     EXPECT_NE(after.find(u"</h2><p>"), String::npos) << StringToUTF8(after);
+// Enter at the end of a heading puts a paragraph of no margins between it
+// and the next block, whose top margin is that of a heading deeper down
+// (in a list's first item, in a division's first division), passed up
+// through every level. It had collapsed with the heading's bottom margin;
+// after the paragraph it stands apart again, and the next block's box
+// grows by it, as a whole layout places it. The boxes are a whole
+// layout's after the key, its Undo and its Redo. A list starting with text
+// has no such margin: the paragraph is placed in place.
+TEST_F(LocalRelayoutTest, ANewBlockBeforeAMarginPassedUpFromDeepDownKeepsTheMargin) {
+  const struct {
+    const char* Name;
+    const char16_t* Next;
+    bool Local;
+  } rows[] = {
+      {"a list whose item starts with a heading", u"<ul><li><h3>y</h3></li></ul>", false},
+      {"a division whose division starts with a heading", u"<div><div><h3>y</h3></div></div>", false},
+      {"a list whose item starts with text", u"<ul><li>y</li></ul>", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(u"<h4>Q.x</h4>" + String(r.Next) + u"<p>after</p>", u"Q.x", -1,
+                                   [&] { editor->SplitBlockAtCursor(true); }, r.Local);
+    const String before = BodyHTML();
+    editor->Redo();
+    EXPECT_NE(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
   }
 }
 
@@ -6358,6 +6385,18 @@ TEST_F(LocalRelayoutTest, AMarginPassedUpAfterAnEmptyHeadingTakesNoNoiseOfThePag
   EXPECT_NE(BodyHTML(), before);
   Paint();
   ExpectAWholePassAgrees();
+// An empty quotation far down a page lets the margins around it collapse
+// through it; the division after it starts with an empty heading whose top
+// margin passes up to the division's, all of it met by the quotation's.
+// Worked out from places past 512 pixels, which keep fewer fractional
+// digits, it left the division a crumb of margin of its own that the same
+// page laid out in place after a key above it does not have: the boxes
+// differ. The key lays out no whole page, and the boxes are a whole
+// layout's after it and after its Undo.
+TEST_F(LocalRelayoutTest, MarginsThroughAnEmptyBlockFarDownLeaveNoCrumb) {
+  ExpectAKeyAtLaysOutNoWholePage(u"<p>top</p><div style=\"height:474.415192px\"></div><blockquote><div></div>"
+                                 u"</blockquote><div><h4></h4><p>b</p></div><p>end</p>",
+                                 u"top", -1, [&] { editor->SplitBlockAtCursor(true); });
 }
 
 }  // namespace
