@@ -22,8 +22,6 @@
 #include "../tests/support/engine_startup.h"
 #include "../tests/support/probe_canvas.h"
 #include "base/exceptions.h"
-// libFuzzer's plain schedule (exitleakcheck.h).
-#define HT_FUZZ_PLAIN_SCHEDULE
 #include "exitleakcheck.h"
 
 using namespace ht;
