@@ -16,6 +16,8 @@
 
 #include "editor/hteditcontext/contextpanel.h"
 #include "editor/hteditcontextitems/hteditcontextitems.h"
+// libFuzzer's plain schedule (exitleakcheck.h).
+#define HT_FUZZ_PLAIN_SCHEDULE
 #include "editorfuzz.h"
 #include "fhtmlcomp/htfloatwindow.h"
 #include "framework/choicectrls.h"

@@ -584,14 +584,35 @@ void THtmlNode::FastInnerHTML(TFastString& FS) {
   CloseCompact(this, FS);
 }
 
+namespace {
+
+// The builder of a node's markup as a string: most nodes written so are
+// short (a paragraph, a toolbar's page, an edited body), and a first
+// chunk of the usual 64K units was fresh memory on every call wherever the
+// allocator maps a block that large apart. The first chunk is small; a
+// longer text goes on in large chunks, so a long page still costs a few
+// blocks in all.
+class TMarkupBuilder : public TFastString {
+ public:
+  TMarkupBuilder() : TFastString(kFirstChunkUnits) {
+    Reserve(1);
+    FDelta = kLaterChunkUnits;
+  }
+
+ private:
+  static constexpr int32_t kFirstChunkUnits = 8192, kLaterChunkUnits = 32768;
+};
+
+}  // namespace
+
 String THtmlNode::GetOuterHTML() {
-  TFastString fs(65500);
+  TMarkupBuilder fs;
   FastInnerHTML(fs);
   return fs.AsString();
 }
 
 String THtmlNode::GetInnerHTML() {
-  TFastString fs(65500);
+  TMarkupBuilder fs;
   WriteChildren(this, fs);
   return fs.AsString();
 }

@@ -71,5 +71,34 @@ TEST(WriterAllocation, ElementsCostNoBlockEach) {
   }
 }
 
+// A short node's markup takes a small buffer, not one sized for a long
+// page (the editor writes a body or a toolbar's page per step): at most
+// the text twice (the builder's and the string's) and a small first chunk.
+// Inner and outer markup, short and long, are written in full either way.
+TEST(WriterAllocation, ShortMarkupTakesASmallBuffer) {
+  const String paragraph = u"<p class=\"c\">a <b>bold</b> word <i>x</i></p>";
+  for (int paragraphs : {3, 4000}) {
+    for (bool outer : {false, true}) {
+      SCOPED_TRACE(std::to_string(paragraphs) + (outer ? " outer" : " inner"));
+      THtmlNode top;
+      Fill(top, THtmlNode::StaticClass(), paragraphs);
+      String html;
+      size_t peak;
+      {
+        htest::TAllocCount count;
+        html = outer ? top.GetOuterHTML() : top.GetInnerHTML();
+        peak = count.Peak();
+      }
+      String expected;
+      for (int i = 0; i < paragraphs; ++i) expected += paragraph;
+      if (outer) expected = u"<body>" + expected + u"</body>";
+      ASSERT_EQ(html, expected);
+      if (paragraphs == 3) {
+        EXPECT_LT(peak, 32768u);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht

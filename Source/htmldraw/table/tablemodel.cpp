@@ -223,7 +223,7 @@ void TTableElement::PlaceRow(TTableRow* R, int Index, std::vector<int32_t>& Coun
   // the grid.
   auto advance = [&] {
     ++cur;
-    while (cur < ColCount && Counters[static_cast<size_t>(cur)] > 0) {
+    while (cur < ColCount && static_cast<size_t>(cur) < Counters.size() && Counters[static_cast<size_t>(cur)] > 0) {
       --Counters[static_cast<size_t>(cur)];
       ++cur;
     }
@@ -251,6 +251,7 @@ void TTableElement::PlaceRow(TTableRow* R, int Index, std::vector<int32_t>& Coun
     if (cur >= ColCount) ColCount = cur + 1;
     c->Col = static_cast<int16_t>(cur);
     const int last = std::min(cur + c->ColSpan - 1, kMaxTableColumns - 2);
+    if (last >= 0 && Counters.size() <= static_cast<size_t>(last)) Counters.resize(static_cast<size_t>(last) + 1, 0);
     for (int k = cur; k <= last; ++k) Counters[static_cast<size_t>(k)] = c->RowSpan - 1;
     cur += c->ColSpan - 1;
     // A span past the grid widens it only where col elements describe the
@@ -264,7 +265,10 @@ void TTableElement::PlaceRow(TTableRow* R, int Index, std::vector<int32_t>& Coun
 }
 
 void TTableElement::BuildGrid() {
-  std::vector<int32_t> counters(kMaxTableColumns, 0);
+  // The rowspans still open per column, as far as a cell reached: every
+  // style pass builds the grid again, and a count per possible column was
+  // a block of 8 KB each time for a table of a few columns.
+  std::vector<int32_t> counters;
   ColCount = 0;
   int index = 0;
   for (TTableRow* r : Header) PlaceRow(r, index++, counters);

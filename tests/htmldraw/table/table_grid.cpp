@@ -8,6 +8,8 @@
 
 #include "htmlcss/elementstyle.h"
 #include "support/engine.h"
+#define HTEST_ALLOC_COUNTER_OPERATORS_ELSEWHERE
+#include "support/alloc_counter.h"
 
 namespace ht::test {
 namespace {
@@ -375,6 +377,27 @@ TEST_F(TableTest, HostileTablesLayOut) {
       ASSERT_TRUE(std::isfinite(t->InnerWidth));
     }
   }
+}
+
+// Every style pass builds the grid again: a small table's grid takes
+// memory for its columns, not for the column limit, and places the cells
+// under a rowspan as before.
+TEST_F(TableTest, GridOfASmallTableTakesLittleMemory) {
+  Build(u"<table id=t><tr><td id=a rowspan=2>a</td><td id=b colspan=2>b</td></tr>"
+        u"<tr><td id=c>c</td><td id=d>d</td></tr></table>");
+  TTableElement* t = Table();
+  ASSERT_TRUE(t);
+  size_t peak;
+  {
+    htest::TAllocCount count;
+    t->BuildGrid();
+    peak = count.Peak();
+  }
+  EXPECT_LT(peak, 1024u);
+  EXPECT_EQ(t->ColCount, 3);
+  EXPECT_EQ(Cell(u"b")->Col, 1);
+  EXPECT_EQ(Cell(u"c")->Col, 1);
+  EXPECT_EQ(Cell(u"d")->Col, 2);
 }
 
 }  // namespace
