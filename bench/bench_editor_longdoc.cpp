@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -403,6 +404,21 @@ std::string ShapeAround(TElement* B, TElement* Before) {
   return depth == 0 ? "in the body" : "nested " + std::to_string(depth);
 }
 
+// The chain of tags and classes from the body down to E ("section >
+// div.admonition note > p"): names a block of a page in a listing.
+std::string PathTo(TElement* E) {
+  std::string r;
+  for (TElement* a = E; a && a->Parent() && a->Tag() != u"body"; a = a->Parent()) {
+    std::string step;
+    for (Char c : a->Tag()) step += static_cast<char>(c);
+    const String cls = a->GetAttribute(u"class");
+    if (!cls.empty()) step += ".";
+    for (Char c : cls) step += static_cast<char>(c);
+    r = r.empty() ? step : step + " > " + r;
+  }
+  return r;
+}
+
 // Whether the page's theme applied: in a window narrower than 1024 pixels
 // (the editor's 800) it hides the bar of links to the next and previous
 // pages, which no built-in sheet does.
@@ -430,6 +446,10 @@ void BM_LocalRelayoutRefusals(benchmark::State& State) {
   }
   if (State.range(0) > 0 && files.size() > static_cast<size_t>(State.range(0)))
     files.resize(static_cast<size_t>(State.range(0)));
+  // HT_REFUSAL_KEYS set: each key that laid out the whole page is listed
+  // too, with its page and the caret's block (and the block a Backspace
+  // joins it to), which a fixture of its shape starts from.
+  const bool listKeys = std::getenv("HT_REFUSAL_KEYS") != nullptr;
   for (auto _ : State) {
     int keys = 0, enterWhole = 0, backWhole = 0, pages = 0, unstyled = 0;
     // The line runs the keys stepped over, against a whole layout's of
@@ -464,6 +484,9 @@ void BM_LocalRelayoutRefusals(benchmark::State& State) {
           if (!t || !InDocument(t, b) || !t->FirstRun()) continue;
           doc.Ed()->CarettoElement(t, enter ? t->LastChar() + 1 : t->FirstChar(), true, false);
           const std::string shape = ShapeAround(b, enter || i == 0 ? nullptr : now[i - 1]);
+          // Named before the key, which may free them (a join).
+          std::string where;
+          if (listKeys) where = PathTo(b) + (enter || i == 0 ? std::string() : "  after  " + PathTo(now[i - 1]));
           const int before = doc.Layouts();
           RelayoutRefusal = {};
           const int64_t runs = LineRunSteps;
@@ -474,6 +497,9 @@ void BM_LocalRelayoutRefusals(benchmark::State& State) {
           if (doc.Layouts() != before) {
             ++(enter ? enterWhole : backWhole);
             ++reasons[std::string(enter ? "enter " : "backspace ") + RefusalName() + " [" + shape + "]"];
+            if (listKeys)
+              std::printf("%s %s: %s [%s] %s\n", f.filename().string().c_str(), enter ? "enter" : "backspace",
+                          RefusalName().c_str(), shape.c_str(), where.c_str());
           }
           doc.Ed()->Undo();
         }
