@@ -6211,61 +6211,6 @@ TEST_F(LocalRelayoutTest, UndoAndRedoOfAOneBlockChangeCostWhatTheyPutBack) {
       }
     }
     EXPECT_EQ(cost[1], cost[0]) << "Undo then Redo: characters, styles, runs";
-// A block after a heading whose top margin comes up from a heading two
-// levels inside it (a division in a division, an item in a list), through
-// blocks of no top margin of their own, collapsed with the heading's bottom
-// margin. A key or a paste puts a paragraph of no margins between the two:
-// that margin shows again before the block, which moves down by it, as a
-// whole layout places it; its Undo gives the collapse back.
-TEST_F(LocalRelayoutTest, AMarginFromDeepInTheNextBlockShowsAfterANewParagraph) {
-  const struct {
-    const char* Name;
-    const char16_t* Page;
-    std::function<void()> Key;
-  } rows[] = {
-      {"Enter, a heading in divisions after", u"<p>a</p><h2>x</h2><div><div><h3>b</h3></div></div><p>c</p>",
-       [&] { editor->SplitBlockAtCursor(true); }},
-      {"Enter, a heading in a list's item after", u"<p>a</p><h2>x</h2><ul><li><h3>b</h3></li></ul><p>c</p>",
-       [&] { editor->SplitBlockAtCursor(true); }},
-      {"a paste, a heading in a nested list after",
-       u"<p>a</p><h2>x</h2><ul><li><ul><li><h3>b</h3></li></ul></li></ul><p>c</p>",
-       [&] { editor->AddHTMLAtCursor(u"<h2>head</h2><p>body</p>"); }},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.Name);
-    String after;
-    ExpectAKeyAtLaysOutNoWholePage(r.Page, u"x", -1, [&] {
-      r.Key();
-      after = BodyHTML();
-    }, false);
-    EXPECT_NE(after.find(u"</h2><p>"), String::npos) << StringToUTF8(after);
-// Enter at the end of a heading puts a paragraph of no margins between it
-// and the next block, whose top margin is that of a heading deeper down
-// (in a list's first item, in a division's first division), passed up
-// through every level. It had collapsed with the heading's bottom margin;
-// after the paragraph it stands apart again, and the next block's box
-// grows by it, as a whole layout places it. The boxes are a whole
-// layout's after the key, its Undo and its Redo. A list starting with text
-// has no such margin: the paragraph is placed in place.
-TEST_F(LocalRelayoutTest, ANewBlockBeforeAMarginPassedUpFromDeepDownKeepsTheMargin) {
-  const struct {
-    const char* Name;
-    const char16_t* Next;
-    bool Local;
-  } rows[] = {
-      {"a list whose item starts with a heading", u"<ul><li><h3>y</h3></li></ul>", false},
-      {"a division whose division starts with a heading", u"<div><div><h3>y</h3></div></div>", false},
-      {"a list whose item starts with text", u"<ul><li>y</li></ul>", true},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.Name);
-    ExpectAKeyAtLaysOutNoWholePage(u"<h4>Q.x</h4>" + String(r.Next) + u"<p>after</p>", u"Q.x", -1,
-                                   [&] { editor->SplitBlockAtCursor(true); }, r.Local);
-    const String before = BodyHTML();
-    editor->Redo();
-    EXPECT_NE(BodyHTML(), before);
-    Paint();
-    ExpectAWholePassAgrees();
   }
 }
 
@@ -6327,6 +6272,51 @@ TEST_F(LocalRelayoutTest, TextPutBackInTheBodyIsStyledAlone) {
     }
     EXPECT_EQ(cost[1], cost[0]) << "Undo then Redo: characters, styles, nodes numbered";
   }
+}
+
+}  // namespace
+}  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// A block after a heading whose top margin comes up from a heading two
+// levels inside it (a division in a division, an item in a list), through
+// blocks of no top margin of their own, collapsed with the heading's bottom
+// margin. A key or a paste puts a paragraph of no margins between the two:
+// that margin shows again before the block, which moves down by it, as a
+// whole layout places it; its Undo gives the collapse back.
+TEST_F(LocalRelayoutTest, AMarginFromDeepInTheNextBlockShowsAfterANewParagraph) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+    std::function<void()> Key;
+  } rows[] = {
+      {"Enter, a heading in divisions after", u"<p>a</p><h2>x</h2><div><div><h3>b</h3></div></div><p>c</p>",
+       [&] { editor->SplitBlockAtCursor(true); }},
+      {"Enter, a heading in a list's item after", u"<p>a</p><h2>x</h2><ul><li><h3>b</h3></li></ul><p>c</p>",
+       [&] { editor->SplitBlockAtCursor(true); }},
+      {"a paste, a heading in a nested list after",
+       u"<p>a</p><h2>x</h2><ul><li><ul><li><h3>b</h3></li></ul></li></ul><p>c</p>",
+       [&] { editor->AddHTMLAtCursor(u"<h2>head</h2><p>body</p>"); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    String after;
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, u"x", -1, [&] {
+      r.Key();
+      after = BodyHTML();
+    }, false);
+    EXPECT_NE(after.find(u"</h2><p>"), String::npos) << StringToUTF8(after);
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
 // A page as long random editing left it: half a page down, an empty
 // heading stands before a division whose first block, an empty heading
 // too, passes its top margin up. That margin is worked out from positions
@@ -6385,6 +6375,50 @@ TEST_F(LocalRelayoutTest, AMarginPassedUpAfterAnEmptyHeadingTakesNoNoiseOfThePag
   EXPECT_NE(BodyHTML(), before);
   Paint();
   ExpectAWholePassAgrees();
+}
+
+}  // namespace
+}  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Enter at the end of a heading puts a paragraph of no margins between it
+// and the next block, whose top margin is that of a heading deeper down
+// (in a list's first item, in a division's first division), passed up
+// through every level. It had collapsed with the heading's bottom margin;
+// after the paragraph it stands apart again, and the next block's box
+// grows by it, as a whole layout places it. The boxes are a whole
+// layout's after the key, its Undo and its Redo. A list starting with text
+// has no such margin: the paragraph is placed in place.
+TEST_F(LocalRelayoutTest, ANewBlockBeforeAMarginPassedUpFromDeepDownKeepsTheMargin) {
+  const struct {
+    const char* Name;
+    const char16_t* Next;
+    bool Local;
+  } rows[] = {
+      {"a list whose item starts with a heading", u"<ul><li><h3>y</h3></li></ul>", false},
+      {"a division whose division starts with a heading", u"<div><div><h3>y</h3></div></div>", false},
+      {"a list whose item starts with text", u"<ul><li>y</li></ul>", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(u"<h4>Q.x</h4>" + String(r.Next) + u"<p>after</p>", u"Q.x", -1,
+                                   [&] { editor->SplitBlockAtCursor(true); }, r.Local);
+    const String before = BodyHTML();
+    editor->Redo();
+    EXPECT_NE(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
 // An empty quotation far down a page lets the margins around it collapse
 // through it; the division after it starts with an empty heading whose top
 // margin passes up to the division's, all of it met by the quotation's.
