@@ -85,9 +85,14 @@ void TBlockSide::Clear() {
 void TBlockSide::CopyShifted(const TBlockSide* Source, float DX, float DY) {
   Clear();
   if (!Source || Source == this) return;
+  // A band that ends where the block starts, short of it or past it only by
+  // the noise of sums taken in another order, stays out: copied as a sliver
+  // at the top, it would narrow the block's first line or not depending on
+  // the last bits of how far down the page the block stands.
+  constexpr float kNoise = 0.01f;
   for (const TBlockSideRec& b : Source->Items) {
     const float w = b.Width - DX, bottom = b.Bottom - DY;
-    if (!(w > 0) || !(bottom > 0)) continue;
+    if (!(w > 0) || !(bottom > kNoise)) continue;
     Items.push_back(TBlockSideRec{std::max(0.0f, b.Top - DY), bottom, w, b.Element});
   }
 }

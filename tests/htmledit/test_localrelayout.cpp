@@ -6435,3 +6435,39 @@ TEST_F(LocalRelayoutTest, MarginsThroughAnEmptyBlockFarDownLeaveNoCrumb) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// A float's band in a block's map ends where a later block of that map
+// starts: the later block's first line stands below the float. The end and
+// the top are sums taken in other orders, down from the page's top, and
+// may differ in their last bits; the band copied into the later block must
+// then stay out of it, or its first line is narrowed on one page and not on
+// the same page shifted down (a local relayout that moves the block keeps
+// what the whole layout of the other gave). A band that reaches a real part
+// of a pixel into the block narrows its first line.
+TEST_F(LocalRelayoutTest, AFloatEndingWhereABlockStartsLeavesItsFirstLineWhole) {
+  const float top = 1007.62f;
+  const struct {
+    const char* Name;
+    float Bottom;
+    float Taken;
+  } rows[] = {
+      {"ends at the top", top, 0},
+      {"ends a last bit past the top", std::nextafter(top, 2000.0f), 0},
+      {"ends a last bit short of the top", std::nextafter(top, 0.0f), 0},
+      {"reaches a pixel in", top + 1.5f, 180},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    TBlockSide outer, inner;
+    outer.Add(top - 40, r.Bottom, 180, nullptr);
+    inner.CopyShifted(&outer, 0, top);
+    EXPECT_EQ(inner.WidthIn(0, 16), r.Taken);
+    EXPECT_EQ(inner.HasBandIn(0, 16), r.Taken > 0);
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
