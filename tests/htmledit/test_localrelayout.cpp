@@ -6123,6 +6123,50 @@ TEST_F(LocalRelayoutTest, DeclarationsOnACoveredQuotationKeepItsMarginsForTheNex
   }
 }
 
+
+// Enter at the end of a division's last child, where the division's last
+// child loses its bottom margin and a generated block after the children
+// clears them (a themed note). The new paragraph becomes the last child:
+// it loses its margin and the one it follows gets its own back. The Undo
+// lays the division's last child out again: the generated block's line
+// after it stays (a run laid out at the flow's end once dropped it).
+TEST_F(LocalRelayoutTest, EnterAtTheEndOfANotesLastChildLaysOutNoWholePage) {
+  const String last = u"div.a>:last-child{margin-bottom:0}";
+  const String after = u"div.a::after{display:block;content:'';clear:both}";
+  const String style = u"<style>p{margin:6px 0} div.a{margin:10px 0;padding:4px} ";
+  const String themed =
+      u"p.t{display:inline;margin:0 10px 5px 0} p.t:after{content:':'} div.a p.t+p{display:inline} "
+      u"div.a p{margin-bottom:5px}";
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* Text;
+  } cases[] = {
+      {"a last child that loses its margin", style + last + u"</style><div class=\"a\"><p>x</p></div><p>z</p>", u"x"},
+      {"a generated clearing block after the children",
+       style + after + u"</style><div class=\"a\"><p>x</p></div><p>z</p>", u"x"},
+      {"both, the only child", style + last + after + u"</style><div class=\"a\"><p>x</p></div><p>z</p>", u"x"},
+      {"both, after a title",
+       style + last + after + u"</style><div class=\"a\"><p>t</p><p>x</p></div><p>z</p>", u"x"},
+      {"both, the note last of the body", style + last + after + u"</style><p>z</p><div class=\"a\"><p>x</p></div>",
+       u"x"},
+      {"both, the title", style + last + after + u"</style><div class=\"a\"><p>t</p><p>x</p></div><p>z</p>", u"t"},
+      {"a definition in a list after an inline title",
+       style + last + after + themed +
+           u"</style><div class=\"a\"><p class=\"t\">See</p><dl><dt>d</dt><dd><p>x</p></dd></dl></div><p>z</p>",
+       u"x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyAtLaysOutNoWholePage(c.Page, c.Text, -1, [&] {
+      uint16_t key = vkReturn;
+      char16_t ch = 0;
+      editor->KeyDown(key, ch, {});
+      editor->KeyUp(key, ch, {});
+    });
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
 

@@ -1783,6 +1783,15 @@ bool LeftLineOfPlainBlock(const THtLineBlock* Neighbour, const THtLineInfo& Line
          Line.RightOffset == 0;
 }
 
+// Whether N (generated content, possibly none) has a run in F.
+bool HasRunIn(TStyledHTMLNode* N, TFlow* F) {
+  auto* e = ObjectAs<TElement>(N);
+  if (!e) return false;
+  for (int i = 0, n = e->LineBlocks->Count(); i < n; ++i)
+    if (e->LineBlocks->GetBlock(i)->Flow() == F) return true;
+  return false;
+}
+
 // Whether B, a plain block laid out again after Neighbour's line, stands
 // where the table on it does: a table standing at the left of the
 // parent's content box, on a left line no float narrows, has its left edge
@@ -1857,6 +1866,9 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
     return Refuse(brRefused);
   const int L0 = before ? before->Line + 1 : 0, L1 = after ? after->Line : f->LineCount();
   if (L1 < L0 || L1 == 0) return Refuse(brRefused);
+  // Generated content before the first child or after the last has lines
+  // at the flow's edges, which the run's lines would take in and drop.
+  if ((!before && HasRunIn(p->Before, f)) || (!after && HasRunIn(p->After, f))) return Refuse(brRefused);
   // A block alone in a scroller, laid out again, has no neighbour to stand
   // like: it stands where it stood, on a line placed as its own was, where
   // its width stays (the line's place follows from the width alone where
