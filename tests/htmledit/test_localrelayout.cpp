@@ -6515,3 +6515,46 @@ TEST_F(LocalRelayoutTest, AFloatEndingWhereABlockStartsLeavesItsFirstLineWhole) 
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// A floated block that a tree change destroys (deleted, or replaced with
+// the block's content) leaves no band behind: the block that held it is
+// laid out again and what follows moves, or wraps no more, as a whole
+// layout places it. The float's band in the maps above outlived it, and
+// moving the boxes below read the freed float.
+TEST_F(LocalRelayoutTest, AFloatDestroyedByATreeChangeLeavesNoBand) {
+  const String floated = u"<div style=\"float:left;width:50px;height:80px\"></div>";
+  const struct {
+    const char* Name;
+    String Block;
+    bool Replace;
+    int FloatAt;  // which div the float is
+  } rows[] = {
+      {"deleted from a block it made taller", floated + u"x<br clear=\"all\">", false, 1},
+      {"replaced in a block it made taller", floated + u"x<br clear=\"all\">", true, 1},
+      {"deleted, reaching past its block", floated + u"x", false, 1},
+      {"deleted, nested in a block it made taller", u"<div>" + floated + u"x<br clear=\"all\"></div>", false, 2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    LoadBody(u"<p>before</p><div>" + r.Block + u"</div><p>after the block that held the float</p><p>end</p>");
+    Paint();
+    TElement* block = ByTag(u"div", 0);
+    TElement* f = ByTag(u"div", r.FloatAt);
+    TElement* holder = f->Parent();
+    editor->DocChanged(holder, eopOther, true);
+    NoteStylesPendingAtCommand(*editor);
+    if (r.Replace)
+      block->SetInnerHTML(u"<b>x</b> y");
+    else
+      holder->DeleteChild(f);
+    RefreshWithin(*editor, block, false);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -618,7 +618,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container, TElement* Root = nullp
   TElement* root = Root ? Root : Ed.BlockLayoutRoot(container);
   // One root is laid out in place; the document when the root is the
   // document's own box, the layout is pending anyway, or pages cut it.
-  const bool whole = FDoc->NeedRecalc || FDoc->Paged || root == FDoc || !root->Parent() ||
+  const bool whole = FDoc->NeedRecalc || FDoc->FloatBandsStale || FDoc->Paged || root == FDoc || !root->Parent() ||
                      !root->Container || root->LineBlocks->Count() == 0;
   const float oldRootHeight = root->OuterRect.Height(), oldRootWidth = root->OuterRect.Width();
   const float oldRootContentWidth = root->ContentWidth;
@@ -921,7 +921,8 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   // The body's own children are taken alone as those of any block; the
   // body itself laid out is the page's whole layout.
   const bool atBody = Scope == body && !Changed.empty();
-  if (!Scope || Scope == FDoc || !body || (Scope == body && !atBody) || (!atBody && !InDocument(Scope, body))) {
+  if (!Scope || Scope == FDoc || !body || (Scope == body && !atBody) || (!atBody && !InDocument(Scope, body)) ||
+      FDoc->FloatBandsStale) {
     Ed.Refresh(ARepaint);
     return;
   }

@@ -598,6 +598,10 @@ class THtDocument : public TElement {
   TObject* TagObject = nullptr;
   std::atomic<bool> Changed{false};
   std::atomic<bool> NeedRecalc{true};
+  // A float went with its element: its bands stand, naming it, in the
+  // maps of the blocks around (and their copies in the blocks after), which
+  // only a whole layout rebuilds. No layout in place reads them till then.
+  bool FloatBandsStale = false;
   std::atomic<bool> NeedRepaint{false};
   TCSSMedia Media = cmScreen;
   bool ShowImages = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "htmldraw/dom/document.h"
+#include "htmlcss/floatmap.h"
 #include "htutils/lists.h"
 
 namespace ht {
@@ -76,6 +77,7 @@ void THtDocument::ElementDestroyed(TElement* E) {
     std::erase(FAnimatedRestyles, E);
   }
   if (OnElementDeleted) OnElementDeleted(E);
+  if (StyleFloat(E->FStyle) != fNone) FloatBandsStale = true;
   NeedRecalc = true;
 }
 

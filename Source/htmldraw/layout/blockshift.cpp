@@ -1175,7 +1175,7 @@ bool FloatsBesideNewBlock(TElement* P, TElement* Old, float Top, float End,
 }  // namespace
 
 bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
-  if (!Block || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas)) return Refuse();
+  if (!Block || Paged || NeedRecalc || FloatBandsStale || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas)) return Refuse();
   const float newHeight = Block->OuterRect.Height();
   // Margins collapse through an empty block: its neighbours' gap changes.
   if (OldHeight <= kEps || newHeight <= kEps) return Refuse();
@@ -1194,7 +1194,7 @@ bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
 }
 
 bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
-  if (!Old || !New || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas)) return Refuse();
+  if (!Old || !New || Paged || NeedRecalc || FloatBandsStale || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas)) return Refuse();
   TElement* p = Old->Parent();
   if (!p || p == this || New->Parent() != p || Old->LineBlocks->Count() != 1 ||
       (New->LineBlocks->Count() != 0 && New->LineBlocks->GetBlock(0)->Flow()))
@@ -1373,7 +1373,7 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
 }
 
 bool THtDocument::PlaceResizedTable(TElement* Table, float OldContentWidth) {
-  if (!Table || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1) return Refuse();
+  if (!Table || Paged || NeedRecalc || FloatBandsStale || AdaptiveZoom || SurfaceScale() != 1) return Refuse();
   if (DisplayOf(Table) != dsTable || Table->LineBlocks->Count() != 1 || !MovesRigidly(Table)) return Refuse();
   TElement* p = Table->Parent();
   THtLineBlock* run = Table->LineBlocks->GetBlock(0);
@@ -1463,7 +1463,7 @@ bool ReachesAbove(TElement* E, float Top) {
 }  // namespace
 
 THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElement* Gone) {
-  if (!Old || !Gone || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas))
+  if (!Old || !Gone || Paged || NeedRecalc || FloatBandsStale || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas))
     return Refuse(brRefused);
   TElement* p = Old->Parent();
   if (!p || p == this || Gone->Parent() != p || Old->LineBlocks->Count() != 1 || Gone->LineBlocks->Count() != 1)
@@ -1538,7 +1538,7 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
 }
 
 bool THtDocument::TakeOutEmptyLastBlock(TElement* Gone) {
-  if (!Gone || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas))
+  if (!Gone || Paged || NeedRecalc || FloatBandsStale || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas))
     return Refuse();
   TElement* p = Gone->Parent();
   if (!p || p == this || Gone->LineBlocks->Count() != 1 || !PlainBlock(Gone) || PositionOf(Gone) != epStatic ||
@@ -1825,7 +1825,7 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
                                                           bool* Within, const TKeptEnd* LastEnd) {
   if (Within) *Within = false;
   const TGoneRunEnd gone = std::exchange(GoneRunEnd, {});
-  if (!First || !Last || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas))
+  if (!First || !Last || Paged || NeedRecalc || FloatBandsStale || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas))
     return Refuse(brRefused);
   TElement* p = First->Parent();
   if (!p || p == this || Last->Parent() != p) return Refuse(brRefused);
@@ -2393,7 +2393,7 @@ bool SizedByContainer(TElement* E) {
 }  // namespace
 
 bool THtDocument::SpreadSidewaysReach(TElement* Root, float OldContentWidth, float OldReach) {
-  if (!Root || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !Root->SelfFlow || !Root->FStyle)
+  if (!Root || Paged || NeedRecalc || FloatBandsStale || AdaptiveZoom || SurfaceScale() != 1 || !Root->SelfFlow || !Root->FStyle)
     return Refuse();
   if (!PageFitsItsFlow()) return Refuse();
   // The boxes from Root up keep their widths: none is sized by what it

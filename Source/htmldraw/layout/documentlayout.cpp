@@ -134,6 +134,7 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     CalcStyle(Styles);
 
   NeedRecalc = false;
+  FloatBandsStale = false;
   NeedRebuild = false;
   NeedRepaint = true;
   // (Paged surfaces compute their page bounds here once pages exist.)
