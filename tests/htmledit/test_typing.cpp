@@ -3,6 +3,7 @@
 #include "edit_test_util.h"
 #include "editor/htmledit/editpredicates.h"
 #include "fhtclasses/formelements.h"
+#include "framework/headless.h"
 #include "htmldraw/layout/overflow.h"
 #include "htmldraw/paint/positionupdates.h"
 #include "support/box_dump.h"
@@ -201,12 +202,20 @@ TEST_F(CorrectionTest, WordCorrectionIsOneUndoStep) {
 }
 
 TEST_F(CorrectionTest, FirstWordOfALine) {
+  const auto enter = [this](THtmlEditor* E) {
+    E->SetFocus();
+    HeadlessPlatform().KeyPress(form.get(), vkReturn, {}, u"\r");
+  };
   const EditCase cases[] = {
       {u"ascii letter", u"<p>&nbsp;</p>", 0, 1, Keys(u"hello "), u"<p>Hello&nbsp;</p>", 7, nullptr, 2},
       {u"accented letter", u"<p>&nbsp;</p>", 0, 1, Keys(u"\u00E9lan "), u"<p>\u00E9lan&nbsp;</p>", 6, nullptr, 1},
       {u"after a no-break space", u"<p>&nbsp;</p>", 0, 1, Keys(u" hello "), u"<p>&nbsp;hello &nbsp;</p>", -1, nullptr,
        1},
       {u"new sentence", u"<p>&nbsp;</p>", 0, 1, Keys(u"Go. now "), u"<p>Go. Now&nbsp;</p>", -1, nullptr, 2},
+      // Enter capitalises the word it ends, never text after the caret.
+      {u"enter after the first word", u"<p>hello</p>", 0, 6, enter, u"<p>Hello</p><p>&nbsp;</p>", -1, nullptr, 2},
+      {u"enter at the line's start", u"<p>rs, or</p>", 0, 1, enter, u"<p>&nbsp;</p><p>rs, or</p>", -1, nullptr, 1},
+      {u"enter inside the first word", u"<p>bars, or</p>", 0, 3, enter, u"<p>ba</p><p>rs, or</p>", -1, nullptr, 1},
   };
   for (const EditCase& c : cases) Run(c);
 }

@@ -1656,6 +1656,11 @@ bool THtmlEditor::DetectUrl(String& S, int& CharPos) {
 }
 
 bool THtmlEditor::CapitaliseLineStart(String& S, int CharPos) {
+  // Only a first word the key just ended, wholly before the caret: Enter
+  // at a line's start or inside its first word leaves the text after the
+  // caret as the user wrote it.
+  if (CharPos < 2 || CharPos > static_cast<int>(S.size()) + 1) return false;
+  if (CharPos <= static_cast<int>(S.size()) && !IsWordDelimiter(S[static_cast<size_t>(CharPos - 1)])) return false;
   const size_t space = S.find(u' ');
   if (space != String::npos && static_cast<int>(space) < CharPos - 1) return false;
   const size_t nbsp = S.find(kPlaceholderChar);
