@@ -6173,13 +6173,56 @@ TEST_F(LocalRelayoutTest, EnterAtTheEndOfANotesLastChildLaysOutNoWholePage) {
 namespace ht::test {
 namespace {
 
-// An Undo and a Redo of a command that changed one block amid 20 and then
-// 200 paragraphs: each reads the HTML its state holds, styles and lays out
-// what it puts back, and leaves no whole layout, so what they cost (the
-// characters parsed, the styles computed, the line runs laid out) is the
-// same on both pages. The Undo gives back the page before the command and
-// the Redo the page after it, with a whole layout's boxes.
-TEST_F(LocalRelayoutTest, UndoAndRedoOfAOneBlockChangeCostWhatTheyPutBack) {
+// Undo and Redo of a command on a page of 20 and then of 200 paragraphs
+// around one block: what they cost must not grow with the page.
+class UndoRedoCostTest : public LocalRelayoutTest {
+ protected:
+  // Loads Block amid the paragraphs, lets Caret place the caret and runs
+  // Command; then Undo and Redo must give back the page before and after
+  // it, with a whole layout's boxes, and the counters Sample reads must
+  // grow by the same on both pages. NoLayout: neither lays out the page.
+  void ExpectTheSameCostOnBothPages(const String& Block, const std::function<void()>& Caret,
+                                    const std::function<void()>& Command,
+                                    const std::function<std::vector<int64_t>()>& Sample, bool NoLayout) {
+    std::vector<int64_t> cost[2];
+    for (int size = 0; size < 2; ++size) {
+      const int blocks = size == 0 ? 20 : 200;
+      SCOPED_TRACE("blocks " + std::to_string(blocks));
+      LoadAmidParagraphs(blocks, Block);
+      Caret();
+      if (HasFatalFailure()) return;
+      if (!editor->IsFocused()) editor->SetFocus();
+      const String before = BodyHTML();
+      Command();
+      const String after = BodyHTML();
+      ASSERT_NE(after, before) << "the command changed nothing";
+      Paint();
+      for (const bool undo : {true, false}) {
+        const std::vector<int64_t> was = Sample();
+        const int layouts = Doc()->Layouts;
+        if (undo)
+          editor->Undo();
+        else
+          editor->Redo();
+        const std::vector<int64_t> now = Sample();
+        for (size_t i = 0; i < now.size(); ++i) cost[size].push_back(now[i] - was[i]);
+        if (NoLayout) {
+          EXPECT_EQ(Doc()->Layouts, layouts) << (undo ? "Undo" : "Redo");
+        }
+        EXPECT_EQ(BodyHTML(), undo ? before : after) << (undo ? "Undo" : "Redo");
+        Paint();
+        if (size == 0) ExpectAWholePassAgrees();
+      }
+    }
+    EXPECT_EQ(cost[1], cost[0]) << "Undo then Redo";
+  }
+};
+
+// A command that changed one block: each of Undo and Redo reads the HTML
+// its state holds, styles and lays out what it puts back, and leaves no
+// whole layout, so the characters parsed, the styles computed and the line
+// runs laid out are the same on both pages.
+TEST_F(UndoRedoCostTest, UndoAndRedoOfAOneBlockChangeCostWhatTheyPutBack) {
   const auto press = [&](uint16_t Key, TShiftState Shift, const String& Text) {
     HP().KeyPress(form.get(), Key, Shift, Text);
   };
@@ -6223,53 +6266,27 @@ TEST_F(LocalRelayoutTest, UndoAndRedoOfAOneBlockChangeCostWhatTheyPutBack) {
   };
   for (const auto& c : commands) {
     SCOPED_TRACE(c.Name);
-    // Characters parsed, styles computed and runs laid out by the Undo,
-    // then by the Redo.
-    std::vector<int64_t> cost[2];
-    for (int size = 0; size < 2; ++size) {
-      const int blocks = size == 0 ? 20 : 200;
-      SCOPED_TRACE("blocks " + std::to_string(blocks));
-      LoadAmidParagraphs(blocks, c.Block);
-      TTextElement* t = TextOf(u"abc def");
-      ASSERT_NE(t, nullptr);
-      PlaceCaret(t, t->FirstChar() + 5, c.Selected);
-      if (!editor->IsFocused()) editor->SetFocus();
-      const String before = BodyHTML();
-      c.Command();
-      const String after = BodyHTML();
-      ASSERT_NE(after, before) << "the command changed nothing";
-      Paint();
-      for (const bool undo : {true, false}) {
-        const int64_t chars = FragmentCharsParsed(), styles = TElement::StylesComputed, runs = LineRunSteps;
-        const int layouts = Doc()->Layouts;
-        if (undo)
-          editor->Undo();
-        else
-          editor->Redo();
-        cost[size].insert(cost[size].end(),
-                          {FragmentCharsParsed() - chars, TElement::StylesComputed - styles, LineRunSteps - runs});
-        EXPECT_EQ(Doc()->Layouts, layouts) << (undo ? "Undo" : "Redo");
-        EXPECT_EQ(BodyHTML(), undo ? before : after) << (undo ? "Undo" : "Redo");
-        Paint();
-        if (size == 0) ExpectAWholePassAgrees();
-      }
-    }
-    EXPECT_EQ(cost[1], cost[0]) << "Undo then Redo: characters, styles, runs";
+    ExpectTheSameCostOnBothPages(
+        c.Block,
+        [&] {
+          TTextElement* t = TextOf(u"abc def");
+          ASSERT_NE(t, nullptr);
+          PlaceCaret(t, t->FirstChar() + 5, c.Selected);
+        },
+        c.Command,
+        [] {
+          return std::vector<int64_t>{FragmentCharsParsed(), TElement::StylesComputed, LineRunSteps};
+        },
+        true);
   }
 }
 
-}  // namespace
-}  // namespace ht::test
-
-namespace ht::test {
-namespace {
-
-// Text standing straight in the body, amid 20 and then 200 paragraphs: an
-// Undo or a Redo that puts back a run of the body's children holding it
-// reads that run alone and lays the page out (the text's lines are the
-// body's own), but numbers and styles only the nodes it put back. A
-// renumbering and a style pass of the whole page made both grow with it.
-TEST_F(LocalRelayoutTest, TextPutBackInTheBodyIsStyledAlone) {
+// Text standing straight in the body: an Undo or a Redo that puts back a
+// run of the body's children holding it reads that run alone and lays the
+// page out (the text's lines are the body's own), but numbers and styles
+// only the nodes it put back. A renumbering and a style pass of the whole
+// page made both grow with it.
+TEST_F(UndoRedoCostTest, TextPutBackInTheBodyIsStyledAlone) {
   const auto press = [&](uint16_t Key, const String& Text) { HP().KeyPress(form.get(), Key, {}, Text); };
   const struct {
     const char* Name;
@@ -6285,36 +6302,18 @@ TEST_F(LocalRelayoutTest, TextPutBackInTheBodyIsStyledAlone) {
   };
   for (const auto& c : commands) {
     SCOPED_TRACE(c.Name);
-    // Characters parsed, styles computed and nodes numbered by the Undo,
-    // then by the Redo.
-    std::vector<int64_t> cost[2];
-    for (int size = 0; size < 2; ++size) {
-      const int blocks = size == 0 ? 20 : 200;
-      SCOPED_TRACE("blocks " + std::to_string(blocks));
-      LoadAmidParagraphs(blocks, c.Block);
-      TTextElement* t = TextOf(c.Text);
-      ASSERT_NE(t, nullptr);
-      CaretInto(t, c.Offset);
-      if (!editor->IsFocused()) editor->SetFocus();
-      const String before = BodyHTML();
-      c.Command();
-      const String after = BodyHTML();
-      ASSERT_NE(after, before) << "the command changed nothing";
-      Paint();
-      for (const bool undo : {true, false}) {
-        const int64_t chars = FragmentCharsParsed(), styles = TElement::StylesComputed, numbered = NodesNumbered;
-        if (undo)
-          editor->Undo();
-        else
-          editor->Redo();
-        cost[size].insert(cost[size].end(), {FragmentCharsParsed() - chars, TElement::StylesComputed - styles,
-                                             NodesNumbered - numbered});
-        EXPECT_EQ(BodyHTML(), undo ? before : after) << (undo ? "Undo" : "Redo");
-        Paint();
-        if (size == 0) ExpectAWholePassAgrees();
-      }
-    }
-    EXPECT_EQ(cost[1], cost[0]) << "Undo then Redo: characters, styles, nodes numbered";
+    ExpectTheSameCostOnBothPages(
+        c.Block,
+        [&] {
+          TTextElement* t = TextOf(c.Text);
+          ASSERT_NE(t, nullptr);
+          CaretInto(t, c.Offset);
+        },
+        c.Command,
+        [] {
+          return std::vector<int64_t>{FragmentCharsParsed(), TElement::StylesComputed, NodesNumbered};
+        },
+        false);
   }
 }
 
