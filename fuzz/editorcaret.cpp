@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "../tests/support/engine_startup.h"
-// libFuzzer's plain schedule (exitleakcheck.h).
-#define HT_FUZZ_PLAIN_SCHEDULE
 #include "editorfuzz.h"
 #include "editor/htmledit/htmledit.h"
 #include "editor/htmledit/localrefresh.h"

@@ -14,8 +14,8 @@
 // features (an editor session, with or without its toolbar and
 // galleries) that bookkeeping took as long as the runs themselves or
 // twice as long, and the plain schedule reached more coverage in the same
-// time. Where it reached less in the same time (the table and equation
-// targets), a target keeps the entropic one.
+// time. Where it reached less in the same time (the table, caret and
+// equation targets), a target keeps the entropic one.
 //
 // Defines the target's initialiser: include it in the target's one file.
 #pragma once
