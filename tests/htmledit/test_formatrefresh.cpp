@@ -353,5 +353,108 @@ TEST_F(FormatRefreshTest, FormatAndItsUndoVisitNoMoreOfALongerDocument) {
   }
 }
 
+
+// Clearing the formatting of a selection: inside one paragraph (an italic
+// word, a coloured span, a bold word with its parent's style) the
+// paragraph alone is styled and laid out again, on 200 paragraphs as on
+// 2,000, and its Undo too; across two paragraphs the page is laid out
+// whole. Every layout gives the boxes of a whole pass, the Undo the page
+// as loaded.
+TEST_F(FormatRefreshTest, ClearingFormattingInOneBlockLaysOutThatBlockAlone) {
+  const struct {
+    const char* Name;
+    const char16_t* From;  // the tag whose text the selection starts in, in the middle paragraph
+    const char16_t* To;    // the tag it ends in, in the same paragraph or in the next (Across)
+    bool Across;
+  } cases[] = {
+      {"italic", u"i", u"i", false},
+      {"colour", u"span", u"span", false},
+      {"bold in a styled parent", u"b", u"b", false},
+      {"italic to the next colour", u"i", u"span", true},
+  };
+  std::vector<TCost> costs[2];
+  for (int size = 0; size < 2; ++size) {
+    const int blocks = size == 0 ? 200 : 2000;
+    String body = u"<style>p{margin:1em 0}</style>";
+    for (int i = 0; i < blocks; ++i)
+      body += u"<p>w <i>w w</i> w <span style=\"color:red\">w</span> <em style=\"font-size:20px\"><b>w</b></em> w</p>";
+    LoadBody(body);
+    Paint();
+    const String loaded = BodyHTML();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + " on " + std::to_string(blocks) + " paragraphs");
+      auto* from = ObjectAs<TTextElement>(ByTag(c.From, blocks / 2)->GetChild(0));
+      auto* to = ObjectAs<TTextElement>(ByTag(c.To, blocks / 2 + (c.Across ? 1 : 0))->GetChild(0));
+      ASSERT_TRUE(from && to);
+      editor->CarettoElement(from, from->FirstChar(), true, false);
+      TDocSelection* sel = editor->Selection();
+      sel->StartPos = from->FirstChar();
+      sel->SetStartElement(from);
+      sel->EndPos = to->LastChar() + 1;
+      sel->SetEndElement(to);
+      Paint();
+      const TCost done = Cost([&] { editor->ClearSelectionFormatting(); });
+      EXPECT_TRUE(BodyHTML() != loaded) << "the command changed nothing";
+      if (size == 0) ExpectAWholePassAgrees();
+      Paint();
+      const TCost undone = Cost([&] { editor->Undo(); });
+      EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+      if (size == 0) ExpectAWholePassAgrees();
+      Paint();
+      if (c.Across) continue;
+      EXPECT_EQ(done.Layouts, 0);
+      EXPECT_EQ(undone.Layouts, 0);
+      costs[size].push_back(done);
+      costs[size].push_back(undone);
+    }
+  }
+  ASSERT_EQ(costs[0].size(), costs[1].size());
+  for (size_t i = 0; i < costs[0].size(); ++i) {
+    SCOPED_TRACE(std::string(cases[i / 2].Name) + (i % 2 ? " undone" : ""));
+    EXPECT_LE(costs[1][i].Styles, costs[0][i].Styles);
+    EXPECT_LE(costs[1][i].Runs, costs[0][i].Runs);
+  }
+}
+
+
+// Clearing the formatting of the word "x" (its wrappers taller than the
+// line, so that what follows moves) in blocks of every shape: a list item
+// (its list laid out again), a cell, a paragraph in a quote, beside a
+// float, under a rule reading siblings, at the head of the body. Each
+// refresh gives the boxes of a whole pass, and the Undo the page as loaded.
+TEST_F(FormatRefreshTest, ClearingFormattingInABlockOfAnyShapeGivesTheBoxesOfAWholePass) {
+  const char16_t* const big = u"<span style=\"font-size:30px\"><b>x</b></span>";
+  const String fixtures[] = {
+      String(u"<p>a</p><ul><li>b</li><li>c ") + big + u" d</li><li>e</li></ul><p>f</p>",
+      String(u"<table><tr><td>a</td><td>c ") + big + u"</td></tr><tr><td>e</td><td>f</td></tr></table><p>g</p>",
+      String(u"<blockquote><p>a</p><p>c ") + big + u"</p></blockquote><p>f</p>",
+      String(u"<p><img src=\"i.png\" width=\"40\" height=\"60\" style=\"float:left\">c ") + big + u" d</p><p>f</p>",
+      String(u"<style>p + p {color:blue}</style><p>a</p><p>c ") + big + u"</p><p>f</p>",
+      String(u" ") + big + u"<p>f</p>",
+  };
+  for (const String& f : fixtures) {
+    SCOPED_TRACE(StringToUTF8(f));
+    LoadBody(f);
+    Paint();
+    const String loaded = BodyHTML();
+    auto* t = ObjectAs<TTextElement>(ByTag(u"b")->GetChild(0));
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->FirstChar(), true, false);
+    TDocSelection* sel = editor->Selection();
+    sel->StartPos = t->FirstChar();
+    sel->SetStartElement(t);
+    sel->EndPos = t->LastChar() + 1;
+    sel->SetEndElement(t);
+    Paint();
+    editor->ClearSelectionFormatting();
+    EXPECT_TRUE(BodyHTML() != loaded) << "the command changed nothing";
+    ExpectAWholePassAgrees();
+    Paint();
+    editor->Undo();
+    EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
+    ExpectAWholePassAgrees();
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
