@@ -37,6 +37,20 @@ class FormatRefreshTest : public EditTest {
     sel->SetEndElement(t);
   }
 
+  // The caret at the start of the text of the N-th From element, and the
+  // selection from there to the end of the text of the M-th To element.
+  void SelectTexts(const String& From, int N, const String& To, int M) {
+    auto* from = ObjectAs<TTextElement>(ByTag(From, N)->GetChild(0));
+    auto* to = ObjectAs<TTextElement>(ByTag(To, M)->GetChild(0));
+    ASSERT_TRUE(from && to);
+    editor->CarettoElement(from, from->FirstChar(), true, false);
+    TDocSelection* sel = editor->Selection();
+    sel->StartPos = from->FirstChar();
+    sel->SetStartElement(from);
+    sel->EndPos = to->LastChar() + 1;
+    sel->SetEndElement(to);
+  }
+
   struct TCost {
     int64_t Styles, Runs;
     int Layouts;
@@ -55,6 +69,22 @@ class FormatRefreshTest : public EditTest {
     Doc()->RecalcStyles();
     Doc()->Recalc();
     EXPECT_EQ(local, BoxDump(Doc(), true));
+  }
+
+  // The command and then its Undo, and the cost of each: the command
+  // changes the body, the Undo gives back Loaded; Whole: each gives the
+  // boxes of a whole pass.
+  std::pair<TCost, TCost> DoAndUndo(const std::function<void()>& Command, const String& Loaded, bool Whole) {
+    Paint();
+    const TCost done = Cost(Command);
+    EXPECT_TRUE(BodyHTML() != Loaded) << "the command changed nothing";
+    if (Whole) ExpectAWholePassAgrees();
+    Paint();
+    const TCost undone = Cost([&] { editor->Undo(); });
+    EXPECT_TRUE(BodyHTML() == Loaded) << "the Undo left a change";
+    if (Whole) ExpectAWholePassAgrees();
+    Paint();
+    return {done, undone};
   }
 
   // The command and then its Undo, each with no whole layout and the boxes
@@ -106,15 +136,7 @@ TEST_F(FormatRefreshTest, CommandsCostTheSameOnALongDocument) {
     for (const auto& c : commands) {
       SCOPED_TRACE(std::string(c.Name) + " on " + std::to_string(blocks) + " paragraphs");
       Place(blocks, c.Word);
-      Paint();
-      const TCost done = Cost([&] { c.Command(editor); });
-      EXPECT_TRUE(BodyHTML() != loaded) << "the command changed nothing";
-      if (size == 0) ExpectAWholePassAgrees();
-      Paint();
-      const TCost undone = Cost([&] { editor->Undo(); });
-      EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
-      if (size == 0) ExpectAWholePassAgrees();
-      Paint();
+      const auto [done, undone] = DoAndUndo([&] { c.Command(editor); }, loaded, size == 0);
       EXPECT_EQ(done.Layouts, c.Layouts[0] - '0');
       EXPECT_EQ(undone.Layouts, c.Layouts[1] - '0');
       costs[size].push_back(done);
@@ -317,14 +339,8 @@ TEST_F(FormatRefreshTest, FormatAndItsUndoVisitNoMoreOfALongerDocument) {
         // its section's).
         PlaceIn(blocks / 2 + (nested ? 5 : 0), c.Word);
         if (std::string(c.Name) == "italic off") {
-          auto* t = ObjectAs<TTextElement>(ByTag(u"i", blocks / 2 + (nested ? 5 : 0))->GetChild(0));
-          ASSERT_NE(t, nullptr);
-          editor->CarettoElement(t, t->FirstChar(), true, false);
-          TDocSelection* sel = editor->Selection();
-          sel->StartPos = t->FirstChar();
-          sel->SetStartElement(t);
-          sel->EndPos = t->LastChar() + 1;
-          sel->SetEndElement(t);
+          const int n = blocks / 2 + (nested ? 5 : 0);
+          ASSERT_NO_FATAL_FAILURE(SelectTexts(u"i", n, u"i", n));
         }
         Paint();
         Paint();
@@ -383,24 +399,8 @@ TEST_F(FormatRefreshTest, ClearingFormattingInOneBlockLaysOutThatBlockAlone) {
     const String loaded = BodyHTML();
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.Name) + " on " + std::to_string(blocks) + " paragraphs");
-      auto* from = ObjectAs<TTextElement>(ByTag(c.From, blocks / 2)->GetChild(0));
-      auto* to = ObjectAs<TTextElement>(ByTag(c.To, blocks / 2 + (c.Across ? 1 : 0))->GetChild(0));
-      ASSERT_TRUE(from && to);
-      editor->CarettoElement(from, from->FirstChar(), true, false);
-      TDocSelection* sel = editor->Selection();
-      sel->StartPos = from->FirstChar();
-      sel->SetStartElement(from);
-      sel->EndPos = to->LastChar() + 1;
-      sel->SetEndElement(to);
-      Paint();
-      const TCost done = Cost([&] { editor->ClearSelectionFormatting(); });
-      EXPECT_TRUE(BodyHTML() != loaded) << "the command changed nothing";
-      if (size == 0) ExpectAWholePassAgrees();
-      Paint();
-      const TCost undone = Cost([&] { editor->Undo(); });
-      EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
-      if (size == 0) ExpectAWholePassAgrees();
-      Paint();
+      ASSERT_NO_FATAL_FAILURE(SelectTexts(c.From, blocks / 2, c.To, blocks / 2 + (c.Across ? 1 : 0)));
+      const auto [done, undone] = DoAndUndo([&] { editor->ClearSelectionFormatting(); }, loaded, size == 0);
       if (c.Across) continue;
       EXPECT_EQ(done.Layouts, 0);
       EXPECT_EQ(undone.Layouts, 0);
@@ -437,22 +437,8 @@ TEST_F(FormatRefreshTest, ClearingFormattingInABlockOfAnyShapeGivesTheBoxesOfAWh
     LoadBody(f);
     Paint();
     const String loaded = BodyHTML();
-    auto* t = ObjectAs<TTextElement>(ByTag(u"b")->GetChild(0));
-    ASSERT_NE(t, nullptr);
-    editor->CarettoElement(t, t->FirstChar(), true, false);
-    TDocSelection* sel = editor->Selection();
-    sel->StartPos = t->FirstChar();
-    sel->SetStartElement(t);
-    sel->EndPos = t->LastChar() + 1;
-    sel->SetEndElement(t);
-    Paint();
-    editor->ClearSelectionFormatting();
-    EXPECT_TRUE(BodyHTML() != loaded) << "the command changed nothing";
-    ExpectAWholePassAgrees();
-    Paint();
-    editor->Undo();
-    EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
-    ExpectAWholePassAgrees();
+    ASSERT_NO_FATAL_FAILURE(SelectTexts(u"b", 0, u"b", 0));
+    DoAndUndo([&] { editor->ClearSelectionFormatting(); }, loaded, true);
   }
 }
 
