@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "../tests/support/engine_startup.h"
+// libFuzzer's plain schedule (exitleakcheck.h).
+#define HT_FUZZ_PLAIN_SCHEDULE
 #include "editorfuzz.h"
 #include "editor/htmledit/htmledit.h"
 #include "framework/framework.h"

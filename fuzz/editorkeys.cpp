@@ -14,6 +14,8 @@
 
 #include "../tests/support/engine_startup.h"
 #include "base/stream.h"
+// libFuzzer's plain schedule (exitleakcheck.h).
+#define HT_FUZZ_PLAIN_SCHEDULE
 #include "editorfuzz.h"
 #include "editor/htmledit/htmledit.h"
 #include "framework/clipboard.h"

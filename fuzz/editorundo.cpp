@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+// libFuzzer's plain schedule (exitleakcheck.h).
+#define HT_FUZZ_PLAIN_SCHEDULE
 #include "editorfuzz.h"
 #include "framework/inputstate.h"
 #include "htmledit/edit_property.h"

@@ -11,10 +11,11 @@
 // header also runs with libFuzzer's plain schedule (-entropic=0): the
 // entropic one keeps, per input, a frequency for each of its rare
 // features, and for a target whose run reaches tens of thousands of
-// features (an editor session with its toolbar and galleries) that
-// bookkeeping took twice as long as the runs themselves, and the plain
-// schedule reached more coverage in the same time. Where it reached less
-// in the same time (the table target), a target keeps the entropic one.
+// features (an editor session, with or without its toolbar and
+// galleries) that bookkeeping took as long as the runs themselves or
+// twice as long, and the plain schedule reached more coverage in the same
+// time. Where it reached less in the same time (the table, caret and
+// equation targets), a target keeps the entropic one.
 //
 // Defines the target's initialiser: include it in the target's one file.
 #pragma once

@@ -37,6 +37,20 @@ class FormatRefreshTest : public EditTest {
     sel->SetEndElement(t);
   }
 
+  // The caret at the start of the text of the N-th From element, and the
+  // selection from there to the end of the text of the M-th To element.
+  void SelectTexts(const String& From, int N, const String& To, int M) {
+    auto* from = ObjectAs<TTextElement>(ByTag(From, N)->GetChild(0));
+    auto* to = ObjectAs<TTextElement>(ByTag(To, M)->GetChild(0));
+    ASSERT_TRUE(from && to);
+    editor->CarettoElement(from, from->FirstChar(), true, false);
+    TDocSelection* sel = editor->Selection();
+    sel->StartPos = from->FirstChar();
+    sel->SetStartElement(from);
+    sel->EndPos = to->LastChar() + 1;
+    sel->SetEndElement(to);
+  }
+
   struct TCost {
     int64_t Styles, Runs;
     int Layouts;
@@ -55,6 +69,22 @@ class FormatRefreshTest : public EditTest {
     Doc()->RecalcStyles();
     Doc()->Recalc();
     EXPECT_EQ(local, BoxDump(Doc(), true));
+  }
+
+  // The command and then its Undo, and the cost of each: the command
+  // changes the body, the Undo gives back Loaded; Whole: each gives the
+  // boxes of a whole pass.
+  std::pair<TCost, TCost> DoAndUndo(const std::function<void()>& Command, const String& Loaded, bool Whole) {
+    Paint();
+    const TCost done = Cost(Command);
+    EXPECT_TRUE(BodyHTML() != Loaded) << "the command changed nothing";
+    if (Whole) ExpectAWholePassAgrees();
+    Paint();
+    const TCost undone = Cost([&] { editor->Undo(); });
+    EXPECT_TRUE(BodyHTML() == Loaded) << "the Undo left a change";
+    if (Whole) ExpectAWholePassAgrees();
+    Paint();
+    return {done, undone};
   }
 
   // The command and then its Undo, each with no whole layout and the boxes
@@ -106,15 +136,7 @@ TEST_F(FormatRefreshTest, CommandsCostTheSameOnALongDocument) {
     for (const auto& c : commands) {
       SCOPED_TRACE(std::string(c.Name) + " on " + std::to_string(blocks) + " paragraphs");
       Place(blocks, c.Word);
-      Paint();
-      const TCost done = Cost([&] { c.Command(editor); });
-      EXPECT_TRUE(BodyHTML() != loaded) << "the command changed nothing";
-      if (size == 0) ExpectAWholePassAgrees();
-      Paint();
-      const TCost undone = Cost([&] { editor->Undo(); });
-      EXPECT_TRUE(BodyHTML() == loaded) << "the Undo left a change";
-      if (size == 0) ExpectAWholePassAgrees();
-      Paint();
+      const auto [done, undone] = DoAndUndo([&] { c.Command(editor); }, loaded, size == 0);
       EXPECT_EQ(done.Layouts, c.Layouts[0] - '0');
       EXPECT_EQ(undone.Layouts, c.Layouts[1] - '0');
       costs[size].push_back(done);
@@ -317,14 +339,8 @@ TEST_F(FormatRefreshTest, FormatAndItsUndoVisitNoMoreOfALongerDocument) {
         // its section's).
         PlaceIn(blocks / 2 + (nested ? 5 : 0), c.Word);
         if (std::string(c.Name) == "italic off") {
-          auto* t = ObjectAs<TTextElement>(ByTag(u"i", blocks / 2 + (nested ? 5 : 0))->GetChild(0));
-          ASSERT_NE(t, nullptr);
-          editor->CarettoElement(t, t->FirstChar(), true, false);
-          TDocSelection* sel = editor->Selection();
-          sel->StartPos = t->FirstChar();
-          sel->SetStartElement(t);
-          sel->EndPos = t->LastChar() + 1;
-          sel->SetEndElement(t);
+          const int n = blocks / 2 + (nested ? 5 : 0);
+          ASSERT_NO_FATAL_FAILURE(SelectTexts(u"i", n, u"i", n));
         }
         Paint();
         Paint();
@@ -350,6 +366,79 @@ TEST_F(FormatRefreshTest, FormatAndItsUndoVisitNoMoreOfALongerDocument) {
       EXPECT_LE(many.Placed, few.Placed) << "placed " << few.Placed << " then " << many.Placed;
       EXPECT_LE(many.Held, few.Held) << "held " << few.Held << " then " << many.Held;
     }
+  }
+}
+
+
+// Clearing the formatting of a selection: inside one paragraph (an italic
+// word, a coloured span, a bold word with its parent's style) the
+// paragraph alone is styled and laid out again, on 200 paragraphs as on
+// 2,000, and its Undo too; across two paragraphs the page is laid out
+// whole. Every layout gives the boxes of a whole pass, the Undo the page
+// as loaded.
+TEST_F(FormatRefreshTest, ClearingFormattingInOneBlockLaysOutThatBlockAlone) {
+  const struct {
+    const char* Name;
+    const char16_t* From;  // the tag whose text the selection starts in, in the middle paragraph
+    const char16_t* To;    // the tag it ends in, in the same paragraph or in the next (Across)
+    bool Across;
+  } cases[] = {
+      {"italic", u"i", u"i", false},
+      {"colour", u"span", u"span", false},
+      {"bold in a styled parent", u"b", u"b", false},
+      {"italic to the next colour", u"i", u"span", true},
+  };
+  std::vector<TCost> costs[2];
+  for (int size = 0; size < 2; ++size) {
+    const int blocks = size == 0 ? 200 : 2000;
+    String body = u"<style>p{margin:1em 0}</style>";
+    for (int i = 0; i < blocks; ++i)
+      body += u"<p>w <i>w w</i> w <span style=\"color:red\">w</span> <em style=\"font-size:20px\"><b>w</b></em> w</p>";
+    LoadBody(body);
+    Paint();
+    const String loaded = BodyHTML();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + " on " + std::to_string(blocks) + " paragraphs");
+      ASSERT_NO_FATAL_FAILURE(SelectTexts(c.From, blocks / 2, c.To, blocks / 2 + (c.Across ? 1 : 0)));
+      const auto [done, undone] = DoAndUndo([&] { editor->ClearSelectionFormatting(); }, loaded, size == 0);
+      if (c.Across) continue;
+      EXPECT_EQ(done.Layouts, 0);
+      EXPECT_EQ(undone.Layouts, 0);
+      costs[size].push_back(done);
+      costs[size].push_back(undone);
+    }
+  }
+  ASSERT_EQ(costs[0].size(), costs[1].size());
+  for (size_t i = 0; i < costs[0].size(); ++i) {
+    SCOPED_TRACE(std::string(cases[i / 2].Name) + (i % 2 ? " undone" : ""));
+    EXPECT_LE(costs[1][i].Styles, costs[0][i].Styles);
+    EXPECT_LE(costs[1][i].Runs, costs[0][i].Runs);
+  }
+}
+
+
+// Clearing the formatting of the word "x" (its wrappers taller than the
+// line, so that what follows moves) in blocks of every shape: a list item
+// (its list laid out again), a cell, a paragraph in a quote, beside a
+// float, under a rule reading siblings, at the head of the body. Each
+// refresh gives the boxes of a whole pass, and the Undo the page as loaded.
+TEST_F(FormatRefreshTest, ClearingFormattingInABlockOfAnyShapeGivesTheBoxesOfAWholePass) {
+  const char16_t* const big = u"<span style=\"font-size:30px\"><b>x</b></span>";
+  const String fixtures[] = {
+      String(u"<p>a</p><ul><li>b</li><li>c ") + big + u" d</li><li>e</li></ul><p>f</p>",
+      String(u"<table><tr><td>a</td><td>c ") + big + u"</td></tr><tr><td>e</td><td>f</td></tr></table><p>g</p>",
+      String(u"<blockquote><p>a</p><p>c ") + big + u"</p></blockquote><p>f</p>",
+      String(u"<p><img src=\"i.png\" width=\"40\" height=\"60\" style=\"float:left\">c ") + big + u" d</p><p>f</p>",
+      String(u"<style>p + p {color:blue}</style><p>a</p><p>c ") + big + u"</p><p>f</p>",
+      String(u" ") + big + u"<p>f</p>",
+  };
+  for (const String& f : fixtures) {
+    SCOPED_TRACE(StringToUTF8(f));
+    LoadBody(f);
+    Paint();
+    const String loaded = BodyHTML();
+    ASSERT_NO_FATAL_FAILURE(SelectTexts(u"b", 0, u"b", 0));
+    DoAndUndo([&] { editor->ClearSelectionFormatting(); }, loaded, true);
   }
 }
 

@@ -413,6 +413,11 @@ void THtmlEditor::ClearSelectionFormatting() {
   TElement* scope = sel->TopElement();
   if (TElement* p = start->Parent())
     while (scope->Parent() && !InDocument(p, scope)) scope = scope->Parent();
+  // Within one block every element the walk below unwraps or clears, and
+  // every parent it clears the style of, lies inside that block: it alone
+  // is styled and laid out again.
+  TElement* block = BlockHolding(start, re);
+  NoteStylesPendingAtCommand(*this);
   History->AddState(scope, eopOther);
   TElement* body = FDoc->Body();
   const bool blankLed = LeadingBlankText(body) || BlankLedText(body);
@@ -444,11 +449,17 @@ void THtmlEditor::ClearSelectionFormatting() {
     while (History->Count() > before) History->DeleteLastState();
     return;
   }
-  const bool caretGone = !blankLed && DropBodyHeadBlanks(*this);
+  // Blanks the unwrapping left at the head of the body go: a change
+  // outside the block.
+  const bool headBlanks = !blankLed && (LeadingBlankText(body) || BlankLedText(body));
+  const bool caretGone = headBlanks && DropBodyHeadBlanks(*this);
   RedoHistory->Clear();
   SetModified(true);
   DisableCaret();
-  Refresh(true);
+  if (block && !headBlanks)
+    RefreshChangedBlock(*this, block, true);
+  else
+    Refresh(true);
   if (caretGone) CaretStart();
   EnableCaret();
 }
