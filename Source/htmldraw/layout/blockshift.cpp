@@ -90,7 +90,7 @@ bool FloatsEndAbove(TElement* P, float Y) {
 }
 
 bool Within(THtNode* N, TElement* Block);
-bool OwnersFloat(THtLineBlock* R);
+bool FloatOnOwnersLine(THtLineBlock* R);
 
 // One level of a move: C, on line Line of P's flow, grew by DY, and what
 // follows it in that flow moved by DY.
@@ -118,7 +118,7 @@ int FloatLevel(TStyledHTMLNode* E, const std::vector<TMoveLevel>& Levels, bool& 
       // A float of the parent's own flow after the child is placed from
       // its line there, and moves with the lines after the child.
       if (x == E) {
-        if (r->Flow() != Levels[j].P->SelfFlow || !OwnersFloat(r) || r->Line <= Levels[j].Line) return -1;
+        if (r->Flow() != Levels[j].P->SelfFlow || !FloatOnOwnersLine(r) || r->Line <= Levels[j].Line) return -1;
         After = true;
         return static_cast<int>(j);
       }
@@ -471,6 +471,10 @@ bool OwnersFloat(THtLineBlock* R) {
   return !R->IsText() && !IsEdge(R) && R->E && Floated(R->E) && R->Flow() && R->E->Container == R->Flow()->Owner;
 }
 
+// Such a float that is the owner's own child: its line in the owner's flow
+// places it, and a move of the lines after that one carries it.
+bool FloatOnOwnersLine(THtLineBlock* R) { return OwnersFloat(R) && R->E->Parent() == R->Flow()->Owner; }
+
 // A run before a change that keeps its place, and its boxes theirs,
 // while the box after it grows and its container with it: in the flow, a
 // float of the container's own (what it reaches is the lines'), or a
@@ -564,7 +568,7 @@ bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {
           __builtin_prefetch(&b->E->OuterRect);
     }
     if (r == rigid) Checked = true;
-    if (!Checked && !(FloatsMove && r->Line > L && OwnersFloat(r) && OutOfFlowMovesWith(r->E)) &&
+    if (!Checked && !(FloatsMove && r->Line > L && FloatOnOwnersLine(r) && OutOfFlowMovesWith(r->E)) &&
         (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E)))) {
       below = {};
       return Refuse();
