@@ -6557,3 +6557,62 @@ TEST_F(LocalRelayoutTest, AFloatDestroyedByATreeChangeLeavesNoBand) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Enter in a block that stands before a float of its section's own flow
+// (a side note floated beside the text after a "new in" note), and in a
+// code block that scrolls sideways further down: the float moves with the
+// lines after the grown block, and the scroller keeps clear of the floats,
+// so the keys lay out no whole page. Where the float may have narrowed
+// the lines laid out in place (it follows the grown block at once, or one
+// before the block reaches down beside it) the boxes must still be a whole
+// layout's.
+TEST_F(LocalRelayoutTest, KeysBeforeAFloatOfTheSectionsFlowLayOutNoWholePage) {
+  const String style =
+      u"<style>p{margin:6px 0} section{margin:4px 0} pre{overflow:auto;overflow-y:hidden;padding:5px;margin:0}"
+      u" div.code{clear:both;margin:1em 0} aside{float:right;clear:right;width:40%;margin:0 0 8px 16px;padding:7px;"
+      u"border:1px solid;overflow-x:auto} .left{float:left;width:30%;height:300px}</style>";
+  const String note = u"<div class=\"added\"><p><span class=\"m\">New in version 3.2.</span></p></div>";
+  const String aside = u"<aside><p>Tutorial</p><p>This page holds the reference; a gentler start is the tutorial.</p></aside>";
+  const String text = u"<p>The module makes it easy to write friendly command-line interfaces, and words to wrap.</p>";
+  const String code = u"<div class=\"code\"><div class=\"hl\"><pre><span></span>x = 1\nprint(x)\n</pre></div></div>";
+  const auto page = [&](const String& Top) {
+    return style + u"<section><h1>argparse</h1>" + Top + text + u"<section><h2>Core</h2><p>The parser</p>" + code +
+           u"<p>z</p></section></section><section><p>end</p></section>";
+  };
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* Text;
+    bool Local;
+  } cases[] = {
+      {"a note before the float", page(note + u"<p>Source</p><hr>" + aside), u"New in version 3.2.", true},
+      {"a code block below the float", page(note + u"<p>Source</p><hr>" + aside), u"x = 1\nprint(x)\n", true},
+      {"a note the float follows at once", page(note + aside), u"New in version 3.2.", true},
+      {"a paragraph the float follows at once", page(u"<p>Source</p>" + aside), u"Source", false},
+      {"a code block the float follows at once", page(code + aside), u"x = 1\nprint(x)\n", false},
+      {"a float before the note reaching past it", page(u"<div class=\"left\"></div>" + note + u"<p>Source</p>" + aside),
+       u"New in version 3.2.", false},
+      {"a float reaching past its section into the next",
+       style + u"<section><h1>argparse</h1>" + note + u"<p>Source</p>" + aside + u"</section><section>" + text +
+           u"</section>",
+       u"New in version 3.2.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectAKeyAtLaysOutNoWholePage(
+        c.Page, c.Text, -1,
+        [&] {
+          uint16_t key = vkReturn;
+          char16_t ch = 0;
+          editor->KeyDown(key, ch, {});
+          editor->KeyUp(key, ch, {});
+        },
+        c.Local);
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -90,6 +90,7 @@ bool FloatsEndAbove(TElement* P, float Y) {
 }
 
 bool Within(THtNode* N, TElement* Block);
+bool FloatOnOwnersLine(THtLineBlock* R);
 
 // One level of a move: C, on line Line of P's flow, grew by DY, and what
 // follows it in that flow moved by DY.
@@ -112,8 +113,15 @@ int FloatLevel(TStyledHTMLNode* E, const std::vector<TMoveLevel>& Levels, bool& 
     for (size_t j = 0; j < Levels.size(); ++j) {
       if (up != Levels[j].P) continue;
       auto* b = ObjectAs<TElement>(x);
-      if (!b || x == Levels[j].C || x == E || b->LineBlocks->Count() != 1) return -1;
-      const THtLineBlock* r = b->LineBlocks->GetBlock(0);
+      if (!b || x == Levels[j].C || b->LineBlocks->Count() != 1) return -1;
+      THtLineBlock* r = b->LineBlocks->GetBlock(0);
+      // A float of the parent's own flow after the child is placed from
+      // its line there, and moves with the lines after the child.
+      if (x == E) {
+        if (r->Flow() != Levels[j].P->SelfFlow || !FloatOnOwnersLine(r) || r->Line <= Levels[j].Line) return -1;
+        After = true;
+        return static_cast<int>(j);
+      }
       if (r->Flow() != Levels[j].P->SelfFlow || !r->Flags.Contains(trfBlock) || !r->InFlow()) return -1;
       After = r->Line > Levels[j].Line;
       return static_cast<int>(j);
@@ -463,6 +471,10 @@ bool OwnersFloat(THtLineBlock* R) {
   return !R->IsText() && !IsEdge(R) && R->E && Floated(R->E) && R->Flow() && R->E->Container == R->Flow()->Owner;
 }
 
+// Such a float that is the owner's own child: its line in the owner's flow
+// places it, and a move of the lines after that one carries it.
+bool FloatOnOwnersLine(THtLineBlock* R) { return OwnersFloat(R) && R->E->Parent() == R->Flow()->Owner; }
+
 // A run before a change that keeps its place, and its boxes theirs,
 // while the box after it grows and its container with it: in the flow, a
 // float of the container's own (what it reaches is the lines'), or a
@@ -520,8 +532,11 @@ constexpr int kFetchAhead = 16;
 // found each of them moving with its line before it changed the flow.
 // Where F knows nothing yet of what the moved lines reach, the same walk
 // works it out (as LinesReach would), for the resize of F's owner that
-// follows and for the next change above them.
-bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {}, bool Checked = false) {
+// follows and for the next change above them. FloatsMove: the caller
+// moved the bands of the floats of F's owner after Run with the lines, and
+// their runs move too.
+bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {}, bool Checked = false,
+                   bool FloatsMove = false) {
   const int L = Run->Line;
   TFlow::TLinesBelow& below = F->Below;
   if (below.From) {
@@ -553,7 +568,8 @@ bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY, TRenumber Renumber = {
           __builtin_prefetch(&b->E->OuterRect);
     }
     if (r == rigid) Checked = true;
-    if (!Checked && (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E)))) {
+    if (!Checked && !(FloatsMove && r->Line > L && FloatOnOwnersLine(r) && OutOfFlowMovesWith(r->E)) &&
+        (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesWithItsLine(r->E)))) {
       below = {};
       return Refuse();
     }
@@ -589,8 +605,9 @@ float BlockLineHeight(TElement* C, float Height) {
 
 // Grows C's line in its container's flow F by DY and moves what follows;
 // OldHeight is C's margin box height before. False when the line was not
-// sized by C's box or something after it does not move rigidly.
-bool GrowLine(TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float DY) {
+// sized by C's box or something after it does not move rigidly
+// (FloatsMove as for MoveLaterRuns).
+bool GrowLine(TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float DY, bool FloatsMove = false) {
   const int L = Run->Line;
   if (L < 0 || L >= F->LineCount()) return Refuse();
   THtLineInfo& line = F->Lines[static_cast<size_t>(L)];
@@ -616,7 +633,7 @@ bool GrowLine(TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float D
   F->ForgetLinesFrom(L);
   line.Height += DY;
   F->ContentHeight += DY;
-  return MoveLaterRuns(F, Run, DY);
+  return MoveLaterRuns(F, Run, DY, {}, false, FloatsMove);
 }
 
 // Resizes P, whose flow grew by DY from its line From on, as its layout
@@ -2291,10 +2308,12 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
     // In p, what moved starts below c's unchanged part and c's box, before
     // and after the move (a next line a negative margin pulls up, at that
     // line's top). A float beside the part of c that stayed, where c's
-    // content lines up with p's floats, reaches none of it.
-    if (unchanged == kNone || AvoidsFloats(c)) {
-      unchanged = kNone;
-    } else {
+    // content lines up with p's floats, reaches none of it. c's content
+    // that keeps clear of the floats (a scroller) does not: the floats
+    // that stay must end above c's line, whose width they set.
+    if (unchanged != kNone && AvoidsFloats(c)) {
+      unchanged = run->Top;
+    } else if (unchanged != kNone) {
       unchanged = std::min(c->InnerRect().Top + std::min(unchanged, c->InnerHeight),
                            run->Top + std::min(oldHeight, oldHeight + dy));
       if (run->Line + 1 < f->LineCount()) {
@@ -2321,7 +2340,7 @@ bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, f
       if (!PageFitsItsFlow()) return Refuse();
     }
     const bool reachesPast = p == this && FlowExtent(SelfFlow) > SelfFlow->ContentHeight + kEps;
-    if (!GrowLine(f, c, run, oldHeight, dy)) return Refuse();
+    if (!GrowLine(f, c, run, oldHeight, dy, true)) return Refuse();
     if (p == this) {
       // The page's reach is its content's or, below that, the viewport's.
       TRectF& cr = SelfFlow->ContentRect;
