@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "../tests/htmledit/table_model_check.h"
+// libFuzzer's plain schedule (exitleakcheck.h).
+#define HT_FUZZ_PLAIN_SCHEDULE
 #include "editorfuzz.h"
 #include "editor/hteditcontext/hteditcontext.h"
 #include "editor/hteditcontextitems/hteditcontextitems.h"

@@ -18,6 +18,8 @@
 
 #include "../tests/htmledit/table_model_check.h"
 #include "../tests/support/engine_startup.h"
+// libFuzzer's plain schedule (exitleakcheck.h).
+#define HT_FUZZ_PLAIN_SCHEDULE
 #include "editorfuzz.h"
 #include "editor/htmledit/history.h"
 #include "editor/htmledit/htmledit.h"

@@ -2,6 +2,9 @@
 // the values read from it, the marks of the panel and the declarations each
 // click writes as one undo step.
 #include "blockitems_test_util.h"
+
+#include <functional>
+
 #include "htmldraw/interaction/docselection.h"
 
 namespace ht::test {
@@ -276,6 +279,46 @@ TEST_F(BorderItemsTest, DamagedChoicesAndAGoneTargetWriteNothing) {
   EXPECT_NO_THROW(ClickId(u"left"));
   EXPECT_EQ(BodyHTML(), u"<p>fresh</p>");
   EXPECT_EQ(UndoCount(), fresh);
+}
+
+// The toolbar updates its open panel after every caret move and click: an
+// update that moves no mark leaves the panel's page as it was, one that
+// moves a mark lays it out again (a mark may change a control's box).
+TEST_F(BorderItemsTest, AnUpdateLaysThePanelOutOnlyWhenAMarkMoves) {
+  Load(String(kFlat) + u"<p>first</p><p>second</p></body></html>");
+  THtEditContextPanel* sub = Open(TextOf(u"first"));
+  THtDocument* gallery = sub->Document();
+  ASSERT_NE(gallery, nullptr);
+  auto update = [&] { toolbar->UpdateItemsState(); };
+  struct Case {
+    const char* Name;
+    std::function<void()> Run;
+    const char16_t* Checked;
+    bool MovesMarks;
+  } cases[] = {
+      {"an update with nothing changed", update, u"none", false},
+      {"the caret in another paragraph without a border",
+       [&] {
+         editor->SetCurrent(TextOf(u"second"));
+         update();
+       },
+       u"none", false},
+      {"a click on the top side", [&] { ClickId(u"top"); }, u"top", true},
+      {"an update after the click", update, u"top", false},
+      {"a click on the bottom side", [&] { ClickId(u"bottom"); }, u"bottom", true},
+      {"an update after that click", update, u"bottom", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const uint64_t pass = gallery->LayoutPass;
+    c.Run();
+    ASSERT_EQ(sub->Document(), gallery) << "the page shown stays";
+    EXPECT_TRUE(Checked(c.Checked));
+    if (c.MovesMarks)
+      EXPECT_NE(gallery->LayoutPass, pass);
+    else
+      EXPECT_EQ(gallery->LayoutPass, pass);
+  }
 }
 
 }  // namespace

@@ -416,6 +416,44 @@ TEST_F(PointerTest, DroppedTextIsText) {
   EXPECT_EQ(BodyHTML(), u"<p>ab<b>B</b><img src=\"x\"/>cd</p>");
 }
 
+// A drop on a quote mark (generated content, none of the quote's children),
+// or below a page whose last run is one, goes into the quote's own text: a
+// caret left in the mark lost what was dropped there, and blocks dropped
+// there split the mark, which the refresh then freed under the edit.
+TEST_F(PointerTest, ADropOnAQuoteMarkGoesIntoTheQuotesText) {
+  enum TWhere { wOpening, wClosing, wBelow };
+  struct Case {
+    const char* Name;
+    const char16_t* Body;
+    TWhere Where;
+    TDragObject Dropped;
+    const char16_t* Expected;
+  } cases[] = {
+      {"text on the opening mark", u"<p><q>abc</q> d</p>", wOpening, {{}, u"XY", String()},
+       u"<p><q>XYabc</q> d</p>"},
+      {"text on the closing mark", u"<p><q>abc</q> d</p>", wClosing, {{}, u"XY", String()},
+       u"<p><q>abcXY</q> d</p>"},
+      // The first block's inline content joins the caret's line.
+      {"blocks on the opening mark", u"<p><q>abc</q> d</p>", wOpening, {{}, String(), u"<p>e</p><li>f</li>"},
+       u"<p><q>e</q></p><ul><li>f</li></ul><p><q>abc</q> d</p>"},
+      {"blocks on the closing mark", u"<p><q>abc</q> d</p>", wClosing, {{}, String(), u"<p>e</p><li>f</li>"},
+       u"<p><q>abce</q></p><ul><li>f</li></ul><p> d</p>"},
+      {"blocks below a quote standing in the body", u"<q>abc</q>", wBelow, {{}, String(), u"<p>e</p><li>f</li>"},
+       u"<q>abc<p>e</p><ul><li>f</li></ul></q>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    At(c.Body, 1);
+    // A character is 8 pixels wide, the marks too.
+    TTextElement* own = TextOf(u"abc");
+    ASSERT_NE(own, nullptr);
+    const float x = c.Where == wBelow ? 100 : own->PageX() + (c.Where == wClosing ? 28 : -4);
+    const float y = own->PageY() + (c.Where == wBelow ? 80 : 8);
+    HP().Drop(form.get(), c.Dropped, x, y);
+    EXPECT_EQ(BodyHTML(), String(c.Expected));
+  }
+}
+
 TEST_F(PointerTest, DragOverAnEmptyCellGivesItAPlace) {
   At(u"<p>a</p><table style=\"width:200px\"><tr><td style=\"width:100px;height:30px\"></td></tr></table>", 1);
   TElement* td = ByTag(u"td");
@@ -482,3 +520,5 @@ TEST_F(PointerTest, DraggedFloatedBlocksStayOutOfParagraphs) {
 }
 
 }  // namespace ht::test
+
+

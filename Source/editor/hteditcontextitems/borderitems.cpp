@@ -63,6 +63,15 @@ bool SetChecked(TElement* E, bool Checked) {
   return true;
 }
 
+void RelayOutMarks(THtDocument* D) {
+  // Only the controls whose mark changed are styled again: a whole restyle
+  // of a gallery after each click cost more than the click.
+  D->CalcStyle(D->Styles);
+  D->Recalc();
+  if (D->NeedRecalc) D->Recalc();
+  D->Repaint();
+}
+
 bool HasBlockDisplay(TElement* E) {
   return E && !E->IsText() && E->FStyle && boxrules::CollapsingBlock(E->FStyle->Display());
 }
@@ -295,20 +304,23 @@ void THtEditContextBorderPanel::RefreshChecks() {
                             {u"bottom", b.CurrentBorder.Contains(bsBottom)},
                             {u"all", BorderSidesToByte(b.CurrentBorder) == 15},
                             {u"none", b.CurrentBorder.Empty()}};
-  for (const TSideBox& box : boxes) SetChecked(FirstElementById(d, box.Id), box.Checked);
+  bool changed = false;
+  for (const TSideBox& box : boxes) changed |= SetChecked(FirstElementById(d, box.Id), box.Checked);
   if (TElement* body = d->Body())
     for (THtNode* n = body->GetNode(0); n; n = n->NextSibling()) {
       auto* c = ObjectAs<TElement>(n);
       if (!c) continue;
       if (c->HasAttribute(u"w"))
-        SetChecked(c, c->GetAttribute(u"w") == IntToStr(b.CurrentLineWidth) &&
-                          c->GetAttribute(u"ls") == IntToStr(static_cast<int>(b.CurrentLinerStyle)));
+        changed |= SetChecked(c, c->GetAttribute(u"w") == IntToStr(b.CurrentLineWidth) &&
+                                     c->GetAttribute(u"ls") == IntToStr(static_cast<int>(b.CurrentLinerStyle)));
       else if (c->HasAttribute(u"p"))
-        SetChecked(c, c->GetAttribute(u"p") == IntToStr(b.CurrentPadding));
+        changed |= SetChecked(c, c->GetAttribute(u"p") == IntToStr(b.CurrentPadding));
       else if (c->HasAttribute(u"r"))
-        SetChecked(c, c->GetAttribute(u"r") == IntToStr(b.CurrentRadius));
+        changed |= SetChecked(c, c->GetAttribute(u"r") == IntToStr(b.CurrentRadius));
     }
-  d->Refresh();
+  // Every update of the toolbar comes here: one that moved no mark (a caret
+  // move, a hover) leaves the page as it is.
+  if (changed) RelayOutMarks(d);
 }
 
 bool THtEditContextBorderPanel::PickColor(TElement* Sender) {

@@ -88,6 +88,9 @@ bool IntAttribute(TElement* E, StringView Name, int& Value);
 // Puts the checked pseudo-class on or off E; True when it changed.
 bool SetChecked(TElement* E, bool Checked);
 bool IsChecked(TElement* E);
+// After SetChecked moved marks of the gallery D: those elements styled
+// again and the page laid out (a mark may change a control's box).
+void RelayOutMarks(THtDocument* D);
 // Whether E lays out as a block of its own: block, table, table row or row
 // group, list item or flex box (a text never does).
 bool HasBlockDisplay(TElement* E);

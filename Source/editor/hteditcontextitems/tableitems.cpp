@@ -381,14 +381,7 @@ void THtEditContextAddTable::UpdatePropertyChecks() {
       else if (c->HasAttribute(u"m"))
         changed |= SetChecked(c, c->GetAttribute(u"m") == IntToStr(CurrentSpacing));
     }
-  if (!changed) return;
-  // Only the controls whose mark changed are styled again: a whole restyle
-  // of the gallery after each property click cost more than the click.
-  // A mark may change a control's box, so the page is laid out again.
-  d->CalcStyle(d->Styles);
-  d->Recalc();
-  if (d->NeedRecalc) d->Recalc();
-  d->Repaint();
+  if (changed) RelayOutMarks(d);
 }
 
 TElement* THtEditContextAddTable::TableAnchor() {

@@ -552,6 +552,20 @@ bool THtmlEditor::PickWholeElement(TElement* E, bool SetSelection) {
 }
 
 void THtmlEditor::SetCarettoPoint(float x, float y) {
+  CaretToPoint(x, y);
+  // A point on generated content (a quote mark, a counter), or a run that
+  // leads into it, puts the caret in its owner's own text: the generated
+  // box is none of its owner's children, so what was typed or dropped
+  // there was lost, and a restyle freed the box under the edit.
+  if (fCurrent && InGeneratedContent(fCurrent)) {
+    TElement* e = fCurrent;
+    int pos = Caret.CurrentChar;
+    OutOfGeneratedContent(e, pos);
+    CarettoElement(e, pos, true, false);
+  }
+}
+
+void THtmlEditor::CaretToPoint(float x, float y) {
   if (!FDoc || !std::isfinite(x) || !std::isfinite(y)) return;
   // Far outside the view is no place anyone clicked.
   if (std::fabs(x) > 1e6f || std::fabs(y) > 1e6f) return;

@@ -805,7 +805,8 @@ class THtmlEditor : public THtPanel,
   String FSpellWord;
   // Ends a DisableCaret bracket of a multi-step move: places the caret once.
   void FinishCaretSteps();
-  // Steps of SetCarettoPoint.
+  // Steps of SetCarettoPoint: the caret at the point, wherever it lands.
+  void CaretToPoint(float x, float y);
   bool PickWholeElement(TElement* E, bool SetSelection);
   void CaretToBlockRun(THtLineBlock* LB, float x, float y);
   // Steps of CarettoElement.
