@@ -6558,3 +6558,64 @@ TEST_F(LocalRelayoutTest, AFloatDestroyedByATreeChangeLeavesNoBand) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Aligning a selection that holds a floated picture drops the picture's
+// align attribute: it stands in the line as an inline box now. Its band
+// stayed in the maps of the blocks around, naming it, and the block laid
+// out in place took it in again: its lines wrapped around a float that is
+// gone, and so did those after it that the band reached. The boxes are a
+// whole layout's after the key, its Undo and its Redo.
+TEST_F(LocalRelayoutTest, AFloatThatNoLongerFloatsLeavesNoBand) {
+  const String picture = u"<img width=\"20\" height=\"40\" src=\"x.png\" align=";
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* From;
+    const char16_t* To;
+  } rows[] = {
+      {"in a centred item, its text in bold, a float from a heading beside it",
+       u"<h1>" + picture + u"\"right\"></h1><ul><li style=\"text-align:center\"><b>x</b><b>" + picture +
+           u"\"right\"></b><hr><b>ovfx</b><u>.</u></li></ul><p>after</p>",
+       u"x", u"ovfx"},
+      {"in a centred item of plain text",
+       u"<h1>" + picture + u"\"right\"></h1><ul><li style=\"text-align:center\">x" + picture +
+           u"\"right\"><hr>ovfx<u>.</u></li></ul><p>after</p>",
+       u"x", u"ovfx"},
+      {"in an item, a float from a paragraph beside it",
+       u"<p>" + picture + u"\"right\"></p><ul><li>x" + picture + u"\"right\"><hr>ovfx<u>.</u></li></ul><p>after</p>",
+       u"x", u"ovfx"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    LoadBody(r.Page);
+    form->Show();
+    editor->SetFocus();
+    Paint();
+    TTextElement* from = TextOf(r.From);
+    TTextElement* to = TextOf(r.To);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    editor->CarettoElement(to, to->LastChar() + 1, true, false);
+    SelectTexts(from, to);
+    const String before = BodyHTML();
+    HP().KeyPress(form.get(), 'R', {ssCtrl}, String());
+    const String after = BodyHTML();
+    const auto floats = [](const String& Body) {
+      int n = 0;
+      for (size_t at = Body.find(u"align=\""); at != String::npos; at = Body.find(u"align=\"", at + 1)) ++n;
+      return n;
+    };
+    ASSERT_EQ(floats(after), floats(before) - 1) << StringToUTF8(after);
+    ExpectAgreesThenUndoGivesBack(before);
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), after);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
