@@ -6619,3 +6619,32 @@ TEST_F(LocalRelayoutTest, AFloatThatNoLongerFloatsLeavesNoBand) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Enter at the end of a heading puts a paragraph of no margins after it,
+// before an empty block whose margins collapse through it: the heading
+// after that block had met the first heading's bottom margin through it,
+// and meets the paragraph's now, none. The new paragraph was placed and
+// what follows moved by one distance, as if the margins met only at the
+// empty block, which left that heading a fraction of a pixel (an empty
+// heading's margins) or a whole margin (an empty division's) too high.
+TEST_F(LocalRelayoutTest, ANewBlockBeforeAnEmptyBlockMeetsTheMarginsPastIt) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+    bool Local;
+  } rows[] = {
+      {"an empty heading, in the body", u"<h4>plain</h4><h3></h3><h2>xC</h2><p>after</p>", false},
+      {"an empty heading, in a division", u"<div><h4>plain</h4><h3></h3><h2>xC</h2><p>after</p></div>", true},
+      {"an empty division, in a division", u"<div><h4>plain</h4><div></div><h2>xC</h2><p>after</p></div>", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, u"plain", -1, [&] { editor->SplitBlockAtCursor(true); }, r.Local);
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
