@@ -12,12 +12,27 @@ namespace ht {
 HT_IMPLEMENT_SIMPLE_CLASS(TBlockSide, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(TBlockFloats, TObject)
 
+namespace {
+
+// A float declaration's first token as a keyword: "inherit" (888) and
+// unknown keywords (999) fall outside the table.
+TFloat FloatKeyword(uint32_t K) {
+  return K < static_cast<uint32_t>(EnumCount<TFloat>()) ? static_cast<TFloat>(K) : fNone;
+}
+
+}  // namespace
+
 TFloat DeclaredFloat(const TBaseElementStyle* S) {
   PCSSValue v = S->PropByID(cspFloat);
-  if (!v || v->Tokens.empty()) return fNone;
-  // "inherit" (888) and unknown keywords (999) fall outside the table.
-  const uint32_t k = v->Tokens[0].Color;
-  return k < static_cast<uint32_t>(EnumCount<TFloat>()) ? static_cast<TFloat>(k) : fNone;
+  return v && !v->Tokens.empty() ? FloatKeyword(v->Tokens[0].Color) : fNone;
+}
+
+TFloat LastFloat(const TBaseElementStyle* S) {
+  if (!S) return fNone;
+  if (S->FLastProps.empty()) return StyleFloat(S);
+  for (const TCSSLastValue& e : S->FLastProps)
+    if (e.Prop && e.Prop->ID == cspFloat) return FloatKeyword(e.Data);
+  return fNone;
 }
 
 // --- TBlockSide ---------------------------------------------------------------------

@@ -28,6 +28,11 @@ inline TFloat StyleFloat(const TBaseElementStyle* S) {
   return S && S->PropertySet.Contains(cspFloat) ? DeclaredFloat(S) : fNone;
 }
 
+// The float keyword S had after its last style pass: a change since (its
+// declarations cleared for a new style attribute) saved them aside, and
+// they are read there.
+TFloat LastFloat(const TBaseElementStyle* S);
+
 // One band of one side, in block coordinates.
 struct TBlockSideRec {
   float Top = 0;     // never below 0

@@ -6616,3 +6616,93 @@ TEST_F(LocalRelayoutTest, KeysBeforeAFloatOfTheSectionsFlowLayOutNoWholePage) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Aligning a selection that holds a floated picture drops the picture's
+// align attribute: it stands in the line as an inline box now. Its band
+// stayed in the maps of the blocks around, naming it, and the block laid
+// out in place took it in again: its lines wrapped around a float that is
+// gone, and so did those after it that the band reached. The boxes are a
+// whole layout's after the key, its Undo and its Redo.
+TEST_F(LocalRelayoutTest, AFloatThatNoLongerFloatsLeavesNoBand) {
+  const String picture = u"<img width=\"20\" height=\"40\" src=\"x.png\" align=";
+  const struct {
+    const char* Name;
+    String Page;
+    const char16_t* From;
+    const char16_t* To;
+  } rows[] = {
+      {"in a centred item, its text in bold, a float from a heading beside it",
+       u"<h1>" + picture + u"\"right\"></h1><ul><li style=\"text-align:center\"><b>x</b><b>" + picture +
+           u"\"right\"></b><hr><b>ovfx</b><u>.</u></li></ul><p>after</p>",
+       u"x", u"ovfx"},
+      {"in a centred item of plain text",
+       u"<h1>" + picture + u"\"right\"></h1><ul><li style=\"text-align:center\">x" + picture +
+           u"\"right\"><hr>ovfx<u>.</u></li></ul><p>after</p>",
+       u"x", u"ovfx"},
+      {"in an item, a float from a paragraph beside it",
+       u"<p>" + picture + u"\"right\"></p><ul><li>x" + picture + u"\"right\"><hr>ovfx<u>.</u></li></ul><p>after</p>",
+       u"x", u"ovfx"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    LoadBody(r.Page);
+    form->Show();
+    editor->SetFocus();
+    Paint();
+    TTextElement* from = TextOf(r.From);
+    TTextElement* to = TextOf(r.To);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    editor->CarettoElement(to, to->LastChar() + 1, true, false);
+    SelectTexts(from, to);
+    const String before = BodyHTML();
+    HP().KeyPress(form.get(), 'R', {ssCtrl}, String());
+    const String after = BodyHTML();
+    const auto floats = [](const String& Body) {
+      int n = 0;
+      for (size_t at = Body.find(u"align=\""); at != String::npos; at = Body.find(u"align=\"", at + 1)) ++n;
+      return n;
+    };
+    ASSERT_EQ(floats(after), floats(before) - 1) << StringToUTF8(after);
+    ExpectAgreesThenUndoGivesBack(before);
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), after);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Enter at the end of a heading puts a paragraph of no margins after it,
+// before an empty block whose margins collapse through it: the heading
+// after that block had met the first heading's bottom margin through it,
+// and meets the paragraph's now, none. The new paragraph was placed and
+// what follows moved by one distance, as if the margins met only at the
+// empty block, which left that heading a fraction of a pixel (an empty
+// heading's margins) or a whole margin (an empty division's) too high.
+TEST_F(LocalRelayoutTest, ANewBlockBeforeAnEmptyBlockMeetsTheMarginsPastIt) {
+  const struct {
+    const char* Name;
+    const char16_t* Page;
+    bool Local;
+  } rows[] = {
+      {"an empty heading, in the body", u"<h4>plain</h4><h3></h3><h2>xC</h2><p>after</p>", false},
+      {"an empty heading, in a division", u"<div><h4>plain</h4><h3></h3><h2>xC</h2><p>after</p></div>", true},
+      {"an empty division, in a division", u"<div><h4>plain</h4><div></div><h2>xC</h2><p>after</p></div>", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, u"plain", -1, [&] { editor->SplitBlockAtCursor(true); }, r.Local);
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

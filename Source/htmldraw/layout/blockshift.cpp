@@ -1144,6 +1144,13 @@ const TFlow::TLinesAbove& TFlow::LinesAbove(int Line) {
 
 namespace {
 
+// Whether E's last layout had the margins around it collapse through it
+// (nothing between its top and bottom margins): the next block's collapse
+// reached past it to the block before.
+bool CollapsedThrough(TElement* E) {
+  return NoContentHeight(E) && E->CollapsibleMargin(0) && E->CollapsibleMargin(2);
+}
+
 // The floats placed before Old (P's floated children, or floats inside its
 // children, up to a few blocks back) whose bands in P's map reach below
 // Old's line top (Top) but end by End, where what follows Old starts: a
@@ -1283,7 +1290,9 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   const THtLineInfo& next = f->Lines[static_cast<size_t>(L) + 1];
   TElement* n = next.IsBlock && next.FirstBox ? next.FirstBox->E : nullptr;
   if (!n) return Near(next.Y, oldEnd);
-  if (n->MarginTop < 0 || StartsWithMargin(n)) return Refuse();
+  // An empty next block passes the margins on through it: the line after
+  // it met Old's bottom margin too, and meets New's otherwise.
+  if (n->MarginTop < 0 || StartsWithMargin(n) || CollapsedThrough(n)) return Refuse();
   return Near(SharedMargin(f, L, n, oldEnd), oldEnd - next.Y);
 }
 
@@ -1654,13 +1663,6 @@ bool OnlyBlankBetween(TElement* Parent, TElement* From, TElement* Until) {
       if (ch != u' ' && ch != u'\n' && ch != u'\r' && ch != u'\t') return false;
   }
   return true;
-}
-
-// Whether E's last layout had the margins around it collapse through it
-// (nothing between its top and bottom margins): the next block's collapse
-// reached past it to the block before.
-bool CollapsedThrough(TElement* E) {
-  return NoContentHeight(E) && E->CollapsibleMargin(0) && E->CollapsibleMargin(2);
 }
 
 // A run's last block about to be freed, as NoteRunEndGoing saw it: the

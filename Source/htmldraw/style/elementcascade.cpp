@@ -511,6 +511,9 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   CalcFontSize();
   const TDisplayStyle oldDisplay = s->fDisplay;
   const TCSSVisibility oldVisibility = s->Visibility;
+  // A float shown before this pass has its bands in the maps of the
+  // blocks around it.
+  const bool wasFloat = LastFloat(s) != fNone && Flags.Contains(efVisible);
   const bool paged = Document && Document->Paged;
   if (!paged && s->FLastProps.empty()) s->SaveLastProps();
   ResetStyle();
@@ -573,6 +576,10 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Include(efVisible);
   else
     Flags.Exclude(efVisible);
+  // One that floats no more, or shows no more, leaves those bands behind,
+  // naming it: only a whole layout rebuilds them, and the block that held
+  // it laid out in place would wrap its lines round them.
+  if (wasFloat && (fl == fNone || !visible) && Document) Document->FloatBandsStale = true;
   // The generated boxes were styled before this element's visibility was
   // known: a first pass left a block ::before unpainted.
   // So was their content (a picture), which is painted as a box of its own.
