@@ -45,9 +45,13 @@ std::vector<std::string> Lines(const std::string& S) {
 // order differ in their last bits, which the dump's rounding may show.
 bool SameBoxes(const std::string& A, const std::string& B) {
   size_t i = 0, j = 0;
+  // The dump writes a fraction without its leading zero (".001"), which
+  // must compare as a number too.
   const auto number = [](const std::string& S, size_t At) {
     const auto digit = [&](size_t I) { return I < S.size() && std::isdigit(static_cast<unsigned char>(S[I])); };
-    return digit(At) || (At < S.size() && S[At] == '-' && digit(At + 1));
+    const auto at = [&](size_t I, char C) { return I < S.size() && S[I] == C; };
+    if (at(At, '-')) ++At;
+    return digit(At) || (at(At, '.') && digit(At + 1));
   };
   while (i < A.size() && j < B.size()) {
     if (number(A, i) && number(B, j)) {
