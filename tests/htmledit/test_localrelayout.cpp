@@ -6569,7 +6569,8 @@ namespace {
 // ancestor it ends, up to a flex item's row or a block that holds it: the
 // margin boxes stay, the border boxes give the margin up. Where a box on
 // the way has a margin of its own, a block after it, or a row that
-// stretched it, the margin would meet another, and the page is laid out.
+// stretched it, the margin would meet another, and the page is laid out;
+// text joining a paragraph shown inline is placed by the join's layout.
 // The boxes are a whole layout's after the key, its Undo and its Redo.
 TEST_F(LocalRelayoutTest, AClearingBlockTakenOutLetsTheMarginBeforeItPassOut) {
   // A page's content in a flex row, as a document theme lays it out.
@@ -6588,6 +6589,11 @@ TEST_F(LocalRelayoutTest, AClearingBlockTakenOutLetsTheMarginBeforeItPassOut) {
   } rows[] = {
       {"up to a flex item", page(u"0", u"", u""), true},
       {"up to a flex item beside a shorter one", page(u"0", u"", u"<div style=\"width:20px\">s</div>"), true},
+      {"from a paragraph shown inline",
+       u"<div style=\"display:flex\"><div><div><section><div style=\"margin:10px 0\">"
+       u"<p style=\"display:inline\">Note</p> <p style=\"display:inline\">x</p></div></section>"
+       u"<div style=\"clear:both\"></div></div></div></div><div>foot</div>",
+       false},
       {"up to a block that holds it",
        u"<div style=\"padding-bottom:1px\"><div><section><div style=\"margin:10px 0\">x</div></section>"
        u"<div style=\"clear:both\"></div></div></div><div>foot</div>",
