@@ -6706,3 +6706,61 @@ TEST_F(LocalRelayoutTest, ANewBlockBeforeAnEmptyBlockMeetsTheMarginsPastIt) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Backspace at the start of a block after a division whose last child is
+// an empty clearing block takes that block out first. The clearing block
+// held the bottom margin of the block before it inside the division; once
+// it has gone, that margin passes out through the division and each
+// ancestor it ends, up to a flex item's row or a block that holds it: the
+// margin boxes stay, the border boxes give the margin up. Where a box on
+// the way has a margin of its own, a block after it, or a row that
+// stretched it, the margin would meet another, and the page is laid out;
+// text joining a paragraph shown inline is placed by the join's layout.
+// The boxes are a whole layout's after the key, its Undo and its Redo.
+TEST_F(LocalRelayoutTest, AClearingBlockTakenOutLetsTheMarginBeforeItPassOut) {
+  // A page's content in a flex row, as a document theme lays it out.
+  auto page = [](const char16_t* Margin, const char16_t* After, const char16_t* Side) {
+    return String(u"<div style=\"display:flex\">") + Side +
+           u"<div><div style=\"margin:0 0 " +
+           Margin + u" 30px\"><div style=\"padding:0 0 0 1em\"><section><p>a</p>"
+           u"<div style=\"margin:10px 0\"><p style=\"margin:0\">x</p></div></section>"
+           u"<div style=\"clear:both\"></div></div>" +
+           After + u"</div></div></div><div>foot</div>";
+  };
+  const struct {
+    const char* Name;
+    String Page;
+    bool Local;
+  } rows[] = {
+      {"up to a flex item", page(u"0", u"", u""), true},
+      {"up to a flex item beside a shorter one", page(u"0", u"", u"<div style=\"width:20px\">s</div>"), true},
+      {"from a paragraph shown inline",
+       u"<div style=\"display:flex\"><div><div><section><div style=\"margin:10px 0\">"
+       u"<p style=\"display:inline\">Note</p> <p style=\"display:inline\">x</p></div></section>"
+       u"<div style=\"clear:both\"></div></div></div></div><div>foot</div>",
+       false},
+      {"up to a block that holds it",
+       u"<div style=\"padding-bottom:1px\"><div><section><div style=\"margin:10px 0\">x</div></section>"
+       u"<div style=\"clear:both\"></div></div></div><div>foot</div>",
+       true},
+      {"to a box with a margin of its own", page(u"4px", u"", u""), false},
+      {"to a box with a block after it", page(u"0", u"<p>after</p>", u""), false},
+      {"to an item stretched past its content",
+       page(u"0", u"", u"<div style=\"width:20px;height:200px\">s</div>"), false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, u"foot", 0, [&] { editor->DeletePreviousChar(); }, r.Local);
+    const String before = BodyHTML();
+    editor->Redo();
+    EXPECT_NE(BodyHTML(), before);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

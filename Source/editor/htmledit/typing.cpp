@@ -1151,6 +1151,11 @@ bool TakeOutEmptyBlock(THtmlEditor& Ed, TElement* Into, TElement* Gone, TElement
       Ed.LayoutPendingAtCommand || !Into->Parent() || !InDocument(Into, body) || !Gone->Parent() ||
       !InDocument(Gone, body) || InDocument(Into, Gone) || InDocument(Gone, Into))
     return false;
+  // Into, laid out in place after the join, tells whether its edges moved
+  // by the lines of its own flow: one laid out on its parent's lines (a
+  // paragraph shown inline) has none to tell it by, and the join's own
+  // layout places it.
+  if (!Into->SelfFlow || Into->SelfFlow->Lines.empty()) return false;
   for (int i = 0; i < Gone->Count(); ++i)
     if (!IsBlankUnlaid(Gone->GetChild(i))) return false;
   if (Gone->Tag() == u"li" || HoldsCounters(Gone) || !OtherChildrenKeepStyles(FDoc, {Gone})) return false;

@@ -1563,6 +1563,73 @@ THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElemen
   return brDone;
 }
 
+namespace {
+
+// Whether Given, a positive bottom margin that newly passes out through
+// P's last line (P held none of its own), passes on through P and each
+// ancestor whose last line P's box is, up to one that holds it in, with no
+// box moving: each keeps its margin box, its border box giving up Given
+// to the margin. Out (P first) lists the boxes that pass it.
+bool MarginPassesOut(THtDocument* D, TElement* P, float Given, std::vector<TElement*>& Out) {
+  Out.clear();
+  for (TElement* a = P;;) {
+    TFlow* f = a->SelfFlow;
+    // A box as high as its content, which gives no room up to a minimum
+    // height; a stretched flex item's height is its row's.
+    if (!GrowsWithContent(a) || !PassesLastMarginOut(a) || !f || !Near(a->MarginBottom, 0) ||
+        !Near(a->ContentHeight, f->ContentHeight) || a->ContentHeight < Given + kEps ||
+        !NearFromEdges(a->InnerHeight, ClampContentHeight(a, a->ContentHeight), a->OuterRect.Bottom) ||
+        !Near(ClampContentHeight(a, a->ContentHeight - Given), a->ContentHeight - Given) ||
+        !Near(a->OuterRect.Height(), a->InnerHeight + a->InnerDeltaY() + a->OuterDeltaY()) ||
+        StretchedPastContent(a) || a->LineBlocks->Count() != 1)
+      return Refuse();
+    Out.push_back(a);
+    THtLineBlock* run = a->LineBlocks->GetBlock(0);
+    TElement* up = a->Parent();
+    TFlow* uf = run->Flow();
+    if (!up || !uf || uf->Owner != up || up->SelfFlow != uf) return Refuse();
+    // A flex row of one line keeps its height: each item's margin box
+    // stays.
+    if (DisplayOf(up) == dsFlex) return D->FlexRowFollowsItem(up, a) || Refuse();
+    // The margin now meets what follows a's line, or the parent's edge.
+    const int L = run->Line;
+    if (!run->Flags.Contains(trfBlock) || L < 0 || L + 1 != uf->LineCount()) return Refuse();
+    const THtLineInfo& line = uf->Lines[static_cast<size_t>(L)];
+    if (!line.IsBlock || line.FirstBox != run || !Near(line.BottomMargin, 0) ||
+        !NearFromEdges(line.Height, BlockLineHeight(a, a->OuterRect.Height()), a->OuterRect.Bottom))
+      return Refuse();
+    // A parent that holds its last child's margin in keeps its line whole.
+    if (!PassesLastMarginOut(up)) return true;
+    a = up;
+  }
+}
+
+// Passes Given out through the boxes MarginPassesOut listed: each gives it
+// from its border box to its bottom margin, and the last line of each
+// parent that passes it on gives it back.
+void PassMarginOut(const std::vector<TElement*>& Boxes, float Given) {
+  for (size_t i = 0; i < Boxes.size(); ++i) {
+    TElement* a = Boxes[i];
+    if (i > 0) {
+      TFlow* f = a->SelfFlow;
+      f->ForgetLinesFrom(f->LineCount() - 1);
+      f->Lines.back().Height -= Given;
+      f->ContentHeight -= Given;
+    }
+    a->ContentHeight -= Given;
+    a->MarginBottom = Given;
+    if (a->FStyle) a->FStyle->GeneralProps.Include(cgMargin);
+    a->CalcRects();
+    THtLineBlock* run = a->LineBlocks->GetBlock(0);
+    run->Flow()->ForgetLinesFrom(run->Line);
+    run->SetYSize(a->CalcHeight());
+    if (run->Flags.Contains(trfBlock)) run->Ascent = run->LogicalHeight;
+    TFlow::BoxChanged(a);
+  }
+}
+
+}  // namespace
+
 bool THtDocument::TakeOutEmptyLastBlock(TElement* Gone) {
   if (!Gone || Paged || NeedRecalc || FloatBandsStale || AdaptiveZoom || SurfaceScale() != 1 || !AreasStayPut(RepaintAreas))
     return Refuse();
@@ -1591,11 +1658,19 @@ bool THtDocument::TakeOutEmptyLastBlock(TElement* Gone) {
   // It cleared nothing (the floats of the parent's map end above it), and
   // so it stood on its own line only.
   if (!FloatsEndAbove(p, gone->Top)) return Refuse();
-  // The block before becomes the last: its bottom margin would now meet
-  // the parent's, where no border, padding or formatting context holds it.
+  // The block before becomes the last: its bottom margin now meets the
+  // parent's, where no border, padding or formatting context holds it, and
+  // passes out through each ancestor it ends, up to one that holds it.
   TElement* prev = before.IsBlock && before.FirstBox ? before.FirstBox->E : nullptr;
-  if (prev && prev->MarginBottom > 0 && p->CollapsibleMargin(2) && !AvoidsFloats(p) &&
-      !p->SizeFlags.Contains(sfFixedHeight) && !p->SizeFlags.Contains(sfDefiniteHeight))
+  std::vector<TElement*> passedOut;
+  const float given = prev && prev->MarginBottom > 0 && p->CollapsibleMargin(2) && !AvoidsFloats(p) &&
+                              !p->SizeFlags.Contains(sfFixedHeight) && !p->SizeFlags.Contains(sfDefiniteHeight)
+                          ? prev->MarginBottom
+                          : 0.0f;
+  if (given > 0 && (NoContentHeight(prev) ||
+                    !NearFromEdges(before.Height, BlockLineHeight(prev, prev->OuterRect.Height()),
+                                   prev->OuterRect.Bottom) ||
+                    !MarginPassesOut(this, p, given, passedOut)))
     return Refuse();
   // The parent's content spans what it did, less the empty box, which
   // reached no further sideways than the line before; at the flow's end,
@@ -1611,6 +1686,13 @@ bool THtDocument::TakeOutEmptyLastBlock(TElement* Gone) {
   f->Lines.pop_back();
   if (f->Line >= G) f->Line = G - 1;
   if (f->Below.Line >= G) f->Below = {};
+  if (given > 0) {
+    // The block before's line, last now, gives its margin back.
+    f->ForgetLinesFrom(G - 1);
+    f->Lines.back().Height -= given;
+    f->ContentHeight -= given;
+    PassMarginOut(passedOut, given);
+  }
   return true;
 }
 
