@@ -6764,3 +6764,34 @@ TEST_F(LocalRelayoutTest, AClearingBlockTakenOutLetsTheMarginBeforeItPassOut) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// A block that its line moves across after laying it out (a narrow one
+// centred or aligned right, one wider than a right-to-left container) took
+// the floats beside the line in at the line's start in the page's layout.
+// A key in it laid out in place took them in where its box stands: its
+// lines wrapped otherwise, by the float's width. The key lays out as the
+// page's layout does.
+TEST_F(LocalRelayoutTest, AFloatBesideABlockMovedAcrossItsLineWrapsItAsTheWholeLayoutDoes) {
+  const String img = u"<img width=\"20\" height=\"40\" align=";
+  const struct {
+    const char* Name;
+    String Page;
+  } rows[] = {
+      {"wider than a right-to-left container",
+       u"<div style=\"direction:rtl;width:40px\">" + img +
+           u"\"left\"><blockquote style=\"text-align:center\">ab c</blockquote></div>"},
+      {"narrow, right to left", u"<div style=\"direction:rtl\">" + img + u"\"right\"><p style=\"width:100px\">ab c</p></div>"},
+      {"narrow, centred", u"<div align=\"center\">" + img + u"\"left\"><p style=\"width:100px\">ab c</p></div>"},
+      {"narrow, pushed right by its margin", u"<div>" + img + u"\"left\"><p style=\"width:100px;margin-left:auto\">ab c</p></div>"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, u"ab c", 2, [&] { editor->AddChar(u'x'); }, false);
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -607,6 +607,20 @@ bool DropFloatBandsAbove(TElement* Float) {
 
 TElement* SiblingElement(TElement* E, bool Forward);
 
+// Whether the page's layout took Root's floats in at another place than
+// where its box stands: a block line lays its box out at the line's start
+// and only then moves it across for its alignment (centred, right to left),
+// so a float beside the line narrows the lines of that first place. Laid
+// out in place, Root would take them in where it stands.
+bool FloatsTakenInElsewhere(TElement* Root) {
+  if (AvoidsFloats(Root) || Root->LineBlocks->Count() != 1 || !Root->Container || Root->Container == Root)
+    return false;
+  const TBlockFloats* m = Root->Container->FFloatMap;
+  if (!m || (m->Left->Empty() && m->Right->Empty())) return false;
+  THtLineBlock* run = Root->LineBlocks->GetBlock(0);
+  return run->Flags.Contains(trfBlock) && std::fabs(run->Left) > 0.01f;
+}
+
 // Lays out Container's layout root in place and moves what follows when
 // only its height changed; the whole document where that is not sound.
 // Root, where given, is laid out instead of Container's layout root.
@@ -619,7 +633,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container, TElement* Root = nullp
   // One root is laid out in place; the document when the root is the
   // document's own box, the layout is pending anyway, or pages cut it.
   const bool whole = FDoc->NeedRecalc || FDoc->FloatBandsStale || FDoc->Paged || root == FDoc || !root->Parent() ||
-                     !root->Container || root->LineBlocks->Count() == 0;
+                     !root->Container || root->LineBlocks->Count() == 0 || FloatsTakenInElsewhere(root);
   const float oldRootHeight = root->OuterRect.Height(), oldRootWidth = root->OuterRect.Width();
   const float oldRootContentWidth = root->ContentWidth;
   const float oldRootReach = whole ? 0.0f : ReachPastBox(root);
