@@ -46,6 +46,57 @@ TEST_F(HistoryTest, TypingCoalescesIntoOneState) {
   EXPECT_EQ(BodyHTML(), u"<p>aaa</p><p>bbb</p><p>ccc</p>");
 }
 
+// A typing state goes on standing for the next change at the same caret
+// only where its snapshot holds that change: one of another element, its
+// parent or a sibling, has a state of its own, and each undo puts back
+// exactly what stood before its change.
+TEST_F(HistoryTest, TypingJoinsOnlyAStateThatHoldsTheChange) {
+  struct Case {
+    const char* Name;
+    const char16_t* FirstTag;
+    int First;
+    const char16_t* SecondTag;
+    int Second;
+    bool Joined;
+  };
+  const Case cases[] = {
+      {"same element", u"p", 1, u"p", 1, true},
+      {"inside the first", u"p", 2, u"b", 0, true},
+      {"the first's parent", u"b", 0, u"p", 2, false},
+      {"a sibling", u"p", 1, u"p", 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(String(kFlat) + u"<p>one</p><p>two</p><p><b>three</b> four</p></body></html>");
+    editor->CarettoElement(TextOf(u"one"), 2, true, false);
+    const String original = BodyHTML();
+    // A change recorded as typing, the caret left in its text: an
+    // element added at the end of the one named.
+    auto change = [&](const char16_t* Tag, int N, const char16_t* Added) {
+      TElement* e = ByTag(Tag, N);
+      ASSERT_TRUE(e);
+      editor->DocChanged(e, eopTyping, true);
+      e->SetInnerHTML(e->InnerHTML() + Added);
+      editor->Refresh(false);
+    };
+    change(c.FirstTag, c.First, u"<i>1</i>");
+    const String afterFirst = BodyHTML();
+    change(c.SecondTag, c.Second, u"<u>2</u>");
+    ASSERT_NE(BodyHTML(), afterFirst);
+    editor->Undo();
+    if (c.Joined) {
+      EXPECT_EQ(BodyHTML(), original);
+    } else {
+      EXPECT_EQ(BodyHTML(), afterFirst);
+      editor->Undo();
+      EXPECT_EQ(BodyHTML(), original);
+    }
+    EXPECT_FALSE(editor->CanUndo());
+    for (TElement* e = Body()->NextElement(); e && e->HasAsParent(Body()); e = e->NextElement())
+      EXPECT_NE(e->Container, nullptr) << StringToUTF8(e->OuterHTML());
+  }
+}
+
 TEST_F(HistoryTest, StackKeepsTheNewestThirty) {
   Load(kThree);
   TElement* p = ByTag(u"p");

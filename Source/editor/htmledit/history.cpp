@@ -586,8 +586,14 @@ void THtEditorStateStack::AddState(TElement* Element, THtEditorOperation Operati
     if (e) return;
   }
   if (Operation == eopTyping) {
+    // The keys typed into one text share a state, where its snapshot holds
+    // what this one changes: else its undo would put the snapshot back over
+    // whatever now stands at the place it remembers.
     THtEditorState* last = Last();
-    if (last && last->Operation == eopTyping && last->TextElement && last->TextElement == Editor->Current()) return;
+    if (last && last->Operation == eopTyping && last->TextElement && last->TextElement == Editor->Current())
+      if (TElement *held = last->Target(), *changed = Element ? Element : doc;
+          held && changed && (changed == held || changed->HasAsParent(held)))
+        return;
   }
   TOwned<THtEditorState> state(NewObject<THtEditorState>(Editor, Element, Following));
   state->Operation = Operation;
