@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "htmlcss/cssprops.h"
 #include "htmlcss/cssrules.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylednode.h"
