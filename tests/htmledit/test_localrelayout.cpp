@@ -6795,3 +6795,37 @@ TEST_F(LocalRelayoutTest, AFloatBesideABlockMovedAcrossItsLineWrapsItAsTheWholeL
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Enter before the last piece of a quotation splits it there: the new
+// quotation after it holds the rest. Where that is only a space, the new
+// quotation has no height and the margins collapse through it: the
+// previous quotation's bottom margin, its own two and the next one's top
+// margin meet as one, so that nothing after it moves, which placing the
+// new block alone on a line of its own did not see (it moved what follows
+// down by a margin). The boxes are a whole layout's after the key and its
+// Undo; a new quotation with text in it is still placed in place.
+TEST_F(LocalRelayoutTest, ASplitOffBlockHoldingOnlyASpaceLetsTheMarginsMeetThroughIt) {
+  const auto page = [](const char16_t* Last) {
+    return String(u"<blockquote><a href=\"x\">li<br/>ab") + Last +
+           u"</a></blockquote><blockquote>x</blockquote><blockquote>y</blockquote>";
+  };
+  const struct {
+    const char* Name;
+    String Page;
+    bool Local;
+  } rows[] = {
+      {"only a space, in the body", page(u"<i> </i>"), false},
+      {"only a space, in a division", u"<div>" + page(u"<i> </i>") + u"</div><p>after</p>", false},
+      {"text", page(u"<i>z</i>"), true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ExpectAKeyAtLaysOutNoWholePage(r.Page, u"ab", -1, [&] { editor->SplitBlockAtCursor(true); }, r.Local);
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -1346,8 +1346,10 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   f->CurrentY = savedY;
   if (!HoldsOnlyText(New) || New->Flags.Contains(efHasOutOfFlowElements)) return Refuse();
   // Margins collapse through an empty block: its neighbours' gap changes.
+  // Where New's margins meet through it, Old's and the next block's meet
+  // it too, whether or not New's bottom margin is Old's.
   const bool otherMargin = !Near(New->MarginBottom, Old->MarginBottom);
-  if (otherMargin && New->InnerHeight <= kEps) return Refuse();
+  if ((otherMargin && New->InnerHeight <= kEps) || CollapsedThrough(New)) return Refuse();
   nr->SetXSize(New->CalcWidth());
   nr->SetYSize(New->CalcHeight());
   nr->Ascent = nr->LogicalHeight;
