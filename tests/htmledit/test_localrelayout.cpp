@@ -6829,3 +6829,45 @@ TEST_F(LocalRelayoutTest, ASplitOffBlockHoldingOnlyASpaceLetsTheMarginsMeetThrou
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// A heading pasted at the start of a division that starts a heading: its
+// top margin passes up through the division into the outer heading. The
+// paste's Undo puts the division's text back in place and lays the
+// division out again between the lines around it: the outer heading keeps
+// no margin the division no longer passes up, and where it had one from
+// its own style, the division passes up only that. The boxes are a whole
+// layout's after the paste, its Undo and its Redo.
+TEST_F(LocalRelayoutTest, AnUndoAtAFlowsStartTakesBackTheMarginThatPassedUp) {
+  const char16_t* const pages[] = {
+      u"<h1><div>wovfnx<table border=\"1\"><tr><td>a</td></tr></table></div><ul><li>b</li></ul></h1>",
+      u"<p>a</p><h1><div>wovfnx</div><ul><li>b</li></ul></h1><h1></h1>",
+      u"<p>a</p><section><h1 style=\"margin-top:10px\"><div>wovfnx</div><p>b</p></h1></section><p>c</p>",
+  };
+  form->Show();
+  editor->SetFocus();
+  for (const char16_t* page : pages) {
+    SCOPED_TRACE(StringToUTF8(page));
+    LoadBody(page);
+    Paint();
+    const String before = BodyHTML();
+    editor->CarettoElement(TextOf(u"wovfnx"), 1, true, false);
+    SetClipboard(nullptr);
+    const std::string u = StringToUTF8(u"Version:0.9\r\n<html><body>\r\n<!--StartFragment--><h2>head</h2><p>body</p>"
+                                       u"<!--EndFragment-->\r\n</body></html>");
+    HeadlessClipboard()->Place({{"HTML Format", TClipboardBytes(u.begin(), u.end())}});
+    HP().KeyPress(form.get(), 'V', {ssCtrl}, String());
+    const String after = BodyHTML();
+    ASSERT_NE(after.find(u"<div><h2>head</h2>"), String::npos) << StringToUTF8(after);
+    ExpectAgreesThenUndoGivesBack(before);
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), after);
+    Paint();
+    ExpectAWholePassAgrees();
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -2091,6 +2091,12 @@ THtDocument::TBlockRemoval THtDocument::RelayoutBlockRun(TElement* First, TEleme
   std::vector<TTakenBand> taken;
   if (!TakeFloatsBelow(p, blockAfter, before ? before->Top : -1.0f, oldEnd, f->ContentHeight, taken))
     return Refuse(brRefused);
+  // At the flow's start the parent and its ancestors hold the top margin
+  // that passed up through the run's first block, from its old content as
+  // well (a heading put there, undone): they have back their own margins,
+  // which the run's layout raises only by what passes up now, and where
+  // they come out otherwise the run gives up for its parent's layout.
+  if (!before && !scroller) boxrules::LowerTopMarginsAbove(blocks.front());
 
   // The stale lines go, with what is known of the lines from them on; their
   // records may name runs already freed, so none is read.
